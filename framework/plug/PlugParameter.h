@@ -1,0 +1,85 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plug {
+
+constexpr int kMaxParameterTextLength = 31;
+
+// One effect parameter: its plain value, its range, and the rules that map it to
+// the normalised [0, 1] value hosts and the editor see, and to display text.
+class PlugParameter {
+ public:
+  enum Type { kTypeNone = 0, kTypeBool = 1, kTypeInt = 2, kTypeEnum = 3, kTypeDouble = 4 };
+
+  PlugParameter() = default;
+
+  // Continuous parameter; the current value becomes the default, the shape
+  // exponent 1, and the display precision the decimals of the step (at most 6).
+  void DefineDouble(const char* name, double default_value, double minimum, double maximum,
+                    double step, const char* label = "");
+  void SetShapeExponent(double exponent);
+
+  double CurrentValue() const { return value_; }
+  // Stores a plain value clamped into [minimum, maximum]; a value that is not a
+  // number is ignored (answers false).
+  bool Set(double plain);
+  // Stores NormalizedToPlain of `normalized` clamped into [0, 1]; a value that
+  // is not a number is ignored (answers false).
+  bool SetNormalized(double normalized);
+  double GetNormalized() const { return PlainToNormalized(value_); }
+
+  double PlainToNormalized(double plain) const;
+  // v = n ^ shape * (max - min) + min, stepped for non-continuous types, capped at max.
+  double NormalizedToPlain(double normalized) const;
+
+  // Display text of a plain value, as in the editor's readouts and hosts' displays.
+  std::string FormatParamValue(double plain) const;
+  // Display text of a normalised value (mapped without step rounding and cap).
+  std::string FormatNormalized(double normalized) const;
+  // The label hosts show: empty while a display text exists for the current value.
+  std::string LabelForHost() const;
+  // Reads a host's or the editor's text: an exact display text, else a decimal
+  // number (sign flipped with negated display). False when nothing matches or
+  // the text is not a finite number.
+  bool ParseText(const char* text, double* plain) const;
+
+  void SetDisplayText(int value, const char* text);
+  const char* DisplayTextFor(double plain) const;  // null when none
+  int DisplayTextCount() const { return static_cast<int>(display_texts_.size()); }
+
+  Type GetType() const { return type_; }
+  const std::string& Name() const { return name_; }
+  const std::string& Label() const { return label_; }
+  double Minimum() const { return minimum_; }
+  double Maximum() const { return maximum_; }
+  double Step() const { return step_; }
+  double Default() const { return default_; }
+  double ShapeExponent() const { return shape_; }
+  int DisplayPrecision() const { return precision_; }
+  bool NegatedDisplay() const { return negated_display_; }
+  bool CanAutomate() const { return can_automate_; }
+
+ private:
+  struct DisplayText {
+    int value;
+    std::string text;
+  };
+
+  Type type_ = kTypeNone;
+  double value_ = 0.0;
+  double minimum_ = 0.0;
+  double maximum_ = 1.0;
+  double step_ = 1.0;
+  double shape_ = 1.0;
+  double default_ = 0.0;
+  int precision_ = 0;
+  std::string name_;
+  std::string label_;
+  bool negated_display_ = false;
+  bool can_automate_ = true;
+  std::vector<DisplayText> display_texts_;
+};
+
+}  // namespace plug

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Configures and builds one build tree.
+#   scripts/build.sh BUILD_DIR [extra cmake arguments...] [-- build targets...]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:?usage: build.sh BUILD_DIR [cmake args...] [-- targets...]}
+shift
+cmake_args=()
+targets=()
+while (($#)); do
+  if [[ $1 == -- ]]; then shift; targets=("$@"); break; fi
+  cmake_args+=("$1"); shift
+done
+cmake -S "$root" -B "$dir" "${cmake_args[@]}" >/dev/null
+if ((${#targets[@]})); then
+  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+else
+  cmake --build "$dir" -j"$(nproc)"
+fi

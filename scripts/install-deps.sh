@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the host checks need, from Debian's packages.
+# Idempotent and non-interactive: packages already present are not fetched again.
+#   scripts/install-deps.sh            build and test dependencies
+#   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, xvfb)
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libboost-dev
+  libpng-dev zlib1g-dev
+  libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
+  libx11-dev
+  libsndfile1-dev
+  clang libclang-rt-14-dev
+)
+if [[ "${1:-}" == "--hosts" ]]; then
+  packages+=(ardour xvfb x11-apps xauth)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
