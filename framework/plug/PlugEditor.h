@@ -14,6 +14,18 @@ class PlugEditor {
   // Moves every control bound to the parameter to the normalised value, without
   // telling the plug-in (the change came from it).
   virtual void SetParameterFromPlug(int parameter_index, double normalized) = 0;
+
+  // Window handling, called on the host's user-interface thread. `parent` is
+  // the host's native parent window: an X11 Window id on Linux, an HWND on
+  // Windows. OpenWindow answers whether the window opened.
+  virtual bool OpenWindow(void* parent) = 0;
+  virtual void CloseWindow() = 0;
+  virtual bool IsWindowOpen() const = 0;
+  // Handles pending window events and redraws dirty controls (VST2 idle, VST3
+  // run-loop timer).
+  virtual void Idle() = 0;
+  // A descriptor a host run loop can watch for window events, or -1.
+  virtual int EventFd() const { return -1; }
 };
 
 }  // namespace plug
