@@ -1,0 +1,599 @@
+#include "host/vst2/IPlugVST.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+
+#include "framework/plug/PluginLock.h"
+#include "host/vst2/HostText.h"
+
+namespace plug {
+
+namespace {
+
+// A host's pointer-sized value as a 32-bit index; anything outside the int
+// range becomes -1, which no list accepts.
+int ToIndex(intptr_t value) {
+  if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+    return -1;
+  return static_cast<int>(value);
+}
+
+int16_t ToRectSide(int pixels) {
+  if (pixels < 0) return 0;
+  if (pixels > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+  return static_cast<int16_t>(pixels);
+}
+
+void FillArrangement(vst2::SpeakerArrangement& arrangement, int channels) {
+  arrangement = vst2::SpeakerArrangement{};
+  const int declared = static_cast<int>(sizeof(arrangement.speakers) / sizeof(arrangement.speakers[0]));
+  if (channels > declared) channels = declared;
+  arrangement.num_channels = channels;
+  switch (channels) {
+    case 0:
+      arrangement.type = vst2::arrangement::kEmpty;
+      break;
+    case 1:
+      arrangement.type = vst2::arrangement::kMono;
+      arrangement.speakers[0].type = vst2::speaker::kMono;
+      break;
+    case 2:
+      arrangement.type = vst2::arrangement::kStereo;
+      arrangement.speakers[0].type = vst2::speaker::kLeft;
+      arrangement.speakers[1].type = vst2::speaker::kRight;
+      break;
+    default:
+      arrangement.type = vst2::arrangement::kUserDefined;
+      break;
+  }
+}
+
+}  // namespace
+
+IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
+    : plug_(std::move(plug)), host_(host) {
+  if (!plug_) throw std::invalid_argument("IPlugVST needs a plug-in");
+  PluginLockGuard guard(plug_->Lock());
+  plug_->SetHost(this);
+  plug_->FillEmptyPresets();
+  float_inputs_.assign(static_cast<size_t>(plug_->InputChannelCount()), nullptr);
+  float_outputs_.assign(static_cast<size_t>(plug_->OutputChannelCount()), nullptr);
+  double_inputs_.assign(float_inputs_.size(), nullptr);
+  double_outputs_.assign(float_outputs_.size(), nullptr);
+  FillArrangement(input_arrangement_, plug_->InputChannelCount());
+  FillArrangement(output_arrangement_, plug_->OutputChannelCount());
+  BuildRecord();
+}
+
+IPlugVST::~IPlugVST() {
+  if (plug_) plug_->SetHost(nullptr);
+}
+
+void IPlugVST::BuildRecord() {
+  const PluginDescription& description = plug_->Description();
+  record_ = vst2::EffectRecord{};
+  record_.magic = vst2::kEffectMagic;
+  record_.dispatcher = &DispatcherEntry;
+  record_.process = &ProcessAccumulatingEntry;
+  record_.set_parameter = &SetParameterEntry;
+  record_.get_parameter = &GetParameterEntry;
+  record_.num_programs = plug_->PresetCount() > 1 ? plug_->PresetCount() : 1;
+  record_.num_params = plug_->ParameterCount();
+  record_.num_inputs = plug_->InputChannelCount();
+  record_.num_outputs = plug_->OutputChannelCount();
+  int32_t flags = vst2::flags::kCanReplacing | vst2::flags::kCanDoubleReplacing;
+  if (plug_->HasEditor()) flags |= vst2::flags::kHasEditor;
+  // A mono input is accepted whatever the output count.
+  if (plug_->LegalIO(1, -1)) flags |= vst2::flags::kCanMono;
+  if (description.saves_state_as_chunks) flags |= vst2::flags::kProgramChunks;
+  if (description.instrument) flags |= vst2::flags::kIsSynth;
+  record_.flags = flags;
+  record_.initial_delay = description.latency;
+  record_.io_ratio = 1.0f;
+  record_.object = this;
+  record_.unique_id = description.unique_id;
+  record_.version = DecimalVersion(description.version);
+  record_.process_replacing = &ProcessReplacingEntry;
+  record_.process_double_replacing = &ProcessDoubleReplacingEntry;
+}
+
+// ---- Static entries: argument checks and the exception barrier ----
+
+IPlugVST* IPlugVST::FromRecord(vst2::EffectRecord* effect) {
+  if (effect == nullptr || effect->magic != vst2::kEffectMagic) return nullptr;
+  return static_cast<IPlugVST*>(effect->object);
+}
+
+intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, int32_t index,
+                                   intptr_t value, void* ptr, float opt) noexcept {
+  IPlugVST* self = FromRecord(effect);
+  if (self == nullptr) return 0;
+  if (opcode == vst2::op::kClose) {
+    try {
+      {
+        PluginLockGuard guard(self->plug_->Lock());
+        if (self->plug_->HasEditor() && self->plug_->Editor()->IsWindowOpen())
+          self->plug_->Editor()->CloseWindow();
+      }
+      // The lock lives inside the object: it is released before the object goes.
+      delete self;
+    } catch (...) {
+    }
+    return 0;
+  }
+  try {
+    return self->Dispatch(opcode, index, value, ptr, opt);
+  } catch (...) {
+    return 0;
+  }
+}
+
+void IPlugVST::ProcessAccumulatingEntry(vst2::EffectRecord* effect, float** inputs,
+                                        float** outputs, int32_t frames) noexcept {
+  IPlugVST* self = FromRecord(effect);
+  if (self == nullptr || frames <= 0) return;
+  try {
+    self->Process(inputs, outputs, frames, true);
+  } catch (...) {
+  }
+}
+
+void IPlugVST::ProcessReplacingEntry(vst2::EffectRecord* effect, float** inputs, float** outputs,
+                                     int32_t frames) noexcept {
+  IPlugVST* self = FromRecord(effect);
+  if (self == nullptr || frames <= 0) return;
+  try {
+    self->Process(inputs, outputs, frames, false);
+  } catch (...) {
+    try {
+      self->SilenceOutputs(outputs, frames);
+    } catch (...) {
+    }
+  }
+}
+
+void IPlugVST::ProcessDoubleReplacingEntry(vst2::EffectRecord* effect, double** inputs,
+                                           double** outputs, int32_t frames) noexcept {
+  IPlugVST* self = FromRecord(effect);
+  if (self == nullptr || frames <= 0) return;
+  try {
+    self->Process(inputs, outputs, frames, false);
+  } catch (...) {
+    try {
+      self->SilenceOutputs(outputs, frames);
+    } catch (...) {
+    }
+  }
+}
+
+void IPlugVST::SetParameterEntry(vst2::EffectRecord* effect, int32_t index, float value) noexcept {
+  IPlugVST* self = FromRecord(effect);
+  if (self == nullptr) return;
+  try {
+    if (index < 0 || index >= self->plug_->ParameterCount()) return;
+    self->plug_->SetParameterFromHost(index, static_cast<double>(value));
+  } catch (...) {
+  }
+}
+
+float IPlugVST::GetParameterEntry(vst2::EffectRecord* effect, int32_t index) noexcept {
+  IPlugVST* self = FromRecord(effect);
+  if (self == nullptr) return 0.0f;
+  try {
+    if (index < 0 || index >= self->plug_->ParameterCount()) return 0.0f;
+    return static_cast<float>(self->plug_->GetParameterNormalized(index));
+  } catch (...) {
+    return 0.0f;
+  }
+}
+
+// ---- Processing ----
+
+template <typename Sample>
+void IPlugVST::Process(Sample** inputs, Sample** outputs, int32_t frames, bool accumulate) {
+  PluginLockGuard guard(plug_->Lock());
+  std::vector<Sample*>* in;
+  std::vector<Sample*>* out;
+  if constexpr (std::is_same_v<Sample, float>) {
+    in = &float_inputs_;
+    out = &float_outputs_;
+  } else {
+    in = &double_inputs_;
+    out = &double_outputs_;
+  }
+  for (size_t i = 0; i < in->size(); ++i) (*in)[i] = inputs != nullptr ? inputs[i] : nullptr;
+  for (size_t i = 0; i < out->size(); ++i) (*out)[i] = outputs != nullptr ? outputs[i] : nullptr;
+  if constexpr (std::is_same_v<Sample, float>) {
+    plug_->ProcessFloat(in->data(), out->data(), frames, accumulate);
+  } else {
+    plug_->ProcessDouble(in->data(), out->data(), frames);
+  }
+}
+
+template <typename Sample>
+void IPlugVST::SilenceOutputs(Sample** outputs, int32_t frames) {
+  if (outputs == nullptr || frames <= 0) return;
+  for (int c = 0; c < record_.num_outputs; ++c) {
+    if (outputs[c] != nullptr) std::memset(outputs[c], 0, sizeof(Sample) * static_cast<size_t>(frames));
+  }
+}
+
+// ---- Host seam: edits made in the editor ----
+
+intptr_t IPlugVST::CallHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  if (host_ == nullptr) return 0;
+  return host_(&record_, opcode, index, value, ptr, opt);
+}
+
+void IPlugVST::BeginEdit(int parameter_index) {
+  CallHost(vst2::host_op::kBeginEdit, parameter_index, 0, nullptr, 0.0f);
+}
+
+void IPlugVST::PerformEdit(int parameter_index, double normalized) {
+  CallHost(vst2::host_op::kAutomate, parameter_index, 0, nullptr, static_cast<float>(normalized));
+}
+
+void IPlugVST::EndEdit(int parameter_index) {
+  CallHost(vst2::host_op::kEndEdit, parameter_index, 0, nullptr, 0.0f);
+}
+
+void IPlugVST::IdentifyHostOnce() {
+  if (host_identified_) return;
+  host_identified_ = true;
+  char product[vst2::text_size::kProduct + 1] = {};
+  CallHost(vst2::host_op::kGetProductString, 0, 0, product, 0.0f);
+  product[vst2::text_size::kProduct] = '\0';
+  known_host_ = vst2::IdentifyHost(product);
+  const intptr_t version = CallHost(vst2::host_op::kGetVendorVersion, 0, 0, nullptr, 0.0f);
+  host_version_ = ToIndex(version);
+}
+
+// ---- Dispatcher ----
+
+intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
+  PluginLockGuard guard(plug_->Lock());
+  IPlugBase& plug = *plug_;
+  const PluginDescription& description = plug.Description();
+  PlugParameter* parameter = plug.ParameterAt(index);
+
+  switch (opcode) {
+    case vst2::op::kOpen:
+      IdentifyHostOnce();
+      plug.NotifyAllParameters();
+      return 0;
+
+    case vst2::op::kSetProgram:
+      return SetProgram(value);
+
+    case vst2::op::kGetProgram:
+      return plug.CurrentPresetIndex();
+
+    case vst2::op::kSetProgramName:
+      if (ptr != nullptr) {
+        const std::string name = vst2::ReadFromHost(ptr, kMaxPresetNameLength);
+        plug.ModifyCurrentPreset(name.c_str());
+        plug.OnPresetsChanged();
+      }
+      return 0;
+
+    case vst2::op::kGetProgramName: {
+      const PresetSlot* slot = plug.PresetAt(plug.CurrentPresetIndex());
+      vst2::CopyToHost(ptr, slot != nullptr ? slot->name : std::string(),
+                       vst2::text_size::kProgramName);
+      return 0;
+    }
+
+    case vst2::op::kGetParamLabel:
+      if (parameter != nullptr)
+        vst2::CopyToHost(ptr, parameter->LabelForHost(), vst2::text_size::kParamLabel);
+      return 0;
+
+    case vst2::op::kGetParamDisplay:
+      if (parameter != nullptr)
+        vst2::CopyToHost(ptr, parameter->FormatParamValue(parameter->CurrentValue()),
+                         vst2::text_size::kParamDisplay);
+      return 0;
+
+    case vst2::op::kGetParamName:
+      // The whole name, as hosts that show long names expect.
+      if (parameter != nullptr) vst2::CopyToHost(ptr, parameter->Name(), kParamNameWritten);
+      return 0;
+
+    case vst2::op::kSetSampleRate:
+      // A rate that is not a positive number would derail every filter.
+      if (!(std::isfinite(opt) && opt > 0.0f)) return 0;
+      plug.SetSampleRate(static_cast<double>(opt));
+      plug.Reset();
+      return 0;
+
+    case vst2::op::kSetBlockSize: {
+      if (value < 1) return 0;
+      const intptr_t frames = value < kMaxScratchFrames ? value : kMaxScratchFrames;
+      plug.SetBlockSize(static_cast<int>(frames));
+      plug.Reset();
+      return 0;
+    }
+
+    case vst2::op::kMainsChanged:
+      if (value != 0) {
+        plug.OnActivate(true);
+      } else {
+        plug.OnActivate(false);
+        plug.Reset();
+      }
+      return 0;
+
+    case vst2::op::kEditGetRect:
+      return EditorRect(ptr);
+    case vst2::op::kEditOpen:
+      return EditorOpen(ptr);
+    case vst2::op::kEditClose:
+      return EditorClose();
+    case vst2::op::kEditIdle:
+      return EditorIdle();
+
+    case vst2::op::kIdentify:
+      return vst2::kIdentifyAnswer;
+
+    case vst2::op::kGetChunk:
+      return GetChunk(index, ptr);
+    case vst2::op::kSetChunk:
+      return SetChunk(index, value, ptr);
+
+    case vst2::op::kProcessEvents:
+      return ProcessEvents(ptr);
+
+    case vst2::op::kCanBeAutomated:
+      return 1;
+
+    case vst2::op::kString2Parameter:
+      if (parameter == nullptr) return 0;
+      if (ptr == nullptr) return 1;
+      return plug.SetParameterFromText(index, static_cast<const char*>(ptr)) ? 1 : 0;
+
+    case vst2::op::kGetProgramNameIndexed: {
+      const PresetSlot* slot = plug.PresetAt(index);
+      const std::string name = slot != nullptr ? slot->name : std::string();
+      if (ptr == nullptr) return 0;
+      vst2::CopyToHost(ptr, name, vst2::text_size::kProgramName);
+      return name.empty() ? 0 : 1;
+    }
+
+    case vst2::op::kGetInputProperties:
+      return PinProperties(false, index, ptr);
+    case vst2::op::kGetOutputProperties:
+      return PinProperties(true, index, ptr);
+
+    case vst2::op::kGetPlugCategory:
+      return description.instrument ? vst2::category::kSynth : vst2::category::kEffect;
+
+    case vst2::op::kSetSpeakerArrangement:
+      return SetSpeakerArrangement(value, ptr);
+
+    case vst2::op::kGetEffectName:
+      if (ptr == nullptr) return 0;
+      vst2::CopyToHost(ptr, description.effect_name, vst2::text_size::kEffectName);
+      return 1;
+
+    case vst2::op::kGetVendorString:
+      if (ptr == nullptr) return 0;
+      vst2::CopyToHost(ptr, description.manufacturer_name, vst2::text_size::kVendor);
+      return 1;
+
+    case vst2::op::kGetProductString:
+      if (ptr == nullptr) return 0;
+      vst2::CopyToHost(ptr, description.product_name, vst2::text_size::kProduct);
+      return 1;
+
+    case vst2::op::kGetVendorVersion:
+      return DecimalVersion(description.version);
+
+    case vst2::op::kVendorSpecific:
+      return VendorSpecific(index, value, ptr, opt);
+
+    case vst2::op::kCanDo:
+      return CanDo(ptr);
+
+    case vst2::op::kGetTailSize:
+      return 0;
+
+    case vst2::op::kGetVstVersion:
+      return vst2::kInterfaceVersion;
+
+    case vst2::op::kGetMidiKeyName:
+      if (ptr != nullptr) static_cast<vst2::MidiKeyName*>(ptr)->key_name[0] = '\0';
+      return 0;
+
+    case vst2::op::kGetSpeakerArrangement:
+      return GetSpeakerArrangement(value, ptr);
+
+    default:
+      return 0;
+  }
+}
+
+intptr_t IPlugVST::SetProgram(intptr_t value) {
+  IPlugBase& plug = *plug_;
+  // Without state chunks the host saves programs as parameter values, so the
+  // edits of the program being left are kept in its slot.
+  if (!plug.Description().saves_state_as_chunks) plug.ModifyCurrentPreset();
+  plug.SelectPreset(ToIndex(value));
+  return 0;
+}
+
+intptr_t IPlugVST::GetChunk(int32_t index, void* ptr) {
+  if (ptr == nullptr) return 0;
+  IPlugBase& plug = *plug_;
+  StateChunk* chunk;
+  if (index == 0) {
+    chunk = &bank_chunk_;
+    IPlugBase::WriteChunkHeader(*chunk);
+    plug.ModifyCurrentPreset();
+    plug.SerializePresets(*chunk);
+  } else {
+    chunk = &program_chunk_;
+    IPlugBase::WriteChunkHeader(*chunk);
+    plug.SaveState(*chunk);
+  }
+  *static_cast<void**>(ptr) = chunk->Data();
+  return chunk->Size();
+}
+
+intptr_t IPlugVST::SetChunk(int32_t index, intptr_t size, const void* data) {
+  // Without bytes there is nothing to restore: the state stays as it is.
+  if (data == nullptr || size < 1 || size > kMaxChunkBytes) return 0;
+  IPlugBase& plug = *plug_;
+  const bool bank = index == 0;
+  StateChunk& chunk = bank ? bank_chunk_ : program_chunk_;
+  chunk.Assign(data, static_cast<int>(size));
+  int position = 0;
+  const int32_t version = IPlugBase::ReadChunkHeader(chunk, position);
+  if (bank && version >= kChunkFormatVersion) {
+    position = plug.UnserializePresets(chunk, position);
+  } else {
+    position = plug.LoadState(chunk, position);
+    plug.ModifyCurrentPreset();
+  }
+  if (position < 0) return 0;
+  plug.RefreshControls();
+  return 1;
+}
+
+intptr_t IPlugVST::ProcessEvents(const void* ptr) {
+  if (ptr == nullptr) return 0;
+  const auto* list = static_cast<const vst2::Events*>(ptr);
+  for (int32_t i = 0; i < list->num_events; ++i) {
+    const vst2::Event* event = list->events[i];
+    if (event == nullptr || event->type != vst2::kMidiEventType) continue;
+    const auto* midi = reinterpret_cast<const vst2::MidiEvent*>(event);
+    // Passed straight back to the host as a list of one.
+    vst2::MidiEvent echo{};
+    echo.type = vst2::kMidiEventType;
+    echo.byte_size = static_cast<int32_t>(sizeof(vst2::MidiEvent));
+    echo.delta_frames = midi->delta_frames;
+    echo.midi_data[0] = midi->midi_data[0];
+    echo.midi_data[1] = midi->midi_data[1];
+    echo.midi_data[2] = midi->midi_data[2];
+    vst2::Events out{};
+    out.num_events = 1;
+    out.events[0] = reinterpret_cast<vst2::Event*>(&echo);
+    CallHost(vst2::host_op::kProcessEvents, 0, 0, &out, 0.0f);
+  }
+  return 1;
+}
+
+intptr_t IPlugVST::PinProperties(bool output, int32_t index, void* ptr) {
+  const int count = output ? plug_->OutputChannelCount() : plug_->InputChannelCount();
+  if (ptr == nullptr || index < 0 || index >= count) return 0;
+  auto* pin = static_cast<vst2::PinProperties*>(ptr);
+  *pin = vst2::PinProperties{};
+  char label[vst2::kPinLabelSize];
+  std::snprintf(label, sizeof(label), output ? "Output %d" : "Input %d", index + 1);
+  vst2::CopyToHost(pin->label, label, vst2::kPinLabelSize);
+  pin->flags = vst2::pin::kActive;
+  if (index % 2 == 0 && index + 1 < count) pin->flags |= vst2::pin::kStereoPair;
+  return 1;
+}
+
+intptr_t IPlugVST::SetSpeakerArrangement(intptr_t inputs, void* outputs) {
+  const auto* in = reinterpret_cast<const vst2::SpeakerArrangement*>(inputs);
+  const auto* out = static_cast<const vst2::SpeakerArrangement*>(outputs);
+  if (in != nullptr) {
+    for (int c = 0; c < plug_->InputChannelCount(); ++c)
+      plug_->SetInputConnected(c, c < in->num_channels);
+  }
+  if (out != nullptr) {
+    for (int c = 0; c < plug_->OutputChannelCount(); ++c)
+      plug_->SetOutputConnected(c, c < out->num_channels);
+  }
+  return 1;
+}
+
+intptr_t IPlugVST::GetSpeakerArrangement(intptr_t inputs, void* outputs) {
+  auto** in = reinterpret_cast<vst2::SpeakerArrangement**>(inputs);
+  auto** out = static_cast<vst2::SpeakerArrangement**>(outputs);
+  if (in == nullptr && out == nullptr) return 0;
+  if (in != nullptr) *in = &input_arrangement_;
+  if (out != nullptr) *out = &output_arrangement_;
+  return 1;
+}
+
+intptr_t IPlugVST::CanDo(const void* ptr) {
+  if (ptr == nullptr) return 0;
+  const char* feature = static_cast<const char*>(ptr);
+  // strcmp against a literal reads no further than the literal's length.
+  if (std::strcmp(feature, "receiveVstTimeInfo") == 0) return 1;
+  if (std::strcmp(feature, "hasCockosExtensions") == 0) {
+    cockos_extensions_ = true;
+    return vst2::kCockosYes;
+  }
+  if (std::strcmp(feature, "hasCockosViewAsConfig") == 0) {
+    cockos_view_as_config_ = true;
+    return vst2::kCockosYes;
+  }
+  const bool midi = plug_->Description().receives_midi;
+  if (std::strcmp(feature, "sendVstEvents") == 0 || std::strcmp(feature, "sendVstMidiEvent") == 0 ||
+      std::strcmp(feature, "receiveVstEvents") == 0 ||
+      std::strcmp(feature, "receiveVstMidiEvent") == 0)
+    return midi ? 1 : 0;
+  return 0;
+}
+
+intptr_t IPlugVST::VendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+  const PlugParameter* parameter = plug_->ParameterAt(ToIndex(value));
+  // REAPER numbers its queries after the dispatcher opcodes they extend.
+  if (index == vst2::op::kGetParamDisplay) {
+    if (ptr == nullptr) return 0;
+    const std::string text = parameter != nullptr
+                                 ? parameter->FormatNormalized(static_cast<double>(opt))
+                                 : std::string();
+    vst2::CopyToHost(ptr, text, vst2::text_size::kParamDisplay);
+    return vst2::kCockosFilled;
+  }
+  if (index == vst2::op::kGetParamName) {
+    return parameter != nullptr && parameter->GetType() != PlugParameter::kTypeDouble
+               ? vst2::kCockosFilled
+               : 0;
+  }
+  return 0;
+}
+
+// ---- Editor ----
+
+intptr_t IPlugVST::EditorRect(void* ptr) {
+  if (!plug_->HasEditor() || ptr == nullptr) return 0;
+  PlugEditor* editor = plug_->Editor();
+  editor_rect_.top = 0;
+  editor_rect_.left = 0;
+  editor_rect_.bottom = ToRectSide(editor->Height());
+  editor_rect_.right = ToRectSide(editor->Width());
+  *static_cast<vst2::Rect**>(ptr) = &editor_rect_;
+  return 1;
+}
+
+intptr_t IPlugVST::EditorOpen(void* parent) {
+  if (!plug_->HasEditor() || parent == nullptr) return 0;
+  PlugEditor* editor = plug_->Editor();
+  // Some hosts open twice; the window follows the latest parent.
+  if (editor->IsWindowOpen()) editor->CloseWindow();
+  return editor->OpenWindow(parent) ? 1 : 0;
+}
+
+intptr_t IPlugVST::EditorClose() {
+  if (!plug_->HasEditor()) return 0;
+  PlugEditor* editor = plug_->Editor();
+  if (editor->IsWindowOpen()) editor->CloseWindow();
+  return 1;
+}
+
+intptr_t IPlugVST::EditorIdle() {
+  if (plug_->HasEditor() && plug_->Editor()->IsWindowOpen()) plug_->Editor()->Idle();
+  return 0;
+}
+
+}  // namespace plug

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/plug/HostSeam.h"
+#include "framework/plug/IPlugBase.h"
+#include "framework/plug/StateChunk.h"
+#include "host/vst2/KnownHost.h"
+#include "host/vst2/Vst2Abi.h"
+
+namespace plug {
+
+// The VST2 adapter: owns one plug-in core and the effect record a VST2 host
+// sees, answers the host's dispatcher, processing and parameter calls through
+// the core's shared entry points, and reports the editor's edits back to the
+// host. Every entry point catches everything; nothing is thrown into a host.
+// The object deletes itself when the host closes the effect.
+class IPlugVST final : public HostSeam {
+ public:
+  // Largest scratch size requested from the core; longer declared blocks are
+  // processed in pieces of this size.
+  static constexpr int kMaxScratchFrames = 1 << 16;
+  // Largest chunk accepted from a host.
+  static constexpr intptr_t kMaxChunkBytes = 16 << 20;
+  // The name buffer hosts get for op 8: up to the core's 31 characters.
+  static constexpr int kParamNameWritten = kMaxParameterTextLength + 1;
+
+  // Takes ownership of `plug` (which must not be null), fills its free preset
+  // slots and builds the record. `host` may be null; the host is then never called.
+  IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host);
+  ~IPlugVST() override;
+  IPlugVST(const IPlugVST&) = delete;
+  IPlugVST& operator=(const IPlugVST&) = delete;
+
+  vst2::EffectRecord* Record() { return &record_; }
+  IPlugBase& Plug() { return *plug_; }
+  vst2::KnownHost Host() const { return known_host_; }
+
+  // Edits made in the editor, forwarded to the host (ops 43, 0, 44).
+  void BeginEdit(int parameter_index) override;
+  void PerformEdit(int parameter_index, double normalized) override;
+  void EndEdit(int parameter_index) override;
+
+ private:
+  static IPlugVST* FromRecord(vst2::EffectRecord* effect);
+  static intptr_t DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, int32_t index,
+                                  intptr_t value, void* ptr, float opt) noexcept;
+  static void ProcessAccumulatingEntry(vst2::EffectRecord* effect, float** inputs,
+                                       float** outputs, int32_t frames) noexcept;
+  static void ProcessReplacingEntry(vst2::EffectRecord* effect, float** inputs,
+                                    float** outputs, int32_t frames) noexcept;
+  static void ProcessDoubleReplacingEntry(vst2::EffectRecord* effect, double** inputs,
+                                          double** outputs, int32_t frames) noexcept;
+  static void SetParameterEntry(vst2::EffectRecord* effect, int32_t index, float value) noexcept;
+  static float GetParameterEntry(vst2::EffectRecord* effect, int32_t index) noexcept;
+
+  intptr_t Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+  intptr_t CallHost(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
+  void BuildRecord();
+  void IdentifyHostOnce();
+
+  template <typename Sample>
+  void Process(Sample** inputs, Sample** outputs, int32_t frames, bool accumulate);
+  template <typename Sample>
+  void SilenceOutputs(Sample** outputs, int32_t frames);
+
+  // Opcode handlers that need more than a line.
+  intptr_t SetProgram(intptr_t value);
+  intptr_t GetChunk(int32_t index, void* ptr);
+  intptr_t SetChunk(int32_t index, intptr_t size, const void* data);
+  intptr_t ProcessEvents(const void* ptr);
+  intptr_t PinProperties(bool output, int32_t index, void* ptr);
+  intptr_t SetSpeakerArrangement(intptr_t inputs, void* outputs);
+  intptr_t GetSpeakerArrangement(intptr_t inputs, void* outputs);
+  intptr_t CanDo(const void* ptr);
+  intptr_t VendorSpecific(int32_t index, intptr_t value, void* ptr, float opt);
+  intptr_t EditorRect(void* ptr);
+  intptr_t EditorOpen(void* parent);
+  intptr_t EditorClose();
+  intptr_t EditorIdle();
+
+  std::unique_ptr<IPlugBase> plug_;
+  vst2::HostCallback host_;
+  vst2::EffectRecord record_{};
+
+  // Handed to the host and read after the call returns: they live as long as
+  // the instance.
+  vst2::Rect editor_rect_{};
+  StateChunk bank_chunk_;
+  StateChunk program_chunk_;
+  vst2::SpeakerArrangement input_arrangement_{};
+  vst2::SpeakerArrangement output_arrangement_{};
+
+  // Channel pointer arrays for the processing entries (hosts may pass null
+  // arrays; the core then reads and writes scratch).
+  std::vector<float*> float_inputs_;
+  std::vector<float*> float_outputs_;
+  std::vector<double*> double_inputs_;
+  std::vector<double*> double_outputs_;
+
+  bool host_identified_ = false;
+  vst2::KnownHost known_host_ = vst2::KnownHost::kUnknown;
+  int32_t host_version_ = 0;
+  bool cockos_extensions_ = false;
+  bool cockos_view_as_config_ = false;
+};
+
+}  // namespace plug
