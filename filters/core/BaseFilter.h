@@ -1,0 +1,75 @@
+#ifndef QUOR_CORE_BASEFILTER_H
+#define QUOR_CORE_BASEFILTER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "filters/core/Connection.h"
+
+namespace Quor
+{
+  /// Root of every processing stage: numbered ports, sampling rates and the pull cycle.
+  ///
+  /// A graph is used from one thread at a time; the owner serialises configuration
+  /// against processing. Filters never own the filters they are connected to.
+  class BaseFilter
+  {
+  public:
+    BaseFilter(std::int32_t input_port_count, std::int32_t output_port_count);
+    virtual ~BaseFilter();
+
+    BaseFilter(const BaseFilter&) = delete;
+    BaseFilter& operator=(const BaseFilter&) = delete;
+
+    /// Connects input port `input_port` to output port `output_port` of `filter`.
+    /// Throws std::runtime_error on a bad port or a sampling-rate mismatch (the
+    /// connection stays in place after a rate mismatch).
+    virtual void set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port);
+    virtual void set_input_port_count(std::int32_t count);
+    virtual void set_output_port_count(std::int32_t count);
+    virtual std::int32_t sample_type() const = 0;
+    /// Restarts whatever depends on the sampling rates.
+    virtual void reconfigure();
+
+  protected:
+    /// The filter's own work on one block of `size` output samples.
+    virtual void compute_block(std::int64_t size) = 0;
+    virtual void gather_inputs(std::int64_t size) = 0;
+    virtual void reserve_outputs(std::int64_t size) = 0;
+    virtual void on_reconfigure();
+
+  public:
+    void set_input_sampling_rate(std::int32_t rate);
+    void set_output_sampling_rate(std::int32_t rate);
+    std::int32_t get_input_sampling_rate() const { return input_sampling_rate; }
+    std::int32_t get_output_sampling_rate() const { return output_sampling_rate; }
+    std::int32_t get_input_history_length() const { return input_history_length; }
+    std::int32_t get_output_history_length() const { return output_history_length; }
+    std::int32_t get_input_port_count() const { return input_port_count; }
+    std::int32_t get_output_port_count() const { return output_port_count; }
+    std::int64_t get_last_block_size() const { return last_block_size; }
+    bool is_pending() const { return pending; }
+    const Connection& get_connection(std::int32_t input_port) const { return connections.at(static_cast<std::size_t>(input_port)); }
+
+    /// One pull cycle: marks this filter and everything upstream, then processes them.
+    void process(std::int64_t size);
+    /// First half of a pull cycle: marks this filter and its upstream filters pending.
+    void mark_pending();
+    /// Second half: brings the inputs up to date depth-first, then computes this filter
+    /// once per cycle.
+    void process_pending(std::int64_t size);
+
+  protected:
+    std::int32_t input_port_count;
+    std::int32_t output_port_count;
+    std::int32_t input_sampling_rate = 0;
+    std::int32_t output_sampling_rate = 0;
+    std::vector<Connection> connections;
+    std::int32_t input_history_length = 0;
+    std::int32_t output_history_length = 0;
+    std::int64_t last_block_size = 0;
+    bool pending = false;
+  };
+}
+
+#endif

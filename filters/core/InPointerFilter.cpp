@@ -1,0 +1,81 @@
+#include "filters/core/InPointerFilter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace Quor
+{
+  namespace
+  {
+    std::int32_t channels_of(std::int32_t rows, std::int64_t columns, bool interleaved)
+    {
+      const std::int64_t channels = interleaved ? columns : rows;
+      if(channels < 0 || channels > INT32_MAX)
+      {
+        throw std::invalid_argument("Channel count must be between 0 and 2147483647");
+      }
+      return static_cast<std::int32_t>(channels);
+    }
+  }
+
+  template<typename DataType_>
+  InPointerFilter<DataType_>::InPointerFilter(const DataType* buffer, std::int32_t rows, std::int64_t columns, bool interleaved)
+    : TypedBaseFilter<DataType_>(0, channels_of(rows, columns, interleaved))
+    , buffer(buffer)
+    , buffer_size(interleaved ? rows : columns)
+    , channel_count(channels_of(rows, columns, interleaved))
+    , interleaved(interleaved)
+  {
+    set_pointer(buffer, buffer_size);
+  }
+
+  template<typename DataType_>
+  InPointerFilter<DataType_>::~InPointerFilter() = default;
+
+  template<typename DataType_>
+  void InPointerFilter<DataType_>::set_pointer(const DataType* new_buffer, std::int64_t size)
+  {
+    // A missing buffer reads as an empty one rather than a null dereference.
+    buffer = new_buffer;
+    buffer_size = (new_buffer == nullptr || size < 0) ? 0 : size;
+    position = 0;
+  }
+
+  template<typename DataType_>
+  void InPointerFilter<DataType_>::compute_block(std::int64_t size)
+  {
+    if(!interleaved)
+    {
+      const std::int64_t available = std::max<std::int64_t>(0, std::min(size, buffer_size - position));
+      for(std::int32_t c = 0; c < channel_count; ++c)
+      {
+        DataType* output = this->output_arrays[static_cast<std::size_t>(c)];
+        if(available > 0)
+        {
+          std::memcpy(output, buffer + c * buffer_size + position, static_cast<std::size_t>(available) * sizeof(DataType));
+        }
+        std::fill(output + available, output + size, DataType(0));
+      }
+    }
+    else
+    {
+      std::int64_t t = 0;
+      for(; t < size && position + t < buffer_size; ++t)
+      {
+        for(std::int32_t c = 0; c < channel_count; ++c)
+        {
+          this->output_arrays[static_cast<std::size_t>(c)][t] = buffer[(position + t) * channel_count + c];
+        }
+      }
+      for(std::int32_t c = 0; c < channel_count; ++c)
+      {
+        DataType* output = this->output_arrays[static_cast<std::size_t>(c)];
+        std::fill(output + t, output + size, DataType(0));
+      }
+    }
+    position += size;
+  }
+
+  template class InPointerFilter<double>;
+}

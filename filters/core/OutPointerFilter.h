@@ -1,0 +1,45 @@
+#ifndef QUOR_CORE_OUTPOINTERFILTER_H
+#define QUOR_CORE_OUTPOINTERFILTER_H
+
+#include <cstdint>
+
+#include "filters/core/TypedBaseFilter.h"
+
+namespace Quor
+{
+  /// End of a graph: writes its input ports into the channels of a caller-owned buffer.
+  /// It never stores outside the bound buffer; the part of a block beyond its end is dropped.
+  template<typename DataType_>
+  class OutPointerFilter : public TypedBaseFilter<DataType_>
+  {
+  public:
+    using DataType = DataType_;
+
+    /// The buffer is a matrix of `rows` x `columns` samples stored row after row:
+    /// channels x samples, or frames x channels when interleaved.
+    OutPointerFilter(DataType* buffer, std::int32_t rows, std::int64_t columns, bool interleaved);
+    ~OutPointerFilter() override;
+
+    /// Binds a buffer of `size` samples per channel and rewinds to its start.
+    void set_pointer(DataType* buffer, std::int64_t size);
+
+    std::int64_t get_position() const { return position; }
+    std::int64_t get_buffer_size() const { return buffer_size; }
+    std::int32_t get_channel_count() const { return channel_count; }
+    bool is_interleaved() const { return interleaved; }
+
+  protected:
+    void compute_block(std::int64_t size) override;
+
+  private:
+    std::int64_t position = 0;
+    DataType* buffer;
+    std::int64_t buffer_size;
+    std::int32_t channel_count;
+    bool interleaved;
+  };
+
+  extern template class OutPointerFilter<double>;
+}
+
+#endif

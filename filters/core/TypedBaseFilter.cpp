@@ -1,0 +1,6 @@
+#include "filters/core/TypedBaseFilter.h"
+
+namespace Quor
+{
+  template class TypedBaseFilter<double>;
+}

@@ -1,0 +1,338 @@
+#ifndef QUOR_CORE_TYPEDBASEFILTER_H
+#define QUOR_CORE_TYPEDBASEFILTER_H
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "filters/core/BaseFilter.h"
+#include "filters/core/SampleType.h"
+
+namespace Quor
+{
+  /// Base of every signal filter: owns the sample arrays of the ports and prepares them
+  /// before each block, with the declared history ahead of sample 0.
+  ///
+  /// An input port shares the upstream output array when the upstream filter has the
+  /// same sample type and keeps enough output history; otherwise it keeps its own copy,
+  /// converted from the upstream sample type.
+  template<typename DataType_>
+  class TypedBaseFilter : public BaseFilter
+  {
+  public:
+    using DataType = DataType_;
+
+    TypedBaseFilter(std::int32_t input_port_count, std::int32_t output_port_count);
+    ~TypedBaseFilter() override;
+
+    void set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port) override;
+    void set_input_port_count(std::int32_t count) override;
+    void set_output_port_count(std::int32_t count) override;
+    std::int32_t sample_type() const override;
+    void reconfigure() override;
+
+    /// Sample 0 of the current block of a port (null before the first block).
+    const DataType* get_input_array(std::int32_t port) const { return input_arrays[static_cast<std::size_t>(port)]; }
+    const DataType* get_output_array(std::int32_t port) const { return output_arrays[static_cast<std::size_t>(port)]; }
+    std::int64_t get_input_capacity(std::int32_t port) const { return input_capacity[static_cast<std::size_t>(port)]; }
+    std::int64_t get_output_capacity(std::int32_t port) const { return output_capacity[static_cast<std::size_t>(port)]; }
+    bool has_input_storage(std::int32_t port) const { return input_storage[static_cast<std::size_t>(port)] != nullptr; }
+    bool has_output_storage(std::int32_t port) const { return output_storage[static_cast<std::size_t>(port)] != nullptr; }
+
+  protected:
+    void compute_block(std::int64_t size) override;
+    void gather_inputs(std::int64_t size) override;
+    void reserve_outputs(std::int64_t size) override;
+
+    std::vector<std::unique_ptr<DataType[]>> input_storage;
+    std::vector<const DataType*> input_arrays;
+    std::vector<std::int64_t> input_capacity;
+    std::vector<std::unique_ptr<DataType[]>> output_storage;
+    std::vector<DataType*> output_arrays;
+    std::vector<std::int64_t> output_capacity;
+    std::vector<DataType> input_initial_values;
+    std::vector<DataType> output_initial_values;
+
+  private:
+    void reset_input_fields(std::int32_t count);
+    void reset_output_fields(std::int32_t count);
+    void convert_input(DataType* destination, const BaseFilter& upstream, std::int32_t port, std::int64_t size) const;
+    static std::unique_ptr<DataType[]> allocate(std::int64_t history, std::int64_t size);
+    /// Output array of a typed upstream filter; null if it is not of that sample type.
+    template<typename Sample>
+    static const Sample* upstream_array(const BaseFilter& upstream, std::int32_t port)
+    {
+      auto typed = dynamic_cast<const TypedBaseFilter<Sample>*>(&upstream);
+      return typed != nullptr ? typed->get_output_array(port) : nullptr;
+    }
+  };
+
+  template<typename DataType_>
+  TypedBaseFilter<DataType_>::TypedBaseFilter(std::int32_t input_port_count, std::int32_t output_port_count)
+    : BaseFilter(input_port_count, output_port_count)
+    , input_storage(static_cast<std::size_t>(input_port_count))
+    , input_arrays(static_cast<std::size_t>(input_port_count), nullptr)
+    , input_capacity(static_cast<std::size_t>(input_port_count), 0)
+    , output_storage(static_cast<std::size_t>(output_port_count))
+    , output_arrays(static_cast<std::size_t>(output_port_count), nullptr)
+    , output_capacity(static_cast<std::size_t>(output_port_count), 0)
+    , input_initial_values(static_cast<std::size_t>(input_port_count), DataType(0))
+    , output_initial_values(static_cast<std::size_t>(output_port_count), DataType(0))
+  {
+  }
+
+  template<typename DataType_>
+  TypedBaseFilter<DataType_>::~TypedBaseFilter() = default;
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port)
+  {
+    BaseFilter::set_input_port(input_port, filter, output_port);
+    input_capacity[static_cast<std::size_t>(input_port)] = 0;
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::set_input_port_count(std::int32_t count)
+  {
+    if(count == input_port_count)
+    {
+      return;
+    }
+    BaseFilter::set_input_port_count(count);
+    reset_input_fields(count);
+    input_initial_values.assign(static_cast<std::size_t>(count), DataType(0));
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::set_output_port_count(std::int32_t count)
+  {
+    if(count == output_port_count)
+    {
+      return;
+    }
+    BaseFilter::set_output_port_count(count);
+    reset_output_fields(count);
+    output_initial_values.assign(static_cast<std::size_t>(count), DataType(0));
+  }
+
+  template<typename DataType_>
+  std::int32_t TypedBaseFilter<DataType_>::sample_type() const
+  {
+    return sample_type_code<DataType>();
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::reconfigure()
+  {
+    reset_input_fields(input_port_count);
+    reset_output_fields(output_port_count);
+    BaseFilter::reconfigure();
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::compute_block(std::int64_t)
+  {
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::reset_input_fields(std::int32_t count)
+  {
+    const auto n = static_cast<std::size_t>(count);
+    input_storage.clear();
+    input_storage.resize(n);
+    input_arrays.assign(n, nullptr);
+    input_capacity.assign(n, 0);
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::reset_output_fields(std::int32_t count)
+  {
+    const auto n = static_cast<std::size_t>(count);
+    output_storage.clear();
+    output_storage.resize(n);
+    output_arrays.assign(n, nullptr);
+    output_capacity.assign(n, 0);
+  }
+
+  template<typename DataType_>
+  std::unique_ptr<DataType_[]> TypedBaseFilter<DataType_>::allocate(std::int64_t history, std::int64_t size)
+  {
+    // An element count beyond what the allocator can address is an allocation failure.
+    constexpr auto max_elements = static_cast<std::int64_t>(std::numeric_limits<std::ptrdiff_t>::max() / sizeof(DataType));
+    if(size < 0 || history < 0 || size > max_elements - history)
+    {
+      throw std::bad_alloc();
+    }
+    return std::unique_ptr<DataType[]>(new DataType[static_cast<std::size_t>(history + size)]);
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::gather_inputs(std::int64_t size)
+  {
+    const std::int64_t history = input_history_length;
+    for(std::int32_t i = 0; i < input_port_count; ++i)
+    {
+      const auto port = static_cast<std::size_t>(i);
+      const Connection& connection = connections[port];
+      const BaseFilter& upstream = *connection.filter;
+      if(upstream.get_output_history_length() >= history && upstream.sample_type() == sample_type())
+      {
+        // Same sample type and enough history upstream: read its output array in place.
+        input_arrays[port] = static_cast<const TypedBaseFilter&>(upstream).get_output_array(connection.output_port);
+        continue;
+      }
+      const std::int64_t previous = last_block_size * input_sampling_rate / output_sampling_rate;
+      if(input_capacity[port] >= size)
+      {
+        DataType* array = input_storage[port].get() + history;
+        for(std::int64_t j = 0; j < history; ++j)
+        {
+          array[j - history] = array[previous - history + j];
+        }
+      }
+      else
+      {
+        std::unique_ptr<DataType[]> fresh = allocate(history, size);
+        if(input_capacity[port] > 0)
+        {
+          const DataType* old_array = input_storage[port].get() + history;
+          for(std::int64_t j = 0; j < history; ++j)
+          {
+            fresh[static_cast<std::size_t>(j)] = old_array[previous - history + j];
+          }
+        }
+        else
+        {
+          for(std::int64_t j = 0; j < history; ++j)
+          {
+            fresh[static_cast<std::size_t>(j)] = input_initial_values[port];
+          }
+        }
+        input_storage[port] = std::move(fresh);
+        input_arrays[port] = input_storage[port].get() + history;
+        input_capacity[port] = size;
+      }
+      convert_input(input_storage[port].get() + history, upstream, connection.output_port, size);
+    }
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::convert_input(DataType* destination, const BaseFilter& upstream, std::int32_t port, std::int64_t size) const
+  {
+    switch(upstream.sample_type())
+    {
+    case SampleType::Int16:
+    {
+      const std::int16_t* source = upstream_array<std::int16_t>(upstream, port);
+      if(source == nullptr)
+      {
+        break;
+      }
+      for(std::int64_t j = 0; j < size; ++j)
+      {
+        destination[j] = static_cast<DataType>(static_cast<double>(source[j]) * 0.000030517578125);
+      }
+      break;
+    }
+    case SampleType::Int32:
+    {
+      const std::int32_t* source = upstream_array<std::int32_t>(upstream, port);
+      if(source == nullptr)
+      {
+        break;
+      }
+      for(std::int64_t j = 0; j < size; ++j)
+      {
+        destination[j] = static_cast<DataType>(static_cast<double>(source[j]) * (1.0 / 2147483648.0));
+      }
+      break;
+    }
+    case SampleType::Int64:
+    {
+      const std::int64_t* source = upstream_array<std::int64_t>(upstream, port);
+      if(source == nullptr)
+      {
+        break;
+      }
+      for(std::int64_t j = 0; j < size; ++j)
+      {
+        destination[j] = static_cast<DataType>(static_cast<double>(source[j]) / 9223372036854775808.0);
+      }
+      break;
+    }
+    case SampleType::Float:
+    {
+      const float* source = upstream_array<float>(upstream, port);
+      if(source == nullptr)
+      {
+        break;
+      }
+      for(std::int64_t j = 0; j < size; ++j)
+      {
+        destination[j] = static_cast<DataType>(static_cast<double>(source[j]));
+      }
+      break;
+    }
+    case SampleType::Double:
+    {
+      const double* source = upstream_array<double>(upstream, port);
+      if(source == nullptr)
+      {
+        break;
+      }
+      for(std::int64_t j = 0; j < size; ++j)
+      {
+        destination[j] = static_cast<DataType>(source[j]);
+      }
+      break;
+    }
+    default:
+      break;
+    }
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::reserve_outputs(std::int64_t size)
+  {
+    const std::int64_t history = output_history_length;
+    const std::int64_t last = last_block_size;
+    for(std::int32_t i = 0; i < output_port_count; ++i)
+    {
+      const auto port = static_cast<std::size_t>(i);
+      if(output_capacity[port] >= size)
+      {
+        DataType* array = output_arrays[port];
+        for(std::int64_t j = 0; j < history; ++j)
+        {
+          array[j - history] = array[last - history + j];
+        }
+        continue;
+      }
+      std::unique_ptr<DataType[]> fresh = allocate(history, size);
+      if(output_capacity[port] > 0)
+      {
+        const DataType* old_array = output_arrays[port];
+        for(std::int64_t j = 0; j < history; ++j)
+        {
+          fresh[static_cast<std::size_t>(j)] = old_array[last - history + j];
+        }
+      }
+      else
+      {
+        for(std::int64_t j = 0; j < history; ++j)
+        {
+          fresh[static_cast<std::size_t>(j)] = output_initial_values[port];
+        }
+      }
+      output_storage[port] = std::move(fresh);
+      output_arrays[port] = output_storage[port].get() + history;
+      output_capacity[port] = size;
+    }
+  }
+
+  extern template class TypedBaseFilter<double>;
+}
+
+#endif

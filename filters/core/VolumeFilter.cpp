@@ -1,0 +1,36 @@
+#include "filters/core/VolumeFilter.h"
+
+namespace Quor
+{
+  template<typename DataType_>
+  VolumeFilter<DataType_>::VolumeFilter(std::int32_t channel_count)
+    : TypedBaseFilter<DataType_>(channel_count, channel_count)
+  {
+  }
+
+  template<typename DataType_>
+  VolumeFilter<DataType_>::~VolumeFilter() = default;
+
+  template<typename DataType_>
+  void VolumeFilter<DataType_>::set_volume(DataType new_volume)
+  {
+    volume = new_volume;
+  }
+
+  template<typename DataType_>
+  void VolumeFilter<DataType_>::compute_block(std::int64_t size)
+  {
+    const DataType gain = volume;
+    for(std::int32_t c = 0; c < this->input_port_count; ++c)
+    {
+      const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
+      DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
+      for(std::int64_t t = 0; t < size; ++t)
+      {
+        output[t] = gain * input[t];
+      }
+    }
+  }
+
+  template class VolumeFilter<double>;
+}

@@ -1,0 +1,27 @@
+#ifndef QUOR_DYNAMIC_APPLYGAINFILTER_H
+#define QUOR_DYNAMIC_APPLYGAINFILTER_H
+
+#include <cstdint>
+
+#include "filters/core/TypedBaseFilter.h"
+
+namespace Quor
+{
+  /// Applies gains to signals: output i = input 2i x input 2i+1, sample by sample.
+  template<typename DataType_>
+  class ApplyGainFilter : public TypedBaseFilter<DataType_>
+  {
+  public:
+    using DataType = DataType_;
+
+    explicit ApplyGainFilter(std::int32_t channel_count);
+    ~ApplyGainFilter() override;
+
+  protected:
+    void compute_block(std::int64_t size) override;
+  };
+
+  extern template class ApplyGainFilter<double>;
+}
+
+#endif

@@ -1,0 +1,196 @@
+#include "filters/dynamic/GainFilter.h"
+
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <system_error>
+
+namespace Quor
+{
+  namespace
+  {
+    std::uint64_t checked_table_size(std::uint64_t size)
+    {
+      // Entries are indexed by 32-bit signed integers, and an empty table has no last entry.
+      if(size == 0 || size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+      {
+        throw std::invalid_argument("Gain table size must be between 1 and 2147483647");
+      }
+      return size;
+    }
+
+    std::uint64_t checked_table_precision(std::uint64_t precision)
+    {
+      if(precision == 0)
+      {
+        throw std::invalid_argument("Gain table precision must be at least 1");
+      }
+      return precision;
+    }
+  }
+
+  template<typename DataType_>
+  GainFilter<DataType_>::GainFilter(std::int32_t channel_count, std::uint64_t size, std::uint64_t precision)
+    : TypedBaseFilter<DataType_>(channel_count, channel_count)
+    , table_size(checked_table_size(size))
+    , table_precision(checked_table_precision(precision))
+    , gain_table(static_cast<std::size_t>(table_size), 0.0)
+  {
+  }
+
+  template<typename DataType_>
+  GainFilter<DataType_>::~GainFilter()
+  {
+    // The most-derived curve already waited; this only covers curves that did not.
+    wait_for_rebuild();
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::set_threshold(double threshold)
+  {
+    if(!(threshold > 0))
+    {
+      throw std::out_of_range("Threshold factor must be strictly positive value");
+    }
+    inverse_threshold = 1 / threshold;
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::set_ratio(double new_ratio)
+  {
+    if(!(new_ratio > 0))
+    {
+      throw std::out_of_range("Ratio factor must be higher than 0");
+    }
+    ratio.store(new_ratio);
+    request_rebuild();
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::rebuild_table()
+  {
+    const auto precision = static_cast<double>(table_precision);
+    std::uint64_t k = 0;
+    while(k < table_size)
+    {
+      if(rebuild_restart.load() && rebuild_restart.exchange(false))
+      {
+        k = 0;
+      }
+      gain_table[static_cast<std::size_t>(k)] = gain_at(static_cast<double>(k) / precision);
+      ++k;
+    }
+    rebuild_running.exchange(false);
+  }
+
+  // Ownership of the table while it is rebuilt is the rebuild_running flag, taken by
+  // compare-and-swap. A restart request can arrive after the task's last look at
+  // rebuild_restart; two re-checks make sure it is never lost:
+  //  - the task, after clearing rebuild_running, looks at rebuild_restart once more and,
+  //    if set, takes the flag back and rebuilds again (unless a setter took it first and
+  //    started a fresh task, which reads the new settings anyway);
+  //  - the setter, after raising rebuild_restart, looks at rebuild_running again and, if
+  //    the task has let go meanwhile, tries to take the flag itself.
+  // Either the owner sees the restart or the setter sees the flag free, so some task
+  // always builds from the latest settings. No lock is held at any time.
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::run_rebuilds()
+  {
+    do
+    {
+      rebuild_table();
+    } while(reclaim_pending_restart());
+  }
+
+  template<typename DataType_>
+  bool GainFilter<DataType_>::reclaim_pending_restart()
+  {
+    if(!rebuild_restart.load())
+    {
+      return false;
+    }
+    bool expected = false;
+    return rebuild_running.compare_exchange_strong(expected, true);
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::request_rebuild()
+  {
+    for(;;)
+    {
+      bool expected = false;
+      if(rebuild_running.compare_exchange_strong(expected, true))
+      {
+        break;
+      }
+      rebuild_restart.exchange(true);
+      if(rebuild_running.load())
+      {
+        return;
+      }
+    }
+    try
+    {
+      // Replacing the handle waits for an earlier task, which has already let go of
+      // the flag and is only returning.
+      rebuild_task = std::async(std::launch::async, [this] { run_rebuilds(); });
+    }
+    catch(const std::system_error&)
+    {
+      // No thread to be had: build on this thread rather than leave the table stale.
+      run_rebuilds();
+    }
+    catch(const std::bad_alloc&)
+    {
+      run_rebuilds();
+    }
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::wait_for_rebuild()
+  {
+    if(rebuild_task.valid())
+    {
+      rebuild_task.wait();
+    }
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::compute_block(std::int64_t size)
+  {
+    const bool direct = rebuild_running.load();
+    const double scale = inverse_threshold;
+    if(direct)
+    {
+      for(std::int32_t c = 0; c < this->output_port_count; ++c)
+      {
+        const DataType* input = this->input_arrays[static_cast<std::size_t>(c)];
+        DataType* output = this->output_arrays[static_cast<std::size_t>(c)];
+        for(std::int64_t k = 0; k < size; ++k)
+        {
+          output[k] = static_cast<DataType>(gain_at(scale * static_cast<double>(input[k])));
+        }
+      }
+      return;
+    }
+    const auto precision = static_cast<double>(table_precision);
+    const auto end = static_cast<double>(table_size);
+    const double* __restrict table = gain_table.data();
+    const double last = table[table_size - 1];
+    for(std::int32_t c = 0; c < this->output_port_count; ++c)
+    {
+      const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
+      DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
+      for(std::int64_t k = 0; k < size; ++k)
+      {
+        const double position = (scale * static_cast<double>(input[k])) * precision;
+        // Truncation toward zero lands inside the table exactly when -1 < position < size;
+        // below, beyond, and not-a-number read the last entry.
+        output[k] = static_cast<DataType>((position > -1.0 && position < end) ? table[static_cast<std::int32_t>(position)] : last);
+      }
+    }
+  }
+
+  template class GainFilter<double>;
+}
