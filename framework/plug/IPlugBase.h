@@ -100,6 +100,11 @@ class IPlugBase {
   void SetBlockSize(int frames);
   // Notifies every parameter in index order (VST2 open, headless open).
   void NotifyAllParameters();
+  // Runs the Reset hook under the lock (after a rate or block-size change, processing
+  // off, processing setup); whatever it throws stays here.
+  void ResetFromHost();
+  // Runs the activation hook under the lock, then Reset when deactivated (`reset_when_off`).
+  void ActivateFromHost(bool active, bool reset_when_off = true);
 
   // Host automation: clamps into [0, 1], ignores a value that is not a number,
   // moves the editor's controls, stores the value and runs OnParameterChanged.
@@ -109,13 +114,40 @@ class IPlugBase {
   // Normalised current value; 0 outside the range.
   double GetParameterNormalized(int index);
   // Text to parameter (VST2 opcode 27, the editor's value entry): false when
-  // the index or the text is not accepted, and then nothing changes.
+  // the index or the text is not accepted (or the effect refuses the value), and
+  // then nothing changes.
   bool SetParameterFromText(int index, const char* text);
   // A change made in the editor: stores, reports begin/perform/end to the host,
   // runs OnParameterChanged.
   void SetParameterFromEditor(int index, double normalized);
+  // A gesture (knob drag): begin reports begin-edit, end reports end-edit. While a
+  // gesture is open for an index, SetParameterFromEditor reports only perform-edit,
+  // so a host sees one begin/end pair per drag.
   void BeginEditFromEditor(int index);
   void EndEditFromEditor(int index);
+
+  // Texts hosts show, read under the lock; empty outside the range.
+  std::string ParameterName(int index);
+  std::string ParameterLabel(int index);                   // LabelForHost
+  std::string ParameterDisplay(int index);                 // of the current value
+  std::string ParameterDisplayNormalized(int index, double normalized);
+
+  // ---- Preset and chunk operations as hosts trigger them ----
+  // Program change: stores the live values into the current slot first (unless the
+  // effect saves state as chunks), then selects `index`.
+  bool ChangePresetFromHost(int index);
+  // Program rename: stores the live values into the current slot and, with a
+  // non-empty name, renames it; then the presets-changed hook.
+  void RenameCurrentPresetFromHost(const char* name);
+  // Program chunk: header and SaveState. Bank chunk: header, the live values into the
+  // current slot, every slot. `chunk` is emptied first; false on failure.
+  bool GetProgramChunk(StateChunk& chunk);
+  bool GetBankChunk(StateChunk& chunk);
+  // Restores a program or bank chunk of `size` bytes copied into `chunk` (the
+  // plug-in's buffer of that kind). A bank with the header goes to UnserializePresets;
+  // anything else to LoadState and then into the current slot. True when the data
+  // was read completely (the controls are then refreshed).
+  bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk);
 
   // Processing. The double entry passes host arrays through; the float entry
   // converts through the scratch arrays, overwriting or adding onto the
@@ -126,6 +158,10 @@ class IPlugBase {
 
  private:
   void BuildScratch(int frames);
+  // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
+  // and the effect is notified of that instead (answers false).
+  bool NotifyChanged(int index, double previous);
+  void ProcessPiece(double** inputs, double** outputs, int offset, int frames);
 
   const PluginDescription description_;
   ChannelConfig channels_;
@@ -148,7 +184,12 @@ class IPlugBase {
   std::vector<double*> output_pointers_;
   std::vector<bool> input_connected_;
   std::vector<bool> output_connected_;
+  std::vector<bool> editor_gesture_open_;
 };
+
+// Blocks longer than this are processed in pieces even when the host announced a
+// larger block size, which bounds the scratch memory a host can make us allocate.
+constexpr int kMaxScratchFrames = 32768;
 
 // Defined by the effect: the one object each module instantiates.
 std::unique_ptr<IPlugBase> CreatePlug();

@@ -19,7 +19,14 @@ class PlugParameter {
   // exponent 1, and the display precision the decimals of the step (at most 6).
   void DefineDouble(const char* name, double default_value, double minimum, double maximum,
                     double step, const char* label = "");
+  // Stepped parameters (step 1, precision 0); normalised values round to whole numbers.
+  void DefineInt(const char* name, int default_value, int minimum, int maximum,
+                 const char* label = "");
+  void DefineBool(const char* name, bool default_value, const char* label = "");
+  // An exponent that is not a positive finite number is ignored.
   void SetShapeExponent(double exponent);
+  void SetNegatedDisplay(bool negated) { negated_display_ = negated; }
+  void SetCanAutomate(bool can_automate) { can_automate_ = can_automate; }
 
   double CurrentValue() const { return value_; }
   // Stores a plain value clamped into [minimum, maximum]; a value that is not a

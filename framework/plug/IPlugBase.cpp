@@ -1,0 +1,696 @@
+#include "framework/plug/IPlugBase.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace plug {
+
+namespace {
+
+constexpr const char* kUserPresetName = "user preset";
+constexpr const char* kFilledPresetName = "Empty";
+
+// Normalised values from hosts and the editor: into [0, 1]; false for NaN.
+bool UsableNormalized(double* normalized) {
+  if (std::isnan(*normalized)) return false;
+  *normalized = std::clamp(*normalized, 0.0, 1.0);
+  return true;
+}
+
+std::string PresetName(const char* name) {
+  if (name == nullptr) return std::string();
+  return std::string(name, strnlen(name, kMaxPresetNameLength));
+}
+
+}  // namespace
+
+IPlugBase::IPlugBase(const PluginDescription& description)
+    : description_(description),
+      channels_(description.channel_io),
+      parameters_(static_cast<size_t>(std::max(0, description.parameter_count))),
+      presets_(static_cast<size_t>(std::max(0, description.preset_count))),
+      input_connected_(static_cast<size_t>(channels_.MaxInputs()), true),
+      output_connected_(static_cast<size_t>(channels_.MaxOutputs()), true),
+      editor_gesture_open_(parameters_.size(), false) {
+  BuildScratch(kInitialBlockSize);
+}
+
+IPlugBase::~IPlugBase() {
+  // The editor refers to the parameters; it goes first.
+  editor_.reset();
+}
+
+PlugParameter* IPlugBase::ParameterAt(int index) {
+  if (index < 0 || index >= ParameterCount()) return nullptr;
+  return &parameters_[static_cast<size_t>(index)];
+}
+
+const PlugParameter* IPlugBase::ParameterAt(int index) const {
+  if (index < 0 || index >= ParameterCount()) return nullptr;
+  return &parameters_[static_cast<size_t>(index)];
+}
+
+const PresetSlot* IPlugBase::PresetAt(int index) const {
+  if (index < 0 || index >= PresetCount()) return nullptr;
+  return &presets_[static_cast<size_t>(index)];
+}
+
+void IPlugBase::DefinePreset(const char* name, std::initializer_list<double> values) {
+  PluginLockGuard guard(lock_);
+  for (PresetSlot& slot : presets_) {
+    if (slot.initialised) continue;
+    StateChunk block;
+    auto value = values.begin();
+    for (const PlugParameter& parameter : parameters_) {
+      // Values missing from the list keep the parameter's current value.
+      block.PutDouble(value != values.end() ? *value++ : parameter.CurrentValue());
+    }
+    slot.initialised = true;
+    slot.name = PresetName(name);
+    slot.values = std::move(block);
+    return;
+  }
+}
+
+// ---- Editor ----
+
+void IPlugBase::AttachEditor(std::unique_ptr<PlugEditor> editor) {
+  PluginLockGuard guard(lock_);
+  editor_ = std::move(editor);
+  std::fill(editor_gesture_open_.begin(), editor_gesture_open_.end(), false);
+  RefreshControls();
+}
+
+void IPlugBase::RefreshControls() {
+  try {
+    PluginLockGuard guard(lock_);
+    if (!editor_) return;
+    for (int i = 0; i < ParameterCount(); ++i) {
+      editor_->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
+    }
+  } catch (...) {
+  }
+}
+
+// ---- Presets ----
+
+bool IPlugBase::SelectPreset(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    if (index < 0 || index >= PresetCount()) return false;
+    PresetSlot& slot = presets_[static_cast<size_t>(index)];
+    bool selected = false;
+    if (slot.initialised) {
+      selected = LoadState(slot.values, 0) > 0;
+    } else {
+      const auto users = std::count_if(presets_.begin(), presets_.end(), [](const PresetSlot& s) {
+        return s.name.find(kUserPresetName) != std::string::npos;
+      });
+      char name[64];
+      std::snprintf(name, sizeof name, "%s %d", kUserPresetName, static_cast<int>(users) + 1);
+      slot.initialised = true;
+      slot.name = name;
+      slot.values.Clear();
+      selected = SaveState(slot.values);
+    }
+    if (selected) {
+      current_preset_ = index;
+      OnPresetsChanged();
+      RefreshControls();
+    }
+    return selected;
+  } catch (...) {
+    return false;
+  }
+}
+
+void IPlugBase::ModifyCurrentPreset(const char* name) {
+  try {
+    PluginLockGuard guard(lock_);
+    if (current_preset_ < 0 || current_preset_ >= PresetCount()) return;
+    PresetSlot& slot = presets_[static_cast<size_t>(current_preset_)];
+    StateChunk values;
+    if (!SaveState(values)) return;
+    slot.values = std::move(values);
+    if (name != nullptr && name[0] != '\0') slot.name = PresetName(name);
+  } catch (...) {
+  }
+}
+
+void IPlugBase::FillEmptyPresets() {
+  try {
+    PluginLockGuard guard(lock_);
+    for (PresetSlot& slot : presets_) {
+      if (slot.initialised) continue;
+      StateChunk values;
+      SaveState(values);
+      slot.initialised = true;
+      slot.name = kFilledPresetName;
+      slot.values = std::move(values);
+    }
+  } catch (...) {
+  }
+}
+
+// ---- State ----
+
+bool IPlugBase::SerializeParams(StateChunk& chunk) {
+  try {
+    PluginLockGuard guard(lock_);
+    for (const PlugParameter& parameter : parameters_) chunk.PutDouble(parameter.CurrentValue());
+    return chunk.Size() > 0;
+  } catch (...) {
+    return false;
+  }
+}
+
+int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
+  try {
+    PluginLockGuard guard(lock_);
+    std::vector<double> previous;
+    previous.reserve(parameters_.size());
+    for (const PlugParameter& parameter : parameters_) previous.push_back(parameter.CurrentValue());
+
+    for (PlugParameter& parameter : parameters_) {
+      if (position < 0) break;
+      double value = 0.0;
+      const int next = chunk.GetDouble(&value, position);
+      if (next < 0) {
+        parameter.Set(0.0);
+        position = -1;
+        break;
+      }
+      // Clamped into the range; a stored NaN is ignored.
+      parameter.Set(value);
+      position = next;
+    }
+    for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
+    return position;
+  } catch (...) {
+    return -1;
+  }
+}
+
+void IPlugBase::WriteChunkHeader(StateChunk& chunk) {
+  try {
+    chunk.Clear();
+    chunk.PutInt32(kChunkMagic);
+    chunk.PutInt32(kChunkFormatVersion);
+  } catch (...) {
+  }
+}
+
+int32_t IPlugBase::ReadChunkHeader(const StateChunk& chunk, int& position) {
+  int32_t magic = 0;
+  const int after_magic = chunk.GetInt32(&magic, position);
+  if (after_magic < 0 || magic != kChunkMagic) return 0;
+  int32_t version = 0;
+  const int after_version = chunk.GetInt32(&version, after_magic);
+  if (after_version < 0) {
+    position = -1;
+    return 0;
+  }
+  position = after_version;
+  return version;
+}
+
+bool IPlugBase::SerializePresets(StateChunk& chunk) {
+  try {
+    PluginLockGuard guard(lock_);
+    for (const PresetSlot& slot : presets_) {
+      chunk.PutInt32(static_cast<int32_t>(slot.name.size()));
+      chunk.PutBytes(slot.name.data(), static_cast<int>(slot.name.size()));
+      chunk.PutByte(slot.initialised ? 1 : 0);
+      if (slot.initialised) chunk.PutBytes(slot.values.Data(), slot.values.Size());
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) {
+  try {
+    PluginLockGuard guard(lock_);
+    for (PresetSlot& slot : presets_) {
+      if (position < 0) break;
+      int32_t length = 0;
+      const int after_length = chunk.GetInt32(&length, position);
+      if (after_length < 0) {
+        // The data ends inside this slot's name length: it gets no name of its own.
+        slot.name.clear();
+        position = -1;
+        break;
+      }
+      if (length < 0) {
+        // A negative length cannot be skipped over: the rest is not read.
+        position = -1;
+        break;
+      }
+      if (static_cast<int64_t>(after_length) + length > chunk.Size()) {
+        // The data ends inside this slot's name.
+        slot.name.clear();
+        position = -1;
+        break;
+      }
+      const auto* name = reinterpret_cast<const char*>(chunk.Data()) + after_length;
+      const size_t kept = std::min<size_t>(static_cast<size_t>(length), kMaxPresetNameLength);
+      // Hosts read names as C texts: a stored NUL ends the name.
+      slot.name.assign(name, strnlen(name, kept));
+      position = after_length + length;
+
+      uint8_t initialised = 0;
+      const int after_flag = chunk.GetByte(&initialised, position);
+      if (after_flag < 0) {
+        position = -1;
+        break;
+      }
+      slot.initialised = initialised != 0;
+      position = after_flag;
+      if (slot.initialised) {
+        position = LoadState(chunk, position);
+        if (position > 0) {
+          StateChunk values;
+          SaveState(values);
+          slot.values = std::move(values);
+        }
+      }
+    }
+    SelectPreset(current_preset_);
+    return position;
+  } catch (...) {
+    return -1;
+  }
+}
+
+// ---- Channels ----
+
+void IPlugBase::SetInputConnected(int channel, bool connected) {
+  PluginLockGuard guard(lock_);
+  if (channel >= 0 && channel < static_cast<int>(input_connected_.size())) {
+    input_connected_[static_cast<size_t>(channel)] = connected;
+  }
+}
+
+void IPlugBase::SetOutputConnected(int channel, bool connected) {
+  PluginLockGuard guard(lock_);
+  if (channel >= 0 && channel < static_cast<int>(output_connected_.size())) {
+    output_connected_[static_cast<size_t>(channel)] = connected;
+  }
+}
+
+bool IPlugBase::IsInputConnected(int channel) const {
+  return channel >= 0 && channel < static_cast<int>(input_connected_.size()) &&
+         input_connected_[static_cast<size_t>(channel)];
+}
+
+bool IPlugBase::IsOutputConnected(int channel) const {
+  return channel >= 0 && channel < static_cast<int>(output_connected_.size()) &&
+         output_connected_[static_cast<size_t>(channel)];
+}
+
+// ---- Host entry points ----
+
+void IPlugBase::SetSampleRate(double rate) {
+  // The graph runs at the rate truncated to a positive int32.
+  if (!(rate >= 1.0 && rate <= static_cast<double>(INT32_MAX))) return;
+  PluginLockGuard guard(lock_);
+  sample_rate_ = rate;
+}
+
+void IPlugBase::SetBlockSize(int frames) {
+  if (frames < 1) return;
+  try {
+    PluginLockGuard guard(lock_);
+    BuildScratch(frames);
+    block_size_ = frames;
+  } catch (...) {
+  }
+}
+
+void IPlugBase::NotifyAllParameters() {
+  try {
+    PluginLockGuard guard(lock_);
+    for (int i = 0; i < ParameterCount(); ++i) {
+      try {
+        OnParameterChanged(i);
+      } catch (...) {
+      }
+    }
+  } catch (...) {
+  }
+}
+
+void IPlugBase::ResetFromHost() {
+  try {
+    PluginLockGuard guard(lock_);
+    Reset();
+  } catch (...) {
+  }
+}
+
+void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) {
+  try {
+    PluginLockGuard guard(lock_);
+    OnActivate(active);
+    if (!active && reset_when_off) Reset();
+  } catch (...) {
+  }
+}
+
+bool IPlugBase::NotifyChanged(int index, double previous) {
+  try {
+    OnParameterChanged(index);
+    return true;
+  } catch (...) {
+    // The effect refused the value: go back to the one it had.
+    try {
+      PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
+      parameter.Set(previous);
+      if (editor_) editor_->SetParameterFromPlug(index, parameter.GetNormalized());
+      OnParameterChanged(index);
+    } catch (...) {
+    }
+    return false;
+  }
+}
+
+void IPlugBase::SetParameterFromHost(int index, double normalized) {
+  if (!UsableNormalized(&normalized)) return;
+  try {
+    PluginLockGuard guard(lock_);
+    PlugParameter* parameter = ParameterAt(index);
+    if (parameter == nullptr) return;
+    const double previous = parameter->CurrentValue();
+    if (editor_) editor_->SetParameterFromPlug(index, normalized);
+    parameter->SetNormalized(normalized);
+    NotifyChanged(index, previous);
+  } catch (...) {
+  }
+}
+
+bool IPlugBase::SetParameterValueOnly(int index, double normalized) {
+  if (!UsableNormalized(&normalized)) return false;
+  try {
+    PluginLockGuard guard(lock_);
+    PlugParameter* parameter = ParameterAt(index);
+    return parameter != nullptr && parameter->SetNormalized(normalized);
+  } catch (...) {
+    return false;
+  }
+}
+
+double IPlugBase::GetParameterNormalized(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    const PlugParameter* parameter = ParameterAt(index);
+    return parameter != nullptr ? parameter->GetNormalized() : 0.0;
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+bool IPlugBase::SetParameterFromText(int index, const char* text) {
+  if (text == nullptr) return false;
+  try {
+    PluginLockGuard guard(lock_);
+    PlugParameter* parameter = ParameterAt(index);
+    if (parameter == nullptr) return false;
+    double plain = 0.0;
+    if (!parameter->ParseText(text, &plain)) return false;
+    plain = std::clamp(plain, parameter->Minimum(), parameter->Maximum());
+    const double previous = parameter->CurrentValue();
+    if (editor_) editor_->SetParameterFromPlug(index, parameter->PlainToNormalized(plain));
+    parameter->Set(plain);
+    return NotifyChanged(index, previous);
+  } catch (...) {
+    return false;
+  }
+}
+
+void IPlugBase::SetParameterFromEditor(int index, double normalized) {
+  if (!UsableNormalized(&normalized)) return;
+  try {
+    PluginLockGuard guard(lock_);
+    PlugParameter* parameter = ParameterAt(index);
+    if (parameter == nullptr) return;
+    const double previous = parameter->CurrentValue();
+    parameter->SetNormalized(normalized);
+    if (host_ != nullptr) {
+      try {
+        const bool in_gesture = editor_gesture_open_[static_cast<size_t>(index)];
+        if (!in_gesture) host_->BeginEdit(index);
+        host_->PerformEdit(index, normalized);
+        if (!in_gesture) host_->EndEdit(index);
+      } catch (...) {
+      }
+    }
+    NotifyChanged(index, previous);
+  } catch (...) {
+  }
+}
+
+void IPlugBase::BeginEditFromEditor(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    if (ParameterAt(index) == nullptr) return;
+    const size_t slot = static_cast<size_t>(index);
+    if (editor_gesture_open_[slot]) return;
+    editor_gesture_open_[slot] = true;
+    if (host_ != nullptr) host_->BeginEdit(index);
+  } catch (...) {
+  }
+}
+
+void IPlugBase::EndEditFromEditor(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    if (ParameterAt(index) == nullptr) return;
+    const size_t slot = static_cast<size_t>(index);
+    if (!editor_gesture_open_[slot]) return;
+    editor_gesture_open_[slot] = false;
+    if (host_ != nullptr) host_->EndEdit(index);
+  } catch (...) {
+  }
+}
+
+std::string IPlugBase::ParameterName(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    const PlugParameter* parameter = ParameterAt(index);
+    return parameter != nullptr ? parameter->Name() : std::string();
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string IPlugBase::ParameterLabel(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    const PlugParameter* parameter = ParameterAt(index);
+    return parameter != nullptr ? parameter->LabelForHost() : std::string();
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string IPlugBase::ParameterDisplay(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    const PlugParameter* parameter = ParameterAt(index);
+    return parameter != nullptr ? parameter->FormatParamValue(parameter->CurrentValue())
+                                : std::string();
+  } catch (...) {
+    return std::string();
+  }
+}
+
+std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) {
+  try {
+    PluginLockGuard guard(lock_);
+    const PlugParameter* parameter = ParameterAt(index);
+    return parameter != nullptr ? parameter->FormatNormalized(normalized) : std::string();
+  } catch (...) {
+    return std::string();
+  }
+}
+
+// ---- Preset and chunk operations ----
+
+bool IPlugBase::ChangePresetFromHost(int index) {
+  try {
+    PluginLockGuard guard(lock_);
+    if (!description_.saves_state_as_chunks) ModifyCurrentPreset();
+    return SelectPreset(index);
+  } catch (...) {
+    return false;
+  }
+}
+
+void IPlugBase::RenameCurrentPresetFromHost(const char* name) {
+  if (name == nullptr) return;
+  try {
+    PluginLockGuard guard(lock_);
+    ModifyCurrentPreset(name);
+    OnPresetsChanged();
+  } catch (...) {
+  }
+}
+
+bool IPlugBase::GetProgramChunk(StateChunk& chunk) {
+  try {
+    PluginLockGuard guard(lock_);
+    WriteChunkHeader(chunk);
+    return SaveState(chunk);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IPlugBase::GetBankChunk(StateChunk& chunk) {
+  try {
+    PluginLockGuard guard(lock_);
+    WriteChunkHeader(chunk);
+    ModifyCurrentPreset();
+    return SerializePresets(chunk);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) {
+  if (data == nullptr || size < 0) return false;
+  try {
+    PluginLockGuard guard(lock_);
+    chunk.Assign(data, size);
+    int position = 0;
+    const int32_t version = ReadChunkHeader(chunk, position);
+    if (bank && version >= kChunkFormatVersion) {
+      position = UnserializePresets(chunk, position);
+    } else {
+      position = LoadState(chunk, position);
+      ModifyCurrentPreset();
+    }
+    if (position < 0) return false;
+    RefreshControls();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+// ---- Processing ----
+
+void IPlugBase::BuildScratch(int frames) {
+  const int size = std::clamp(frames, 1, kMaxScratchFrames);
+  const size_t inputs = static_cast<size_t>(std::max(1, channels_.MaxInputs()));
+  const size_t outputs = static_cast<size_t>(std::max(1, channels_.MaxOutputs()));
+  // Built aside and swapped in, so that a failed allocation leaves the old scratch.
+  std::vector<std::vector<double>> input_scratch(inputs, std::vector<double>(size, 0.0));
+  std::vector<std::vector<double>> output_scratch(outputs, std::vector<double>(size, 0.0));
+  std::vector<double> silent(size, 0.0);
+  std::vector<double> discarded(size, 0.0);
+  std::vector<double*> input_pointers(inputs, nullptr);
+  std::vector<double*> output_pointers(outputs, nullptr);
+  input_scratch_.swap(input_scratch);
+  output_scratch_.swap(output_scratch);
+  silent_input_.swap(silent);
+  discarded_output_.swap(discarded);
+  input_pointers_.swap(input_pointers);
+  output_pointers_.swap(output_pointers);
+  scratch_frames_ = size;
+}
+
+void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int frames) {
+  bool silence_used = false;
+  for (size_t c = 0; c < input_pointers_.size(); ++c) {
+    double* host = inputs != nullptr && IsInputConnected(static_cast<int>(c)) ? inputs[c] : nullptr;
+    if (host != nullptr) {
+      input_pointers_[c] = host + offset;
+    } else {
+      input_pointers_[c] = silent_input_.data();
+      silence_used = true;
+    }
+  }
+  // Re-zeroed on use: an effect may write into its input arrays.
+  if (silence_used) std::fill_n(silent_input_.begin(), frames, 0.0);
+  for (size_t c = 0; c < output_pointers_.size(); ++c) {
+    double* host =
+        outputs != nullptr && IsOutputConnected(static_cast<int>(c)) ? outputs[c] : nullptr;
+    output_pointers_[c] = host != nullptr ? host + offset : discarded_output_.data();
+  }
+  ProcessBlock(input_pointers_.data(), output_pointers_.data(), frames);
+}
+
+void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
+  if (frames <= 0) return;
+  int offset = 0;
+  try {
+    PluginLockGuard guard(lock_);
+    while (offset < frames) {
+      const int piece = std::min(frames - offset, scratch_frames_);
+      ProcessPiece(inputs, outputs, offset, piece);
+      offset += piece;
+    }
+  } catch (...) {
+    // A failed block leaves silence rather than stale samples.
+    if (outputs == nullptr) return;
+    for (int c = 0; c < OutputChannelCount(); ++c) {
+      if (outputs[c] != nullptr && IsOutputConnected(c)) {
+        std::fill(outputs[c] + offset, outputs[c] + frames, 0.0);
+      }
+    }
+  }
+}
+
+void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) {
+  if (frames <= 0) return;
+  int offset = 0;
+  try {
+    PluginLockGuard guard(lock_);
+    while (offset < frames) {
+      const int piece = std::min(frames - offset, scratch_frames_);
+      for (size_t c = 0; c < input_scratch_.size(); ++c) {
+        const float* host =
+            inputs != nullptr && c < static_cast<size_t>(InputChannelCount()) &&
+                    IsInputConnected(static_cast<int>(c))
+                ? inputs[c]
+                : nullptr;
+        double* scratch = input_scratch_[c].data();
+        if (host != nullptr) {
+          for (int k = 0; k < piece; ++k) scratch[k] = static_cast<double>(host[offset + k]);
+        } else {
+          std::fill_n(scratch, piece, 0.0);
+        }
+        input_pointers_[c] = scratch;
+      }
+      for (size_t c = 0; c < output_scratch_.size(); ++c) {
+        output_pointers_[c] = output_scratch_[c].data();
+      }
+      ProcessBlock(input_pointers_.data(), output_pointers_.data(), piece);
+      for (int c = 0; c < OutputChannelCount(); ++c) {
+        float* host = outputs != nullptr && IsOutputConnected(c) ? outputs[c] : nullptr;
+        if (host == nullptr) continue;
+        const double* scratch = output_scratch_[static_cast<size_t>(c)].data();
+        if (accumulate) {
+          for (int k = 0; k < piece; ++k) host[offset + k] += static_cast<float>(scratch[k]);
+        } else {
+          for (int k = 0; k < piece; ++k) host[offset + k] = static_cast<float>(scratch[k]);
+        }
+      }
+      offset += piece;
+    }
+  } catch (...) {
+    if (outputs == nullptr || accumulate) return;
+    for (int c = 0; c < OutputChannelCount(); ++c) {
+      if (outputs[c] != nullptr && IsOutputConnected(c)) {
+        std::fill(outputs[c] + offset, outputs[c] + frames, 0.0f);
+      }
+    }
+  }
+}
+
+}  // namespace plug

@@ -1,0 +1,40 @@
+// Host calls from a user-interface thread while the audio thread processes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "FakePlug.h"
+
+namespace plug::testing {
+namespace {
+
+TEST(PlugConcurrency, ParameterStateAndPresetCallsRaceWithProcessing) {
+  FakePlug plug;
+  plug.DefinePreset("A", {0.1});
+  plug.DefinePreset("B", {0.9});
+  std::atomic<bool> done{false};
+  std::thread audio([&] {
+    std::vector<float> in(64, 0.5f), out0(64), out1(64);
+    float* inputs[] = {in.data()};
+    float* outputs[] = {out0.data(), out1.data()};
+    while (!done.load()) plug.ProcessFloat(inputs, outputs, 64, false);
+  });
+  StateChunk buffer;
+  for (int i = 0; i < 2000; ++i) {
+    plug.SetParameterFromHost(i % 8, (i % 10) / 10.0);
+    plug.SetParameterFromEditor(i % 8, 0.3);
+    StateChunk bank;
+    plug.GetBankChunk(bank);
+    plug.SetChunkFromHost(bank.Data(), bank.Size(), true, buffer);
+    plug.ChangePresetFromHost(i % 2);
+    plug.SetBlockSize(32 + i % 64);
+    plug.ResetFromHost();
+  }
+  done = true;
+  audio.join();
+  EXPECT_GT(plug.pieces.size(), 0u);
+}
+
+}  // namespace
+}  // namespace plug::testing
