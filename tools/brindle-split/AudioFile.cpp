@@ -1,0 +1,169 @@
+#include "tools/brindle-split/AudioFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "tools/brindle-split/SplitError.h"
+
+namespace split {
+namespace {
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// libsndfile's messages end in a full stop; ours go inside a sentence.
+std::string LibraryMessage(SNDFILE* file) {
+  std::string message = sf_strerror(file);
+  while (!message.empty() && (message.back() == '.' || message.back() == '\n')) message.pop_back();
+  return message;
+}
+
+std::string FormatName(int format) {
+  SF_FORMAT_INFO info{};
+  info.format = format;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 || info.name == nullptr) {
+    return "";
+  }
+  return info.name;
+}
+
+}  // namespace
+
+double RawFullScaleFor(int format) {
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8: return 128.0;
+    case SF_FORMAT_PCM_16: return 32768.0;
+    case SF_FORMAT_PCM_24: return 8388608.0;
+    case SF_FORMAT_PCM_32: return 2147483648.0;
+    default: return 0.0;
+  }
+}
+
+std::string DescribeFormat(int format) {
+  const std::string major = FormatName(format & SF_FORMAT_TYPEMASK);
+  const std::string subtype = FormatName(format & SF_FORMAT_SUBMASK);
+  if (major.empty()) return subtype;
+  return subtype.empty() ? major : major + ", " + subtype;
+}
+
+bool CanWriteFormat(const SF_INFO& info) {
+  SF_INFO check = info;
+  return sf_format_check(&check) != 0;
+}
+
+AudioReader::AudioReader(const std::string& path) : path_(path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) {
+    throw SplitError("cannot open " + Quoted(path) + ": " + std::strerror(errno));
+  }
+  struct stat status {};
+  if (fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    throw SplitError(Quoted(path) + " is a folder, not an audio file");
+  }
+  file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  if (file_ == nullptr) {
+    const std::string reason = LibraryMessage(nullptr);
+    close(fd_);
+    fd_ = -1;
+    throw SplitError(Quoted(path) + " is not an audio file libsndfile can read (" + reason + ")");
+  }
+  if (info_.channels < 1 || info_.samplerate < 1) {
+    sf_close(file_);
+    file_ = nullptr;
+    close(fd_);
+    fd_ = -1;
+    throw SplitError(Quoted(path) + " states no channels or no sample rate");
+  }
+  const double scale = RawFullScaleFor(info_.format);
+  if (scale > 0.0) {
+    sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    inverse_scale_ = 1.0 / scale;
+  }
+}
+
+AudioReader::~AudioReader() {
+  if (file_ != nullptr) sf_close(file_);
+  if (fd_ >= 0) close(fd_);
+}
+
+std::string AudioReader::DefaultExtension() const {
+  SF_FORMAT_INFO info{};
+  info.format = info_.format & SF_FORMAT_TYPEMASK;
+  if (sf_command(nullptr, SFC_GET_FORMAT_INFO, &info, sizeof info) != 0 ||
+      info.extension == nullptr) {
+    return "";
+  }
+  return info.extension;
+}
+
+int64_t AudioReader::Read(double* interleaved, int64_t frames) {
+  const sf_count_t read = sf_readf_double(file_, interleaved, frames);
+  if (read < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
+    throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
+  }
+  if (read > 0 && inverse_scale_ > 0.0) {
+    const int64_t count = read * info_.channels;
+    for (int64_t i = 0; i < count; ++i) interleaved[i] *= inverse_scale_;
+  }
+  return read;
+}
+
+AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO& format)
+    : path_(display_path) {
+  SF_INFO info{};
+  info.samplerate = format.samplerate;
+  info.channels = format.channels;
+  info.format = format.format;
+  channels_ = format.channels;
+  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  if (file_ == nullptr) {
+    throw SplitError("cannot write " + Quoted(path_) + ": " + LibraryMessage(nullptr));
+  }
+  scale_ = RawFullScaleFor(format.format);
+  if (scale_ > 0.0) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+  // The stems never exceed the input in magnitude, but rounding must not wrap.
+  sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+AudioWriter::~AudioWriter() {
+  if (file_ != nullptr) sf_close(file_);
+}
+
+void AudioWriter::CopyStrings(const AudioReader& reader) {
+  for (int kind = SF_STR_FIRST; kind <= SF_STR_LAST; ++kind) {
+    const char* text = sf_get_string(reader.Handle(), kind);
+    if (text != nullptr) sf_set_string(file_, kind, text);
+  }
+}
+
+void AudioWriter::Write(double* interleaved, int64_t frames) {
+  if (frames <= 0) return;
+  if (scale_ > 0.0) {
+    const int64_t count = frames * channels_;
+    for (int64_t i = 0; i < count; ++i) interleaved[i] *= scale_;
+  }
+  const sf_count_t written = sf_writef_double(file_, interleaved, frames);
+  if (written != frames) {
+    throw SplitError("cannot write " + Quoted(path_) + ": " + LibraryMessage(file_));
+  }
+}
+
+void AudioWriter::Close() {
+  if (file_ == nullptr) return;
+  const int error = sf_error(file_);
+  const std::string message = error != SF_ERR_NO_ERROR ? LibraryMessage(file_) : "";
+  const int closed = sf_close(file_);
+  file_ = nullptr;
+  if (error != SF_ERR_NO_ERROR || closed != 0) {
+    throw SplitError("cannot write " + Quoted(path_) + ": " +
+                     (message.empty() ? std::string(sf_error_number(closed)) : message));
+  }
+}
+
+}  // namespace split

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace split {
+
+// The full-scale value by which an integer PCM format is read and written
+// without libsndfile's own normalisation, or 0 for formats libsndfile should
+// scale itself (float, double and the compressed codecs). libsndfile reads
+// 16-bit PCM as x / 32768 but writes y * 32767, so a file that went through
+// its normalisation would not come back bit for bit; scaling by a power of
+// two ourselves keeps integer samples exact.
+double RawFullScaleFor(int format);
+
+// "WAV (Microsoft), 16 bit PCM"
+std::string DescribeFormat(int format);
+
+// An audio file opened for reading; samples come as interleaved doubles in
+// [-1, 1) for integer formats and unscaled for float formats.
+class AudioReader {
+ public:
+  // Throws SplitError with one line naming the file and the reason.
+  explicit AudioReader(const std::string& path);
+  ~AudioReader();
+  AudioReader(const AudioReader&) = delete;
+  AudioReader& operator=(const AudioReader&) = delete;
+
+  const SF_INFO& Info() const { return info_; }
+  int Channels() const { return info_.channels; }
+  int SampleRate() const { return info_.samplerate; }
+  int Format() const { return info_.format; }
+  // The frame count the header states; 0 or less when unknown.
+  int64_t Frames() const { return info_.frames; }
+  // libsndfile's usual file name extension of the major format, e.g. "wav".
+  std::string DefaultExtension() const;
+  SNDFILE* Handle() const { return file_; }
+
+  // Reads up to `frames` frames; answers how many were read (0 at the end).
+  int64_t Read(double* interleaved, int64_t frames);
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  SNDFILE* file_ = nullptr;
+  SF_INFO info_{};
+  double inverse_scale_ = 0.0;
+};
+
+// An audio file written through an open descriptor (of a PendingFile) in the
+// given format; the descriptor stays the caller's.
+class AudioWriter {
+ public:
+  AudioWriter(int fd, const std::string& display_path, const SF_INFO& format);
+  ~AudioWriter();
+  AudioWriter(const AudioWriter&) = delete;
+  AudioWriter& operator=(const AudioWriter&) = delete;
+
+  // Copies the text metadata (title, artist, ...) of `reader` where the format allows.
+  void CopyStrings(const AudioReader& reader);
+
+  // Writes `frames` interleaved frames. The samples are scaled in place for
+  // integer formats, so the buffer is clobbered.
+  void Write(double* interleaved, int64_t frames);
+  // Finishes the file (headers); throws SplitError when anything failed.
+  void Close();
+
+ private:
+  std::string path_;
+  SNDFILE* file_ = nullptr;
+  int channels_ = 0;
+  double scale_ = 0.0;
+};
+
+// Whether libsndfile can write files of this format, rate and channel count.
+bool CanWriteFormat(const SF_INFO& info);
+
+}  // namespace split

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "framework/plug/IPlugBase.h"
+#include "tools/brindle-split/ParameterSpec.h"
+
+namespace split {
+
+// Reads the parameter table and the factory preset names of an effect instance.
+EffectCatalogue CatalogueFromPlug(const plug::IPlugBase& plug);
+
+}  // namespace split

@@ -1,0 +1,75 @@
+#include "tools/brindle-split/PendingFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "tools/brindle-split/SplitError.h"
+#include "tools/brindle-split/StemPaths.h"
+
+namespace split {
+namespace {
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+}  // namespace
+
+PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_path)) {
+  const std::string folder = FolderOf(final_path_);
+  const size_t slash = final_path_.find_last_of('/');
+  const std::string name = slash == std::string::npos ? final_path_ : final_path_.substr(slash + 1);
+  const std::string prefix = slash == std::string::npos ? "" : final_path_.substr(0, slash + 1);
+  std::string pattern = prefix + "." + name + ".XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  fd_ = mkstemp(buffer.data());
+  if (fd_ < 0) {
+    throw SplitError("cannot write into the folder " + Quoted(folder) + ": " +
+                     std::strerror(errno));
+  }
+  temporary_path_ = buffer.data();
+}
+
+PendingFile::~PendingFile() {
+  if (fd_ >= 0) close(fd_);
+  if (!committed_ && !temporary_path_.empty()) unlink(temporary_path_.c_str());
+}
+
+void PendingFile::Commit() {
+  if (committed_) return;
+  if (fd_ >= 0) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) {
+      throw SplitError("cannot write " + Quoted(final_path_) + ": " + std::strerror(errno));
+    }
+  }
+  // mkstemp creates the file readable by its owner only; give it what a plainly
+  // created file would get.
+  chmod(temporary_path_.c_str(), 0666 & ~CurrentUmask());
+  if (std::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+    throw SplitError("cannot create " + Quoted(final_path_) + ": " + std::strerror(errno));
+  }
+  committed_ = true;
+}
+
+void PendingFile::Withdraw() {
+  if (committed_) {
+    unlink(final_path_.c_str());
+    committed_ = false;
+    temporary_path_.clear();
+  }
+}
+
+}  // namespace split

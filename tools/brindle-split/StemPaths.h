@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+namespace split {
+
+struct StemPaths {
+  std::string folder;     // where both stems go, never empty
+  std::string transient;  // folder/STEM.transient.EXT
+  std::string sustain;    // folder/STEM.sustain.EXT
+};
+
+// Names the two stems of `input`: STEM is the file name without its extension,
+// EXT its extension, or `fallback_extension` when it has none. They go into
+// `output_folder`, or beside the input when that is empty.
+StemPaths MakeStemPaths(const std::string& input, const std::string& output_folder,
+                        const std::string& fallback_extension);
+
+// True when `candidate` names the same file as `existing` (by device and inode,
+// so links count), or when both names resolve to the same path.
+bool IsSameFile(const std::string& existing, const std::string& candidate);
+
+// The folder part of a path ("." when there is none).
+std::string FolderOf(const std::string& path);
+
+}  // namespace split
