@@ -25,6 +25,9 @@ class HeadlessHost : public HostSeam {
   ~HeadlessHost() override;
 
   IPlugBase& Plug() { return *plug_; }
+  // The effect, for tests and tools that need its own operations.
+  template <typename Effect>
+  Effect* As() { return dynamic_cast<Effect*>(plug_.get()); }
 
   // Stores the rate and calls Reset, under the plug-in's lock.
   void SetSampleRate(double rate);

@@ -1,0 +1,135 @@
+#include "effect/Brindle.h"
+
+#include <cmath>
+
+#include "effect/BrindleDescription.h"
+#include "effect/BrindleEditor.h"
+#include "effect/BrindleParameters.h"
+#include "effect/TimeFactor.h"
+
+Brindle::Brindle()
+    : plug::IPlugBase(kBrindleDescription),
+      input_endpoint(nullptr, 1, 0, false),
+      power_estimator(1),
+      slow_envelope(1),
+      fast_envelope(1),
+      slow_envelope_negation(1),
+      envelope_difference(),
+      gain_curve(1, kGainTableSize, kGainTablePrecision),
+      complementary_gain(1),
+      gain_application(2),
+      transient_endpoint(nullptr, 1, 0, false),
+      sustain_endpoint(nullptr, 1, 0, false),
+      graph_sink() {
+  for (int i = 0; i < kBrindleParameterCount; ++i) {
+    const BrindleParameterDefinition& p = kBrindleParameters[i];
+    plug::PlugParameter* parameter = ParameterAt(i);
+    parameter->DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.label);
+    if (p.shape_exponent != 1.0) parameter->SetShapeExponent(p.shape_exponent);
+  }
+
+  AttachEditor(MakeBrindleEditor(*this));
+
+  DefinePreset("Serial Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});
+  DefinePreset("Parallel Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});
+
+  power_estimator.set_input_port(0, &input_endpoint, 0);
+  slow_envelope.set_input_port(0, &power_estimator, 0);
+  fast_envelope.set_input_port(0, &power_estimator, 0);
+  slow_envelope_negation.set_input_port(0, &slow_envelope, 0);
+  envelope_difference.set_input_port(0, &slow_envelope_negation, 0);
+  envelope_difference.set_input_port(1, &fast_envelope, 0);
+  gain_curve.set_input_port(0, &envelope_difference, 0);
+  complementary_gain.set_input_port(0, &gain_curve, 0);
+  gain_application.set_input_port(0, &gain_curve, 0);
+  gain_application.set_input_port(1, &input_endpoint, 0);
+  gain_application.set_input_port(2, &complementary_gain, 0);
+  gain_application.set_input_port(3, &input_endpoint, 0);
+  transient_endpoint.set_input_port(0, &gain_application, 1);
+  sustain_endpoint.set_input_port(0, &gain_application, 0);
+
+  slow_envelope_negation.set_volume(-1.0);
+
+  graph_sink.add_filter(&transient_endpoint);
+  graph_sink.add_filter(&sustain_endpoint);
+
+  Reset();
+}
+
+Brindle::~Brindle() {
+  // The editor refers to this object; it goes while the effect is still whole.
+  AttachEditor(nullptr);
+}
+
+void Brindle::Reset() {
+  plug::PluginLockGuard guard(Lock());
+  // The framework keeps the rate within [1, INT32_MAX], so the truncation is defined.
+  const auto rate = static_cast<std::int32_t>(SampleRate());
+  if (rate != transient_endpoint.get_output_sampling_rate()) {
+    Quor::BaseFilter* const members[] = {
+        &input_endpoint,     &power_estimator,   &slow_envelope,      &fast_envelope,
+        &slow_envelope_negation, &envelope_difference, &gain_curve,   &complementary_gain,
+        &gain_application,   &transient_endpoint, &sustain_endpoint,  &graph_sink};
+    for (Quor::BaseFilter* member : members) {
+      member->set_input_sampling_rate(rate);
+      member->set_output_sampling_rate(rate);
+    }
+    const double fs = rate;
+    power_estimator.set_memory(MemoryFactor(Value(kPower), fs));
+    slow_envelope.set_release(TimeFactor(Value(kRelease), Value(kReleaseRatio), fs));
+    slow_envelope.set_attack(TimeFactor(Value(kAttack), fs));
+    fast_envelope.set_release(TimeFactor(Value(kRelease), fs));
+    fast_envelope.set_attack(TimeFactor(Value(kAttack), Value(kAttackRatio), fs));
+  }
+  // Restarts the power estimate and both envelopes from 0.
+  power_estimator.reconfigure();
+  slow_envelope.reconfigure();
+  fast_envelope.reconfigure();
+}
+
+void Brindle::OnParameterChanged(int index) {
+  plug::PluginLockGuard guard(Lock());
+  const double fs = SampleRate();
+  switch (index) {
+    case kPower:
+      power_estimator.set_memory(MemoryFactor(Value(kPower), fs));
+      break;
+    case kAttack:
+      slow_envelope.set_attack(TimeFactor(Value(kAttack), fs));
+      fast_envelope.set_attack(TimeFactor(Value(kAttack), Value(kAttackRatio), fs));
+      break;
+    case kAttackRatio:
+      fast_envelope.set_attack(TimeFactor(Value(kAttack), Value(kAttackRatio), fs));
+      break;
+    case kRelease:
+      fast_envelope.set_release(TimeFactor(Value(kRelease), fs));
+      slow_envelope.set_release(TimeFactor(Value(kRelease), Value(kReleaseRatio), fs));
+      break;
+    case kReleaseRatio:
+      slow_envelope.set_release(TimeFactor(Value(kRelease), Value(kReleaseRatio), fs));
+      break;
+    case kThreshold:
+      gain_curve.set_threshold(std::pow(10.0, Value(kThreshold) / 10.0));
+      break;
+    case kSlope:
+      gain_curve.set_ratio(Value(kSlope));
+      break;
+    case kSoftness:
+      gain_curve.set_softness(std::pow(10.0, Value(kSoftness)));
+      break;
+    default:
+      break;
+  }
+}
+
+void Brindle::ProcessBlock(double** inputs, double** outputs, int frames) {
+  input_endpoint.set_pointer(inputs[0], frames);
+  transient_endpoint.set_pointer(outputs[0], frames);
+  sustain_endpoint.set_pointer(outputs[1], frames);
+  graph_sink.process(static_cast<std::int64_t>(frames));
+}
+
+void Brindle::WaitForGainTable() {
+  plug::PluginLockGuard guard(Lock());
+  gain_curve.wait_for_rebuild();
+}

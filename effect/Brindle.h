@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+
+#include "filters/core/InPointerFilter.h"
+#include "filters/core/OneMinusFilter.h"
+#include "filters/core/OutPointerFilter.h"
+#include "filters/core/PipelineGlobalSinkFilter.h"
+#include "filters/core/SumFilter.h"
+#include "filters/core/VolumeFilter.h"
+#include "filters/dynamic/ApplyGainFilter.h"
+#include "filters/dynamic/AttackReleaseFilter.h"
+#include "filters/dynamic/GainSwellFilter.h"
+#include "filters/dynamic/PowerFilter.h"
+#include "framework/plug/IPlugBase.h"
+
+// The transient splitter: output 0 carries the input weighted by 1 - g (the
+// transient part), output 1 the input weighted by g (the sustained part), g
+// falling when the input's power rises faster than a slow envelope follows.
+// Platform neutral: each host adapter owns one through plug::CreatePlug().
+class Brindle : public plug::IPlugBase {
+ public:
+  static constexpr std::uint64_t kGainTableSize = 0x40000;
+  static constexpr std::uint64_t kGainTablePrecision = 64;
+
+  Brindle();
+  ~Brindle() override;
+
+  void Reset() override;
+  void OnParameterChanged(int index) override;
+  void ProcessBlock(double** inputs, double** outputs, int frames) override;
+
+  // Blocks until the gain curve's background table rebuild has finished, so that
+  // an offline render reads the table built from the latest settings.
+  void WaitForGainTable();
+
+  // Read access to the graph for tests and tools.
+  const Quor::PowerFilter<double>& PowerEstimator() const { return power_estimator; }
+  const Quor::AttackReleaseFilter<double>& SlowEnvelope() const { return slow_envelope; }
+  const Quor::AttackReleaseFilter<double>& FastEnvelope() const { return fast_envelope; }
+  const Quor::VolumeFilter<double>& SlowEnvelopeNegation() const { return slow_envelope_negation; }
+  const Quor::GainSwellFilter<double>& GainCurve() const { return gain_curve; }
+  const Quor::OutPointerFilter<double>& TransientEndpoint() const { return transient_endpoint; }
+  const Quor::PipelineGlobalSinkFilter& GraphSink() const { return graph_sink; }
+
+ private:
+  double Value(int index) const { return ParameterAt(index)->CurrentValue(); }
+
+  Quor::InPointerFilter<double> input_endpoint;
+  Quor::PowerFilter<double> power_estimator;
+  Quor::AttackReleaseFilter<double> slow_envelope;
+  Quor::AttackReleaseFilter<double> fast_envelope;
+  Quor::VolumeFilter<double> slow_envelope_negation;
+  Quor::SumFilter<double> envelope_difference;
+  Quor::GainSwellFilter<double> gain_curve;
+  Quor::OneMinusFilter<double> complementary_gain;
+  Quor::ApplyGainFilter<double> gain_application;
+  Quor::OutPointerFilter<double> transient_endpoint;
+  Quor::OutPointerFilter<double> sustain_endpoint;
+  Quor::PipelineGlobalSinkFilter graph_sink;
+};
