@@ -70,13 +70,14 @@ TEST_F(OpenedBrindle, SilenceGivesExactZerosAndUnityGain) {
 TEST_F(OpenedBrindle, StepFromSilenceToOne) {
   std::vector<double> input(44100, 1.0);
   std::fill(input.begin(), input.begin() + 100, 0.0);
+  effect.WaitForGainTable();
   const Outputs out = Run(input, 512);
   const double early = *std::max_element(out.transient.begin() + 100, out.transient.begin() + 1100);
   EXPECT_GT(early, 0.1);  // the onset goes to the transient output
   // As both envelopes settle on the same power, g tends to 1.
-  EXPECT_LT(std::fabs(out.transient.back()), std::fabs(out.transient[22050]));
-  EXPECT_LT(std::fabs(out.transient.back()), 1e-4);
-  EXPECT_NEAR(out.sustain.back(), 1.0, 1e-4);
+  EXPECT_LT(std::fabs(out.transient[22050]), std::fabs(out.transient[2000]));
+  EXPECT_LT(std::fabs(out.transient.back()), 1e-6);
+  EXPECT_NEAR(out.sustain.back(), 1.0, 1e-6);
 }
 
 TEST_F(OpenedBrindle, EqualRatiosKeepEverythingSustained) {
