@@ -1,0 +1,693 @@
+#include "host/vst3/IPlugVST3.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "host/vst3/Vst3Parameters.h"
+#include "host/vst3/Vst3Stream.h"
+#include "host/vst3/Vst3Text.h"
+#include "host/vst3/Vst3View.h"
+
+namespace plug {
+
+using namespace vst3;
+
+namespace {
+
+// A host sends at most one queue per parameter; anything beyond this is not a
+// real change list and is not walked.
+constexpr int32 kMaxParameterQueues = 65536;
+// Channel pointer arrays live on the audio thread's stack.
+constexpr int kMaxEffectChannels = 32;
+
+SpeakerArrangement ArrangementFor(int channels) {
+  switch (channels) {
+    case 1: return speaker::kMono;
+    case 2: return speaker::kStereo;
+    case 3: return speaker::k30Music;
+    case 4: return speaker::kAmbi1stOrderACN;
+    case 5: return speaker::k50;
+    case 6: return speaker::k51;
+    default: return speaker::kEmpty;
+  }
+}
+
+int ChannelCount(SpeakerArrangement arrangement) {
+  int count = 0;
+  for (; arrangement != 0; arrangement &= arrangement - 1) ++count;
+  return count;
+}
+
+bool IsSampleSize(int32 size) { return size == kSample32 || size == kSample64; }
+
+bool ParseNumber(const std::string& text, double* value) {
+  const char* begin = text.c_str();
+  const char* end = begin + text.size();
+  while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
+  if (begin < end && *begin == '+') ++begin;
+  const auto result = std::from_chars(begin, end, *value, std::chars_format::general);
+  return result.ec == std::errc() && result.ptr != begin && std::isfinite(*value);
+}
+
+template <typename Sample>
+Sample* Channel(AudioBusBuffers* bus, int channel);
+
+template <>
+float* Channel<float>(AudioBusBuffers* bus, int channel) {
+  if (bus == nullptr || channel >= bus->numChannels || bus->channelBuffers32 == nullptr) {
+    return nullptr;
+  }
+  return bus->channelBuffers32[channel];
+}
+
+template <>
+double* Channel<double>(AudioBusBuffers* bus, int channel) {
+  if (bus == nullptr || channel >= bus->numChannels || bus->channelBuffers64 == nullptr) {
+    return nullptr;
+  }
+  return bus->channelBuffers64[channel];
+}
+
+// Each output channel with an input channel of the same number gets that input
+// (the effect has no latency to delay it by); every other output is silent.
+template <typename Sample>
+void PassThrough(AudioBusBuffers* input, AudioBusBuffers* output, int frames) {
+  for (int c = 0; c < output->numChannels; ++c) {
+    Sample* destination = Channel<Sample>(output, c);
+    if (destination == nullptr) continue;
+    const Sample* source = Channel<Sample>(input, c);
+    const size_t bytes = static_cast<size_t>(frames) * sizeof(Sample);
+    if (source == nullptr) {
+      std::memset(destination, 0, bytes);
+    } else if (source != destination) {
+      std::memmove(destination, source, bytes);
+    }
+  }
+}
+
+template <typename Sample>
+void SilenceFrom(AudioBusBuffers* output, int first_channel, int frames) {
+  for (int c = first_channel; c < output->numChannels; ++c) {
+    Sample* destination = Channel<Sample>(output, c);
+    if (destination != nullptr) {
+      std::memset(destination, 0, static_cast<size_t>(frames) * sizeof(Sample));
+    }
+  }
+}
+
+}  // namespace
+
+IPlugVST3::IPlugVST3() : plug_(CreatePlug()) {
+  if (!plug_) throw std::runtime_error("no effect");
+  input_bus_ = AudioBus{"Main Input", ArrangementFor(plug_->InputChannelCount()), true};
+  output_bus_ = AudioBus{"Output", ArrangementFor(plug_->OutputChannelCount()), true};
+  plug_->SetHost(this);
+}
+
+IPlugVST3::~IPlugVST3() {
+  plug_->SetHost(nullptr);
+  ReleaseHostObjects();
+}
+
+void IPlugVST3::ReleaseHostObjects() {
+  if (handler_ != nullptr) {
+    handler_->release();
+    handler_ = nullptr;
+  }
+  if (host_context_ != nullptr) {
+    host_context_->release();
+    host_context_ = nullptr;
+  }
+}
+
+// ---- FUnknown ----
+
+tresult BRINDLE_VST3_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
+  if (obj == nullptr) return kInvalidArgument;
+  *obj = nullptr;
+  if (iid == nullptr) return kInvalidArgument;
+  // FUnknown and IPluginBase answer with one fixed pointer: the component's.
+  if (FUnknown::iid.Matches(iid) || IPluginBase::iid.Matches(iid) ||
+      IComponent::iid.Matches(iid)) {
+    *obj = static_cast<IComponent*>(this);
+  } else if (IAudioProcessor::iid.Matches(iid)) {
+    *obj = static_cast<IAudioProcessor*>(this);
+  } else if (IEditController::iid.Matches(iid)) {
+    *obj = static_cast<IEditController*>(this);
+  } else if (IUnitInfo::iid.Matches(iid)) {
+    *obj = static_cast<IUnitInfo*>(this);
+  } else {
+    return kNoInterface;
+  }
+  addRef();
+  return kResultOk;
+}
+
+uint32 BRINDLE_VST3_API IPlugVST3::addRef() { return ++references_; }
+
+uint32 BRINDLE_VST3_API IPlugVST3::release() {
+  const uint32 remaining = --references_;
+  if (remaining == 0) {
+    try {
+      delete this;
+    } catch (...) {
+    }
+  }
+  return remaining;
+}
+
+// ---- IPluginBase ----
+
+tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
+  try {
+    // Hosts may initialise a single component twice (as component and as
+    // controller); only the first call sets up.
+    if (initialize_count_++ > 0) return kResultOk;
+    if (context != nullptr) {
+      context->addRef();
+      host_context_ = context;
+      void* application = nullptr;
+      if (context->queryInterface(IHostApplication::iid.data(), &application) == kResultOk &&
+          application != nullptr) {
+        auto* host = static_cast<IHostApplication*>(application);
+        String128 name = {};
+        if (host->getName(name) == kResultOk) host_name_ = vst3text::Narrow(name, kString128Units);
+        host->release();
+      }
+    }
+    PluginLockGuard guard(plug_->Lock());
+    plug_->SelectPreset(0);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::terminate() {
+  try {
+    if (initialize_count_ > 0 && --initialize_count_ == 0) ReleaseHostObjects();
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+// ---- IComponent ----
+
+tresult BRINDLE_VST3_API IPlugVST3::getControllerClassId(TUID /*classId*/) {
+  return kNotImplemented;  // the component is its own controller
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setIoMode(IoMode /*mode*/) { return kNotImplemented; }
+
+IPlugVST3::AudioBus* IPlugVST3::BusFor(MediaType type, BusDirection dir, int32 index) {
+  if (type != kAudio || index != 0) return nullptr;
+  if (dir == kInput) return &input_bus_;
+  if (dir == kOutput) return &output_bus_;
+  return nullptr;
+}
+
+int32 BRINDLE_VST3_API IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
+  if (type != kAudio || (dir != kInput && dir != kOutput)) return 0;
+  return 1;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index,
+                                               BusInfo* bus) {
+  if (bus == nullptr) return kInvalidArgument;
+  const AudioBus* source = BusFor(type, dir, index);
+  if (source == nullptr) return kInvalidArgument;
+  std::memset(bus, 0, sizeof *bus);
+  bus->mediaType = type;
+  bus->direction = dir;
+  bus->channelCount = ChannelCount(source->arrangement);
+  vst3text::CopyWide(source->name, bus->name, kString128Units);
+  bus->busType = kMain;
+  bus->flags = kDefaultActive;
+  return kResultOk;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
+                                                   RoutingInfo* /*outInfo*/) {
+  return kNotImplemented;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
+                                                TBool state) {
+  AudioBus* bus = BusFor(type, dir, index);
+  if (bus == nullptr) return kInvalidArgument;
+  bus->active = state != 0;
+  return kResultOk;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setActive(TBool state) {
+  try {
+    plug_->ActivateFromHost(state != 0, /*reset_when_off=*/false);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+// The effect's state travels through the controller's state calls.
+tresult BRINDLE_VST3_API IPlugVST3::setState(IBStream* /*state*/) { return kNotImplemented; }
+tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* /*state*/) { return kNotImplemented; }
+
+// ---- IAudioProcessor ----
+
+tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
+                                                       SpeakerArrangement* outputs,
+                                                       int32 numOuts) {
+  if (numIns < 1 || numOuts < 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
+  const int input_channels = ChannelCount(inputs[0]);
+  const int output_channels = ChannelCount(outputs[0]);
+  if (!plug_->LegalIO(input_channels, output_channels)) return kResultFalse;
+  if (ChannelCount(input_bus_.arrangement) != input_channels) {
+    input_bus_.arrangement = ArrangementFor(input_channels);
+  }
+  if (ChannelCount(output_bus_.arrangement) != output_channels) {
+    output_bus_.arrangement = ArrangementFor(output_channels);
+  }
+  return numIns == 1 ? kResultTrue : kResultFalse;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
+                                                      SpeakerArrangement* arr) {
+  if (arr == nullptr) return kInvalidArgument;
+  const AudioBus* bus = BusFor(kAudio, dir, index);
+  if (bus == nullptr) return kInvalidArgument;
+  *arr = bus->arrangement;
+  return kResultOk;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::canProcessSampleSize(int32 symbolicSampleSize) {
+  return IsSampleSize(symbolicSampleSize) ? kResultTrue : kResultFalse;
+}
+
+uint32 BRINDLE_VST3_API IPlugVST3::getLatencySamples() {
+  return static_cast<uint32>(std::max(0, plug_->Description().latency));
+}
+
+uint32 BRINDLE_VST3_API IPlugVST3::getTailSamples() { return kNoTail; }
+
+tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
+  if (setup == nullptr) return kInvalidArgument;
+  if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
+  if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
+      setup->maxSamplesPerBlock <= 0) {
+    return kInvalidArgument;
+  }
+  try {
+    PluginLockGuard guard(plug_->Lock());
+    plug_->SetSampleRate(setup->sampleRate);
+    plug_->SetBlockSize(setup->maxSamplesPerBlock);
+    // The bypass switch stays as the host last set it: a host does not send an
+    // unchanged bypass value again after a new setup.
+    plug_->ResetFromHost();
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setProcessing(TBool /*state*/) { return kNotImplemented; }
+
+void IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
+  if (std::isnan(normalized)) return;
+  if (id == vst3params::kBypassId) {
+    bypassed_ = normalized > 0.5;
+  } else if (id == vst3params::kPresetId) {
+    const int preset = vst3params::PresetForValue(*plug_, normalized);
+    if (preset >= 0) plug_->SelectPreset(preset);
+  } else {
+    const int index = vst3params::EffectIndex(*plug_, id);
+    if (index >= 0) plug_->SetParameterFromHost(index, normalized);
+  }
+}
+
+void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
+  if (changes == nullptr) return;
+  const int32 count = std::min(changes->getParameterCount(), kMaxParameterQueues);
+  for (int32 i = 0; i < count; ++i) {
+    IParamValueQueue* queue = changes->getParameterData(i);
+    if (queue == nullptr) continue;
+    const int32 points = queue->getPointCount();
+    if (points <= 0) continue;
+    // Only the last point of the block counts, applied at the block start.
+    int32 offset = 0;
+    ParamValue value = 0.0;
+    if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
+    ApplyParameterChange(queue->getParameterId(), value);
+  }
+}
+
+void IPlugVST3::ProcessBypassed(ProcessData& data) {
+  AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
+  AudioBusBuffers* output = data.outputs;
+  if (data.symbolicSampleSize == kSample32) {
+    PassThrough<float>(input, output, data.numSamples);
+  } else {
+    PassThrough<double>(input, output, data.numSamples);
+  }
+}
+
+void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
+  AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
+  AudioBusBuffers* output = data.outputs;
+  const int inputs = std::min(plug_->InputChannelCount(), kMaxEffectChannels);
+  const int outputs = std::min(plug_->OutputChannelCount(), kMaxEffectChannels);
+  // Channels the host does not provide are unconnected: the core reads silence
+  // for them or writes into scratch.
+  if (data.symbolicSampleSize == kSample32) {
+    float* in[kMaxEffectChannels] = {};
+    float* out[kMaxEffectChannels] = {};
+    for (int c = 0; c < inputs; ++c) in[c] = Channel<float>(input, c);
+    for (int c = 0; c < outputs; ++c) out[c] = Channel<float>(output, c);
+    for (int c = 0; c < inputs; ++c) plug_->SetInputConnected(c, in[c] != nullptr);
+    for (int c = 0; c < outputs; ++c) plug_->SetOutputConnected(c, out[c] != nullptr);
+    plug_->ProcessFloat(in, out, data.numSamples, /*accumulate=*/false);
+    SilenceFrom<float>(output, outputs, data.numSamples);
+  } else {
+    double* in[kMaxEffectChannels] = {};
+    double* out[kMaxEffectChannels] = {};
+    for (int c = 0; c < inputs; ++c) in[c] = Channel<double>(input, c);
+    for (int c = 0; c < outputs; ++c) out[c] = Channel<double>(output, c);
+    for (int c = 0; c < inputs; ++c) plug_->SetInputConnected(c, in[c] != nullptr);
+    for (int c = 0; c < outputs; ++c) plug_->SetOutputConnected(c, out[c] != nullptr);
+    plug_->ProcessDouble(in, out, data.numSamples);
+    SilenceFrom<double>(output, outputs, data.numSamples);
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
+  if (data == nullptr) return kInvalidArgument;
+  try {
+    PluginLockGuard guard(plug_->Lock());
+    // Changes come first: a host may send a block of 0 samples and no buses
+    // only to deliver them.
+    ApplyParameterChanges(data->inputParameterChanges);
+    if (data->numSamples < 0) return kInvalidArgument;
+    if (data->numSamples == 0) return kResultOk;
+    if (!IsSampleSize(data->symbolicSampleSize)) return kInvalidArgument;
+    if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
+    data->outputs[0].silenceFlags = 0;
+    if (bypassed_) {
+      ProcessBypassed(*data);
+    } else {
+      ProcessThroughEffect(*data);
+    }
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+// ---- IEditController ----
+
+tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* /*state*/) {
+  return kNotImplemented;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
+  if (state == nullptr) return kInvalidArgument;
+  try {
+    PluginLockGuard guard(plug_->Lock());
+    StateChunk chunk;
+    if (!plug_->SaveState(chunk) || chunk.Size() == 0) return kResultFalse;
+    const int32_t bypass = bypassed_ ? 1 : 0;
+    chunk.PutInt32(bypass);
+    return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
+  if (state == nullptr) return kInvalidArgument;
+  try {
+    PluginLockGuard guard(plug_->Lock());
+    // The live values tell the expected size and stand in for whatever the
+    // stream does not deliver.
+    StateChunk chunk;
+    plug_->SaveState(chunk);
+    const int expected = chunk.Size();
+    if (expected <= 0) return kResultFalse;
+    StateChunk incoming;
+    incoming.Resize(expected);
+    const int delivered = vst3stream::ReadUpTo(state, incoming.Data(), expected);
+    // Only whole values are taken: a value cut off by the end of the stream
+    // keeps its live bytes instead of mixing old and new ones.
+    const int whole = delivered - delivered % static_cast<int>(sizeof(double));
+    std::memcpy(chunk.Data(), incoming.Data(), static_cast<size_t>(whole));
+    plug_->LoadState(chunk, 0);
+    int32_t bypass = 0;
+    unsigned char bytes[4] = {};
+    if (delivered < expected || vst3stream::ReadUpTo(state, bytes, 4) != 4) return kResultFalse;
+    bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
+                                  (static_cast<uint32_t>(bytes[1]) << 8) |
+                                  (static_cast<uint32_t>(bytes[2]) << 16) |
+                                  (static_cast<uint32_t>(bytes[3]) << 24));
+    bypassed_ = bypass != 0;
+    plug_->RefreshControls();
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {
+  return vst3params::PublishedCount(*plug_);
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
+  if (info == nullptr) return kInvalidArgument;
+  try {
+    return vst3params::Describe(*plug_, paramIndex, info) ? kResultOk : kResultFalse;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
+                                                          TChar* string) {
+  if (string == nullptr) return kInvalidArgument;
+  try {
+    const int index = vst3params::EffectIndex(*plug_, id);
+    if (index < 0) return kResultFalse;
+    vst3text::CopyWide(plug_->ParameterDisplayNormalized(index, valueNormalized), string,
+                       kString128Units);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* string,
+                                                          ParamValue* valueNormalized) {
+  if (string == nullptr || valueNormalized == nullptr) return kInvalidArgument;
+  try {
+    const std::string text = vst3text::Narrow(string, kString128Units);
+    if (id == vst3params::kBypassId) {
+      if (text == "off" || text == "on") {
+        *valueNormalized = text == "on" ? 1.0 : 0.0;
+        return kResultOk;
+      }
+      return kResultFalse;
+    }
+    if (id == vst3params::kPresetId) {
+      double value = 0.0;
+      if (!ParseNumber(text, &value)) return kResultFalse;
+      *valueNormalized = std::clamp(value, 0.0, 1.0);
+      return kResultOk;
+    }
+    const int index = vst3params::EffectIndex(*plug_, id);
+    if (index < 0) return kResultFalse;
+    PluginLockGuard guard(plug_->Lock());
+    const PlugParameter* parameter = plug_->ParameterAt(index);
+    double plain = 0.0;
+    if (parameter == nullptr || !parameter->ParseText(text.c_str(), &plain)) return kResultFalse;
+    *valueNormalized = parameter->PlainToNormalized(plain);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+ParamValue BRINDLE_VST3_API IPlugVST3::normalizedParamToPlain(ParamID id,
+                                                              ParamValue valueNormalized) {
+  try {
+    if (id == vst3params::kBypassId) {
+      if (std::isnan(valueNormalized)) return 0.0;
+      return valueNormalized > 0.5 ? 1.0 : 0.0;
+    }
+    const int index = vst3params::EffectIndex(*plug_, id);
+    if (index < 0) return valueNormalized;
+    PluginLockGuard guard(plug_->Lock());
+    // The same shaped mapping the value takes when a host sets it, so that this
+    // and plainParamToNormalized are inverses.
+    return plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized);
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamValue plainValue) {
+  try {
+    const int index = vst3params::EffectIndex(*plug_, id);
+    if (index < 0) return plainValue;
+    PluginLockGuard guard(plug_->Lock());
+    return plug_->ParameterAt(index)->PlainToNormalized(plainValue);
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
+  try {
+    if (id == vst3params::kBypassId) {
+      PluginLockGuard guard(plug_->Lock());
+      return bypassed_ ? 1.0 : 0.0;
+    }
+    const int index = vst3params::EffectIndex(*plug_, id);
+    return index >= 0 ? plug_->GetParameterNormalized(index) : 0.0;
+  } catch (...) {
+    return 0.0;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
+  try {
+    const int index = vst3params::EffectIndex(*plug_, id);
+    if (index < 0) return kResultFalse;
+    return plug_->SetParameterValueOnly(index, value) ? kResultOk : kResultFalse;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
+  try {
+    if (handler == handler_) return kResultOk;
+    if (handler != nullptr) handler->addRef();
+    if (handler_ != nullptr) handler_->release();
+    handler_ = handler;
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
+  try {
+    if (name == nullptr || std::strcmp(name, kEditorViewType) != 0) return nullptr;
+    if (!plug_->HasEditor()) return nullptr;
+    return new Vst3View(*this);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+// ---- IUnitInfo ----
+
+int32 BRINDLE_VST3_API IPlugVST3::getUnitCount() { return 1; }
+
+tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info) {
+  if (info == nullptr) return kInvalidArgument;
+  if (unitIndex != 0) return kResultFalse;
+  std::memset(info, 0, sizeof *info);
+  info->id = kRootUnitId;
+  info->parentUnitId = kNoParentUnitId;
+  vst3text::CopyWide("Root Unit", info->name, kString128Units);
+  info->programListId = kNoProgramListId;
+  return kResultOk;
+}
+
+int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
+
+tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
+  if (info == nullptr) return kInvalidArgument;
+  if (listIndex != 0) return kResultFalse;
+  std::memset(info, 0, sizeof *info);
+  info->id = vst3params::kFactoryPresetListId;
+  vst3text::CopyWide("Factory Presets", info->name, kString128Units);
+  info->programCount = plug_->PresetCount();
+  return kResultOk;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex,
+                                                   TChar* name) {
+  if (name == nullptr) return kInvalidArgument;
+  if (listId != vst3params::kFactoryPresetListId) return kResultFalse;
+  try {
+    PluginLockGuard guard(plug_->Lock());
+    const PresetSlot* slot = plug_->PresetAt(programIndex);
+    vst3text::CopyWide(slot != nullptr ? slot->name : std::string(), name, kString128Units);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getProgramInfo(ProgramListID /*listId*/,
+                                                   int32 /*programIndex*/,
+                                                   CString /*attributeId*/,
+                                                   TChar* /*attributeValue*/) {
+  return kNotImplemented;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::hasProgramPitchNames(ProgramListID /*listId*/,
+                                                         int32 /*programIndex*/) {
+  return kNotImplemented;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::getProgramPitchName(ProgramListID /*listId*/,
+                                                        int32 /*programIndex*/,
+                                                        int16 /*midiPitch*/, TChar* /*name*/) {
+  return kNotImplemented;
+}
+
+UnitID BRINDLE_VST3_API IPlugVST3::getSelectedUnit() { return kRootUnitId; }
+
+tresult BRINDLE_VST3_API IPlugVST3::selectUnit(UnitID /*unitId*/) { return kNotImplemented; }
+
+tresult BRINDLE_VST3_API IPlugVST3::getUnitByBus(MediaType /*type*/, BusDirection /*dir*/,
+                                                 int32 /*busIndex*/, int32 /*channel*/,
+                                                 UnitID* /*unitId*/) {
+  return kNotImplemented;
+}
+
+tresult BRINDLE_VST3_API IPlugVST3::setUnitProgramData(int32 /*listOrUnitId*/,
+                                                       int32 /*programIndex*/,
+                                                       IBStream* /*data*/) {
+  return kNotImplemented;
+}
+
+// ---- HostSeam ----
+
+void IPlugVST3::BeginEdit(int parameter_index) {
+  try {
+    if (handler_ != nullptr) handler_->beginEdit(static_cast<ParamID>(parameter_index));
+  } catch (...) {
+  }
+}
+
+void IPlugVST3::PerformEdit(int parameter_index, double normalized) {
+  try {
+    if (handler_ != nullptr) {
+      handler_->performEdit(static_cast<ParamID>(parameter_index), normalized);
+    }
+  } catch (...) {
+  }
+}
+
+void IPlugVST3::EndEdit(int parameter_index) {
+  try {
+    if (handler_ != nullptr) handler_->endEdit(static_cast<ParamID>(parameter_index));
+  } catch (...) {
+  }
+}
+
+}  // namespace plug

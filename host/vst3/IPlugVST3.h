@@ -1,0 +1,153 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "framework/plug/HostSeam.h"
+#include "framework/plug/IPlugBase.h"
+#include "host/vst3/Vst3Abi.h"
+
+namespace plug {
+
+// The VST3 face of one effect: a single object that is the audio component, the
+// audio processor, the edit controller and the unit information at once. It owns
+// one IPlugBase from CreatePlug and reports editor edits to the host's component
+// handler. Every entry catches whatever the core throws.
+class IPlugVST3 final : public vst3::IComponent,
+                        public vst3::IAudioProcessor,
+                        public vst3::IEditController,
+                        public vst3::IUnitInfo,
+                        public HostSeam {
+ public:
+  // Count 1: the creator holds the first reference. Throws when the effect
+  // cannot be built (the factory catches).
+  IPlugVST3();
+  IPlugVST3(const IPlugVST3&) = delete;
+  IPlugVST3& operator=(const IPlugVST3&) = delete;
+
+  IPlugBase& Plug() { return *plug_; }
+
+  // ---- FUnknown (one count for every interface) ----
+  vst3::tresult BRINDLE_VST3_API queryInterface(const vst3::TUID iid, void** obj) override;
+  vst3::uint32 BRINDLE_VST3_API addRef() override;
+  vst3::uint32 BRINDLE_VST3_API release() override;
+
+  // ---- IPluginBase (shared by component and controller) ----
+  vst3::tresult BRINDLE_VST3_API initialize(vst3::FUnknown* context) override;
+  vst3::tresult BRINDLE_VST3_API terminate() override;
+
+  // ---- IComponent ----
+  vst3::tresult BRINDLE_VST3_API getControllerClassId(vst3::TUID classId) override;
+  vst3::tresult BRINDLE_VST3_API setIoMode(vst3::IoMode mode) override;
+  vst3::int32 BRINDLE_VST3_API getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
+  vst3::tresult BRINDLE_VST3_API getBusInfo(vst3::MediaType type, vst3::BusDirection dir,
+                                            vst3::int32 index, vst3::BusInfo* bus) override;
+  vst3::tresult BRINDLE_VST3_API getRoutingInfo(vst3::RoutingInfo* inInfo,
+                                                vst3::RoutingInfo* outInfo) override;
+  vst3::tresult BRINDLE_VST3_API activateBus(vst3::MediaType type, vst3::BusDirection dir,
+                                             vst3::int32 index, vst3::TBool state) override;
+  vst3::tresult BRINDLE_VST3_API setActive(vst3::TBool state) override;
+  vst3::tresult BRINDLE_VST3_API setState(vst3::IBStream* state) override;
+  vst3::tresult BRINDLE_VST3_API getState(vst3::IBStream* state) override;
+
+  // ---- IAudioProcessor ----
+  vst3::tresult BRINDLE_VST3_API setBusArrangements(vst3::SpeakerArrangement* inputs,
+                                                    vst3::int32 numIns,
+                                                    vst3::SpeakerArrangement* outputs,
+                                                    vst3::int32 numOuts) override;
+  vst3::tresult BRINDLE_VST3_API getBusArrangement(vst3::BusDirection dir, vst3::int32 index,
+                                                   vst3::SpeakerArrangement* arr) override;
+  vst3::tresult BRINDLE_VST3_API canProcessSampleSize(vst3::int32 symbolicSampleSize) override;
+  vst3::uint32 BRINDLE_VST3_API getLatencySamples() override;
+  vst3::tresult BRINDLE_VST3_API setupProcessing(vst3::ProcessSetup* setup) override;
+  vst3::tresult BRINDLE_VST3_API setProcessing(vst3::TBool state) override;
+  vst3::tresult BRINDLE_VST3_API process(vst3::ProcessData* data) override;
+  vst3::uint32 BRINDLE_VST3_API getTailSamples() override;
+
+  // ---- IEditController ----
+  vst3::tresult BRINDLE_VST3_API setComponentState(vst3::IBStream* state) override;
+  vst3::tresult BRINDLE_VST3_API setControllerState(vst3::IBStream* state) override;
+  vst3::tresult BRINDLE_VST3_API getControllerState(vst3::IBStream* state) override;
+  vst3::int32 BRINDLE_VST3_API getParameterCount() override;
+  vst3::tresult BRINDLE_VST3_API getParameterInfo(vst3::int32 paramIndex,
+                                                  vst3::ParameterInfo* info) override;
+  vst3::tresult BRINDLE_VST3_API getParamStringByValue(vst3::ParamID id,
+                                                       vst3::ParamValue valueNormalized,
+                                                       vst3::TChar* string) override;
+  vst3::tresult BRINDLE_VST3_API getParamValueByString(vst3::ParamID id, vst3::TChar* string,
+                                                       vst3::ParamValue* valueNormalized) override;
+  vst3::ParamValue BRINDLE_VST3_API normalizedParamToPlain(vst3::ParamID id,
+                                                           vst3::ParamValue valueNormalized) override;
+  vst3::ParamValue BRINDLE_VST3_API plainParamToNormalized(vst3::ParamID id,
+                                                           vst3::ParamValue plainValue) override;
+  vst3::ParamValue BRINDLE_VST3_API getParamNormalized(vst3::ParamID id) override;
+  vst3::tresult BRINDLE_VST3_API setParamNormalized(vst3::ParamID id,
+                                                    vst3::ParamValue value) override;
+  vst3::tresult BRINDLE_VST3_API setComponentHandler(vst3::IComponentHandler* handler) override;
+  vst3::IPlugView* BRINDLE_VST3_API createView(vst3::FIDString name) override;
+
+  // ---- IUnitInfo ----
+  vst3::int32 BRINDLE_VST3_API getUnitCount() override;
+  vst3::tresult BRINDLE_VST3_API getUnitInfo(vst3::int32 unitIndex, vst3::UnitInfo* info) override;
+  vst3::int32 BRINDLE_VST3_API getProgramListCount() override;
+  vst3::tresult BRINDLE_VST3_API getProgramListInfo(vst3::int32 listIndex,
+                                                    vst3::ProgramListInfo* info) override;
+  vst3::tresult BRINDLE_VST3_API getProgramName(vst3::ProgramListID listId,
+                                                vst3::int32 programIndex,
+                                                vst3::TChar* name) override;
+  vst3::tresult BRINDLE_VST3_API getProgramInfo(vst3::ProgramListID listId,
+                                                vst3::int32 programIndex,
+                                                vst3::CString attributeId,
+                                                vst3::TChar* attributeValue) override;
+  vst3::tresult BRINDLE_VST3_API hasProgramPitchNames(vst3::ProgramListID listId,
+                                                      vst3::int32 programIndex) override;
+  vst3::tresult BRINDLE_VST3_API getProgramPitchName(vst3::ProgramListID listId,
+                                                     vst3::int32 programIndex,
+                                                     vst3::int16 midiPitch,
+                                                     vst3::TChar* name) override;
+  vst3::UnitID BRINDLE_VST3_API getSelectedUnit() override;
+  vst3::tresult BRINDLE_VST3_API selectUnit(vst3::UnitID unitId) override;
+  vst3::tresult BRINDLE_VST3_API getUnitByBus(vst3::MediaType type, vst3::BusDirection dir,
+                                              vst3::int32 busIndex, vst3::int32 channel,
+                                              vst3::UnitID* unitId) override;
+  vst3::tresult BRINDLE_VST3_API setUnitProgramData(vst3::int32 listOrUnitId,
+                                                    vst3::int32 programIndex,
+                                                    vst3::IBStream* data) override;
+
+  // ---- HostSeam: edits made in the editor go to the component handler ----
+  void BeginEdit(int parameter_index) override;
+  void PerformEdit(int parameter_index, double normalized) override;
+  void EndEdit(int parameter_index) override;
+
+  // The context handed to initialize (borrowed; null outside initialize..terminate).
+  vst3::FUnknown* HostContext() const { return host_context_; }
+
+ private:
+  ~IPlugVST3() override;
+
+  struct AudioBus {
+    const char* name;
+    vst3::SpeakerArrangement arrangement;
+    bool active;
+  };
+
+  AudioBus* BusFor(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index);
+  void ApplyParameterChanges(vst3::IParameterChanges* changes);
+  void ApplyParameterChange(vst3::ParamID id, double normalized);
+  void ProcessBypassed(vst3::ProcessData& data);
+  void ProcessThroughEffect(vst3::ProcessData& data);
+  void ReleaseHostObjects();
+
+  std::atomic<vst3::uint32> references_{1};
+  std::unique_ptr<IPlugBase> plug_;
+  int initialize_count_ = 0;
+  vst3::FUnknown* host_context_ = nullptr;         // one reference held
+  vst3::IComponentHandler* handler_ = nullptr;     // one reference held
+  std::string host_name_;
+  AudioBus input_bus_;
+  AudioBus output_bus_;
+  bool bypassed_ = false;  // read and written under the plug's lock
+};
+
+}  // namespace plug

@@ -1,0 +1,146 @@
+#include "host/vst3/Vst3Factory.h"
+
+#include <cstring>
+#include <new>
+
+#include "host/vst3/IPlugVST3.h"
+#include "host/vst3/Vst3Identity.h"
+#include "host/vst3/Vst3Text.h"
+
+namespace vst3 {
+
+namespace {
+
+constexpr int32 kClassCount = 1;
+
+void CopyCid(const vst3id::ModuleIdentity& identity, char* field) {
+  std::memcpy(field, identity.class_id.bytes, sizeof identity.class_id.bytes);
+}
+
+}  // namespace
+
+Vst3Factory& Vst3Factory::Instance() {
+  // Static storage: created on first use, never freed while the module is loaded.
+  static Vst3Factory factory;
+  return factory;
+}
+
+tresult BRINDLE_VST3_API Vst3Factory::queryInterface(const TUID iid, void** obj) {
+  if (obj == nullptr) return kInvalidArgument;
+  *obj = nullptr;
+  if (iid == nullptr) return kInvalidArgument;
+  if (FUnknown::iid.Matches(iid) || IPluginFactory::iid.Matches(iid) ||
+      IPluginFactory2::iid.Matches(iid) || IPluginFactory3::iid.Matches(iid)) {
+    addRef();
+    *obj = static_cast<IPluginFactory3*>(this);
+    return kResultOk;
+  }
+  return kNoInterface;
+}
+
+uint32 BRINDLE_VST3_API Vst3Factory::addRef() { return ++references_; }
+
+uint32 BRINDLE_VST3_API Vst3Factory::release() {
+  uint32 current = references_.load();
+  // A surplus release must not wrap the count around.
+  while (current > 0 && !references_.compare_exchange_weak(current, current - 1)) {
+  }
+  return current > 0 ? current - 1 : 0;
+}
+
+tresult BRINDLE_VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
+  if (info == nullptr) return kInvalidArgument;
+  try {
+    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
+    vst3text::CopyAscii(identity.manufacturer_name.c_str(), info->vendor, sizeof info->vendor);
+    vst3text::CopyAscii(vst3id::kFactoryUrl, info->url, sizeof info->url);
+    vst3text::CopyAscii(vst3id::kFactoryEmail, info->email, sizeof info->email);
+    info->flags = kUnicode;
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+int32 BRINDLE_VST3_API Vst3Factory::countClasses() { return kClassCount; }
+
+tresult BRINDLE_VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
+  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
+  try {
+    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
+    CopyCid(identity, info->cid);
+    info->cardinality = kManyInstances;
+    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
+    vst3text::CopyAscii(identity.effect_name.c_str(), info->name, sizeof info->name);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
+  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
+  try {
+    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
+    CopyCid(identity, info->cid);
+    info->cardinality = kManyInstances;
+    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
+    vst3text::CopyAscii(identity.effect_name.c_str(), info->name, sizeof info->name);
+    info->classFlags = kSimpleModeSupported;
+    vst3text::CopyAscii(vst3id::kSubCategories, info->subCategories, sizeof info->subCategories);
+    // The class's own vendor stays empty: the factory's vendor applies.
+    vst3text::CopyAscii("", info->vendor, sizeof info->vendor);
+    vst3text::CopyAscii(identity.version_text.c_str(), info->version, sizeof info->version);
+    vst3text::CopyAscii(vst3id::kSdkVersion, info->sdkVersion, sizeof info->sdkVersion);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
+  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
+  try {
+    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
+    CopyCid(identity, info->cid);
+    info->cardinality = kManyInstances;
+    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
+    vst3text::CopyWide(identity.effect_name, info->name, 64);
+    info->classFlags = kSimpleModeSupported;
+    vst3text::CopyAscii(vst3id::kSubCategories, info->subCategories, sizeof info->subCategories);
+    vst3text::CopyWide("", info->vendor, 64);
+    vst3text::CopyWide(identity.version_text, info->version, 64);
+    vst3text::CopyWide(vst3id::kSdkVersion, info->sdkVersion, 64);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) {
+  if (obj == nullptr) return kInvalidArgument;
+  *obj = nullptr;
+  if (cid == nullptr || iid == nullptr) return kInvalidArgument;
+  try {
+    if (!vst3id::ModuleIdentityOnce().class_id.Matches(cid)) return kNoInterface;
+    plug::IPlugVST3* effect = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(vst3id::CreationLock());
+      effect = new plug::IPlugVST3();  // count 1: the creation reference
+    }
+    const tresult result = effect->queryInterface(iid, obj);
+    effect->release();  // the caller keeps the reference of a successful query
+    return result;
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
+tresult BRINDLE_VST3_API Vst3Factory::setHostContext(FUnknown* /*context*/) {
+  // Instances take what they need from the context handed to initialize.
+  return kNotImplemented;
+}
+
+}  // namespace vst3

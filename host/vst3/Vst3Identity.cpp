@@ -1,0 +1,45 @@
+#include "host/vst3/Vst3Identity.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "framework/plug/IPlugBase.h"
+
+namespace vst3id {
+
+ModuleIdentity IdentityFrom(const plug::PluginDescription& description) {
+  ModuleIdentity identity;
+  identity.effect_name = description.effect_name ? description.effect_name : "";
+  identity.manufacturer_name = description.manufacturer_name ? description.manufacturer_name : "";
+  char version[48];
+  std::snprintf(version, sizeof version, "%d.%d.%d", plug::VersionMajor(description.version),
+                plug::VersionMinor(description.version), plug::VersionPatch(description.version));
+  identity.version_text = version;
+  identity.class_id = vst3::MakeUid(kClassIdWord1, kClassIdWord2,
+                                    static_cast<uint32_t>(description.manufacturer_id),
+                                    static_cast<uint32_t>(description.unique_id));
+  return identity;
+}
+
+std::mutex& CreationLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+const ModuleIdentity& ModuleIdentityOnce() {
+  // The description is a constant of the effect; one short-lived instance reads it.
+  static const ModuleIdentity identity = [] {
+    std::lock_guard<std::mutex> guard(CreationLock());
+    std::unique_ptr<plug::IPlugBase> plug = plug::CreatePlug();
+    return IdentityFrom(plug->Description());
+  }();
+  return identity;
+}
+
+std::string ClassIdText(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
+  char text[33];
+  std::snprintf(text, sizeof text, "%08X%08X%08X%08X", l1, l2, l3, l4);
+  return text;
+}
+
+}  // namespace vst3id

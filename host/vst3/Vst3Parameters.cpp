@@ -1,0 +1,80 @@
+#include "host/vst3/Vst3Parameters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "host/vst3/Vst3Text.h"
+
+namespace vst3params {
+
+namespace {
+
+bool HasPresetParameter(const plug::IPlugBase& plug) { return plug.PresetCount() > 0; }
+bool HasBypassParameter(const plug::IPlugBase& plug) { return !plug.Description().instrument; }
+
+void Clear(vst3::ParameterInfo* info) { std::memset(info, 0, sizeof *info); }
+
+}  // namespace
+
+int PublishedCount(const plug::IPlugBase& plug) {
+  return (HasPresetParameter(plug) ? 1 : 0) + (HasBypassParameter(plug) ? 1 : 0) +
+         plug.ParameterCount();
+}
+
+bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info) {
+  if (info == nullptr || position < 0) return false;
+  if (HasPresetParameter(plug)) {
+    if (position == 0) {
+      Clear(info);
+      info->id = kPresetId;
+      vst3text::CopyWide("Preset", info->title, vst3::kString128Units);
+      info->stepCount = plug.PresetCount();
+      info->defaultNormalizedValue = 0.0;
+      info->unitId = vst3::kRootUnitId;
+      info->flags = vst3::kIsProgramChange;
+      return true;
+    }
+    --position;
+  }
+  if (HasBypassParameter(plug)) {
+    if (position == 0) {
+      Clear(info);
+      info->id = kBypassId;
+      vst3text::CopyWide("Bypass", info->title, vst3::kString128Units);
+      info->stepCount = 1;
+      info->defaultNormalizedValue = 0.0;
+      info->unitId = vst3::kRootUnitId;
+      info->flags = vst3::kCanAutomate | vst3::kIsList | vst3::kIsBypass;
+      return true;
+    }
+    --position;
+  }
+  const plug::PlugParameter* parameter = plug.ParameterAt(position);
+  if (parameter == nullptr) return false;
+  Clear(info);
+  info->id = static_cast<vst3::ParamID>(position);
+  vst3text::CopyWide(plug.ParameterName(position), info->title, vst3::kString128Units);
+  vst3text::CopyWide(parameter->Label(), info->units, vst3::kString128Units);
+  info->stepCount = 0;
+  const double range = parameter->Maximum() - parameter->Minimum();
+  // The published default is the default's linear position, whatever the shape.
+  info->defaultNormalizedValue =
+      range > 0.0 ? (parameter->Default() - parameter->Minimum()) / range : 0.0;
+  info->unitId = vst3::kRootUnitId;
+  info->flags = vst3::kCanAutomate;
+  return true;
+}
+
+int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id) {
+  return id < static_cast<vst3::ParamID>(plug.ParameterCount()) ? static_cast<int>(id) : -1;
+}
+
+int PresetForValue(const plug::IPlugBase& plug, double normalized) {
+  if (std::isnan(normalized)) return -1;
+  normalized = std::clamp(normalized, 0.0, 1.0);
+  const int index = static_cast<int>(std::trunc(normalized * plug.PresetCount()));
+  return index < plug.PresetCount() ? index : -1;
+}
+
+}  // namespace vst3params

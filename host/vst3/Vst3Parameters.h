@@ -1,0 +1,27 @@
+#pragma once
+
+#include "framework/plug/IPlugBase.h"
+#include "host/vst3/Vst3Abi.h"
+
+namespace vst3params {
+
+// IDs of the two parameters the VST3 module adds; the effect's own parameters
+// are published with their index as ID.
+constexpr vst3::ParamID kPresetId = 0x70727374;  // 'prst'
+constexpr vst3::ParamID kBypassId = 0x62706173;  // 'bpas'
+constexpr vst3::ProgramListID kFactoryPresetListId = 0x70727374;
+
+// The published list: "Preset" (when the effect has presets), "Bypass" (when it
+// is not an instrument), then the effect's parameters in index order.
+int PublishedCount(const plug::IPlugBase& plug);
+
+// Fills `info` for the parameter at `position`; false outside the list.
+bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info);
+
+// The effect parameter index an ID names, or -1.
+int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id);
+
+// The preset a Preset value selects: trunc(n * count), or -1 when that is no preset.
+int PresetForValue(const plug::IPlugBase& plug, double normalized);
+
+}  // namespace vst3params
