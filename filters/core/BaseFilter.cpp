@@ -1,5 +1,7 @@
 #include "filters/core/BaseFilter.h"
 
+#include "filters/core/BlockSize.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -118,7 +120,7 @@ namespace Quor
     {
       return;
     }
-    const std::int64_t input_size = size * input_sampling_rate / output_sampling_rate;
+    const std::int64_t input_size = scale_block_size(size, input_sampling_rate, output_sampling_rate);
     for(std::int32_t port = 0; port < input_port_count; ++port)
     {
       BaseFilter* upstream = connections[static_cast<std::size_t>(port)].filter;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "filters/core/BlockSize.h"
 #include "filters/core/SampleType.h"
 
 namespace Quor
@@ -51,7 +52,7 @@ namespace Quor
       // than divide by zero. The terminal filters stay marked for the next cycle.
       const std::int64_t filter_size = input_sampling_rate == 0
         ? 0
-        : size * filter->get_output_sampling_rate() / input_sampling_rate;
+        : scale_block_size(size, filter->get_output_sampling_rate(), input_sampling_rate);
       filter->process_pending(filter_size);
     }
   }

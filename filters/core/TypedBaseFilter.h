@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filters/core/BaseFilter.h"
+#include "filters/core/BlockSize.h"
 #include "filters/core/SampleType.h"
 
 namespace Quor
@@ -183,7 +184,7 @@ namespace Quor
         input_arrays[port] = static_cast<const TypedBaseFilter&>(upstream).get_output_array(connection.output_port);
         continue;
       }
-      const std::int64_t previous = last_block_size * input_sampling_rate / output_sampling_rate;
+      const std::int64_t previous = scale_block_size(last_block_size, input_sampling_rate, output_sampling_rate);
       if(input_capacity[port] >= size)
       {
         DataType* array = input_storage[port].get() + history;
