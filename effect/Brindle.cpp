@@ -28,7 +28,12 @@ Brindle::Brindle()
     if (p.shape_exponent != 1.0) parameter->SetShapeExponent(p.shape_exponent);
   }
 
-  AttachEditor(MakeBrindleEditor(*this));
+  try {
+    AttachEditor(MakeBrindleEditor(*this));
+  } catch (...) {
+    // An editor that cannot be built (missing images, no memory) leaves the effect
+    // usable without one rather than failing to load.
+  }
 
   DefinePreset("Serial Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});
   DefinePreset("Parallel Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});

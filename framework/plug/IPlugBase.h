@@ -73,12 +73,20 @@ class IPlugBase {
   void FillEmptyPresets();
 
   bool SerializeParams(StateChunk& chunk);
+  // Stored values are clamped into their ranges; a stored NaN leaves the
+  // parameter as it was. The first parameter without its 8 bytes becomes 0.0
+  // clamped into its range and reading stops (answers -1); every parameter is
+  // notified either way.
   int UnserializeParams(const StateChunk& chunk, int position);
   static void WriteChunkHeader(StateChunk& chunk);
   // Answers the format version and advances `position` past the header, or 0
   // (position -1 when the magic is there but the version is cut off).
   static int32_t ReadChunkHeader(const StateChunk& chunk, int& position);
   bool SerializePresets(StateChunk& chunk);
+  // Reads slots until the data ends. A slot where the data ends inside its name
+  // length or name gets an empty name (earlier slots keep the names read for
+  // them) and keeps its flag and values; a negative name length stops reading
+  // with the slot untouched. Names stop at a stored NUL and at 255 characters.
   int UnserializePresets(const StateChunk& chunk, int position);
 
   // ---- Channels ----
@@ -94,7 +102,9 @@ class IPlugBase {
   // ---- Entry points shared by the adapters (each takes the lock) ----
   void SetHost(HostSeam* host) { host_ = host; }
   HostSeam* Host() const { return host_; }
-  // Stores the rate; the adapter calls Reset as its interface prescribes.
+  // Stores the rate; the adapter calls Reset (ResetFromHost) as its interface
+  // prescribes. A rate that is not a number or lies outside [1, INT32_MAX] is
+  // ignored: the graph runs at the rate truncated to a positive int32.
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.
   void SetBlockSize(int frames);

@@ -41,15 +41,18 @@ class PlugParameter {
   // v = n ^ shape * (max - min) + min, stepped for non-continuous types, capped at max.
   double NormalizedToPlain(double normalized) const;
 
-  // Display text of a plain value, as in the editor's readouts and hosts' displays.
+  // Display text of a plain value, as in the editor's readouts and hosts' displays;
+  // numbers are written the same in every locale.
   std::string FormatParamValue(double plain) const;
   // Display text of a normalised value (mapped without step rounding and cap).
   std::string FormatNormalized(double normalized) const;
   // The label hosts show: empty while a display text exists for the current value.
   std::string LabelForHost() const;
-  // Reads a host's or the editor's text: an exact display text, else a decimal
-  // number (sign flipped with negated display). False when nothing matches or
-  // the text is not a finite number.
+  // Reads a host's or the editor's text: for a parameter with display texts, the
+  // value whose text matches exactly; for any other, the decimal number at the
+  // start of the text (leading blanks and a unit after it are allowed; read the
+  // same in every locale), sign flipped with negated display. False when nothing
+  // matches or the text holds no finite number.
   bool ParseText(const char* text, double* plain) const;
 
   void SetDisplayText(int value, const char* text);
