@@ -1,6 +1,6 @@
 #include "host/vst2/IPlugVST.h"
 
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -276,8 +276,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
     case vst2::op::kSetProgramName:
       if (ptr != nullptr) {
         const std::string name = vst2::ReadFromHost(ptr, kMaxPresetNameLength);
-        plug.ModifyCurrentPreset(name.c_str());
-        plug.OnPresetsChanged();
+        plug.RenameCurrentPresetFromHost(name.c_str());
       }
       return 0;
 
@@ -290,42 +289,38 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 
     case vst2::op::kGetParamLabel:
       if (parameter != nullptr)
-        vst2::CopyToHost(ptr, parameter->LabelForHost(), vst2::text_size::kParamLabel);
+        vst2::CopyToHost(ptr, plug.ParameterLabel(index), vst2::text_size::kParamLabel);
       return 0;
 
     case vst2::op::kGetParamDisplay:
       if (parameter != nullptr)
-        vst2::CopyToHost(ptr, parameter->FormatParamValue(parameter->CurrentValue()),
-                         vst2::text_size::kParamDisplay);
+        vst2::CopyToHost(ptr, plug.ParameterDisplay(index), vst2::text_size::kParamDisplay);
       return 0;
 
     case vst2::op::kGetParamName:
       // The whole name, as hosts that show long names expect.
-      if (parameter != nullptr) vst2::CopyToHost(ptr, parameter->Name(), kParamNameWritten);
+      if (parameter != nullptr) vst2::CopyToHost(ptr, plug.ParameterName(index), kParamNameWritten);
       return 0;
 
     case vst2::op::kSetSampleRate:
-      // A rate that is not a positive number would derail every filter.
-      if (!(std::isfinite(opt) && opt > 0.0f)) return 0;
+      // The core ignores a rate it cannot run at; the effect then stays as it was.
+      if (!(opt >= 1.0f && static_cast<double>(opt) <= static_cast<double>(INT32_MAX))) return 0;
       plug.SetSampleRate(static_cast<double>(opt));
-      plug.Reset();
+      plug.ResetFromHost();
       return 0;
 
     case vst2::op::kSetBlockSize: {
       if (value < 1) return 0;
+      // Longer blocks are processed in pieces of the core's largest scratch.
       const intptr_t frames = value < kMaxScratchFrames ? value : kMaxScratchFrames;
       plug.SetBlockSize(static_cast<int>(frames));
-      plug.Reset();
+      plug.ResetFromHost();
       return 0;
     }
 
     case vst2::op::kMainsChanged:
-      if (value != 0) {
-        plug.OnActivate(true);
-      } else {
-        plug.OnActivate(false);
-        plug.Reset();
-      }
+      // Off also resets; on runs the activation hook only.
+      plug.ActivateFromHost(value != 0);
       return 0;
 
     case vst2::op::kEditGetRect:
@@ -418,50 +413,29 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 }
 
 intptr_t IPlugVST::SetProgram(intptr_t value) {
-  IPlugBase& plug = *plug_;
-  // Without state chunks the host saves programs as parameter values, so the
-  // edits of the program being left are kept in its slot.
-  if (!plug.Description().saves_state_as_chunks) plug.ModifyCurrentPreset();
-  plug.SelectPreset(ToIndex(value));
+  // The edits of the program being left stay in its slot (the core does that
+  // for effects that do not save state as chunks); an invalid number selects
+  // nothing.
+  plug_->ChangePresetFromHost(ToIndex(value));
   return 0;
 }
 
 intptr_t IPlugVST::GetChunk(int32_t index, void* ptr) {
   if (ptr == nullptr) return 0;
-  IPlugBase& plug = *plug_;
-  StateChunk* chunk;
-  if (index == 0) {
-    chunk = &bank_chunk_;
-    IPlugBase::WriteChunkHeader(*chunk);
-    plug.ModifyCurrentPreset();
-    plug.SerializePresets(*chunk);
-  } else {
-    chunk = &program_chunk_;
-    IPlugBase::WriteChunkHeader(*chunk);
-    plug.SaveState(*chunk);
-  }
-  *static_cast<void**>(ptr) = chunk->Data();
-  return chunk->Size();
+  // Index 0 asks for the bank, anything else for the current program.
+  StateChunk& chunk = index == 0 ? bank_chunk_ : program_chunk_;
+  const bool written = index == 0 ? plug_->GetBankChunk(chunk) : plug_->GetProgramChunk(chunk);
+  if (!written || chunk.Size() == 0) return 0;
+  *static_cast<void**>(ptr) = chunk.Data();
+  return chunk.Size();
 }
 
 intptr_t IPlugVST::SetChunk(int32_t index, intptr_t size, const void* data) {
   // Without bytes there is nothing to restore: the state stays as it is.
   if (data == nullptr || size < 1 || size > kMaxChunkBytes) return 0;
-  IPlugBase& plug = *plug_;
   const bool bank = index == 0;
   StateChunk& chunk = bank ? bank_chunk_ : program_chunk_;
-  chunk.Assign(data, static_cast<int>(size));
-  int position = 0;
-  const int32_t version = IPlugBase::ReadChunkHeader(chunk, position);
-  if (bank && version >= kChunkFormatVersion) {
-    position = plug.UnserializePresets(chunk, position);
-  } else {
-    position = plug.LoadState(chunk, position);
-    plug.ModifyCurrentPreset();
-  }
-  if (position < 0) return 0;
-  plug.RefreshControls();
-  return 1;
+  return plug_->SetChunkFromHost(data, static_cast<int>(size), bank, chunk) ? 1 : 0;
 }
 
 intptr_t IPlugVST::ProcessEvents(const void* ptr) {
@@ -549,9 +523,9 @@ intptr_t IPlugVST::VendorSpecific(int32_t index, intptr_t value, void* ptr, floa
   // REAPER numbers its queries after the dispatcher opcodes they extend.
   if (index == vst2::op::kGetParamDisplay) {
     if (ptr == nullptr) return 0;
-    const std::string text = parameter != nullptr
-                                 ? parameter->FormatNormalized(static_cast<double>(opt))
-                                 : std::string();
+    const std::string text =
+        parameter != nullptr ? plug_->ParameterDisplayNormalized(ToIndex(value), static_cast<double>(opt))
+                             : std::string();
     vst2::CopyToHost(ptr, text, vst2::text_size::kParamDisplay);
     return vst2::kCockosFilled;
   }

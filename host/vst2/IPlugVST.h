@@ -19,9 +19,6 @@ namespace plug {
 // The object deletes itself when the host closes the effect.
 class IPlugVST final : public HostSeam {
  public:
-  // Largest scratch size requested from the core; longer declared blocks are
-  // processed in pieces of this size.
-  static constexpr int kMaxScratchFrames = 1 << 16;
   // Largest chunk accepted from a host.
   static constexpr intptr_t kMaxChunkBytes = 16 << 20;
   // The name buffer hosts get for op 8: up to the core's 31 characters.

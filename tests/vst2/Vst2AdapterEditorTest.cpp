@@ -207,6 +207,25 @@ TEST_F(Vst2Adapter, EditorEditsAreReportedAsBeginAutomateEnd) {
   EXPECT_FLOAT_EQ(record->get_parameter(record, 1), 0.625f);
 }
 
+TEST_F(Vst2Adapter, AKnobDragIsOneGestureForTheHost) {
+  Make(true);
+  g_calls.clear();
+  core->BeginEditFromEditor(0);
+  core->SetParameterFromEditor(0, 0.2);
+  core->SetParameterFromEditor(0, 0.3);
+  core->EndEditFromEditor(0);
+  ASSERT_EQ(g_calls.size(), 4u);
+  const int32_t opcodes[] = {43, 0, 0, 44};
+  const float values[] = {0.0f, 0.2f, 0.3f, 0.0f};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(g_calls[i].opcode, opcodes[i]) << i;
+    EXPECT_EQ(g_calls[i].index, 0);
+    if (opcodes[i] == 0) {
+      EXPECT_FLOAT_EQ(g_calls[i].opt, values[i]);
+    }
+  }
+}
+
 TEST_F(Vst2Adapter, NoExceptionLeavesAnEntry) {
   Make(true);
   faults->reset_throws = true;
