@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "EditorWindow.h"
+
+namespace plug {
+
+// The editor's window on X11: a child of the host's window (XEmbed-style: the
+// host passes its Window id, we create our window inside it and mark it mapped
+// in _XEMBED_INFO), on a display connection of its own. Pixels are copied with
+// XPutImage; presses, releases, motion, the wheel (buttons 4 to 7) and keys are
+// translated into the graphics' input calls.
+class X11EditorWindow : public EditorWindow {
+ public:
+  X11EditorWindow();
+  ~X11EditorWindow() override;
+
+  bool Open(void* parent, IGraphics& graphics) override;
+  void Close() override;
+  void ProcessEvents() override;
+  void Present(const PixelRect& region) override;
+  void TakeKeyboardFocus() override;
+  int EventFd() const override;
+
+  // The X11 Window id of the editor's window (0 when closed).
+  unsigned long WindowId() const { return window_; }
+
+ private:
+  void Handle(const void* event);
+
+  void* display_ = nullptr;  // Display*
+  unsigned long window_ = 0;
+  void* gc_ = nullptr;      // GC
+  void* image_ = nullptr;   // XImage*
+  bool direct_pixels_ = false;  // the image shows the graphics' buffer as it is
+  std::vector<uint32_t> converted_;
+  IGraphics* graphics_ = nullptr;
+  unsigned long last_press_time_ = 0;
+  int last_press_x_ = -1000;
+  int last_press_y_ = -1000;
+  bool double_click_pending_ = false;
+};
+
+}  // namespace plug
