@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora: well-formed states, banks and texts, and a few
+cut-off and foreign ones. Run from anywhere; rewrites corpus/<target>/."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULTS = [10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0]
+HEADER = struct.pack('<ii', 0x70666674, 0x00010000)
+
+
+def block(values=DEFAULTS):
+    return b''.join(struct.pack('<d', v) for v in values)
+
+
+def slot(name, values=DEFAULTS, initialised=True):
+    raw = name.encode()
+    out = struct.pack('<i', len(raw)) + raw + bytes([1 if initialised else 0])
+    return out + (block(values) if initialised else b'')
+
+
+BANK = HEADER + slot('Serial Shaper') + slot('Parallel Shaper')
+EXTREMES = [0.0, 1.0, 0.1, 100.0, 0.1, -60.0, 10.0, 0.0]
+ODD = [float('nan'), float('inf'), -float('inf'), 1e308, -1e308, 5e-324, -0.0, 1e-300]
+
+
+def write(target, seeds):
+    folder = os.path.join(HERE, 'corpus', target)
+    os.makedirs(folder, exist_ok=True)
+    for old in os.listdir(folder):
+        os.remove(os.path.join(folder, old))
+    for name, data in seeds.items():
+        with open(os.path.join(folder, name), 'wb') as f:
+            f.write(data)
+
+
+# First byte 4 starts reading at position 0.
+write('fuzz_unserialize_params', {
+    'defaults': b'\x04' + block(),
+    'extremes': b'\x04' + block(EXTREMES),
+    'odd-numbers': b'\x04' + block(ODD),
+    'short-56': b'\x04' + block()[:56],
+    'header-first': b'\x0c' + HEADER + block(),
+    'empty': b'\x04',
+})
+
+# Mode: 0x00 bank through UnserializePresets, 0xc0 bank set-chunk, 0x80 program set-chunk.
+write('fuzz_unserialize_presets', {
+    'bank': b'\x02' + BANK,
+    'bank-set-chunk': b'\xc2' + BANK,
+    'program-set-chunk': b'\x82' + HEADER + block(),
+    'program-no-header': b'\x82' + block(EXTREMES),
+    'bank-uninitialised': b'\x02' + HEADER + slot('A', initialised=False) + slot('', EXTREMES),
+    'bank-long-name': b'\x02' + HEADER + slot('n' * 300) + slot('x'),
+    'bank-cut-in-name': b'\x02' + BANK[:8 + 4 + 6],
+    'bank-negative-length': b'\x02' + HEADER + struct.pack('<i', -5) + b'abc',
+    'header-only': b'\x02' + HEADER,
+    'header-cut': b'\x02' + HEADER[:6],
+})
+
+TEXTS = ['-30.0', '10', '  +2.5 ms', '1e3', '-1e-320', 'nan', 'inf', '0x1p3', 'off', 'on',
+         '', '.', '-', '100.00000000000001', '9' * 400, '3,5']
+write('fuzz_parameter_text', {
+    'text-%02d' % i: bytes([i % 10]) + t.encode() for i, t in enumerate(TEXTS)
+})
+
+# VST2 set chunk: first byte bit 0 chooses bank (1) or program (0), bit 1 also
+# sends the text to opcode 27 on the parameter in bits 4..7.
+write('fuzz_vst2_chunk', {
+    'program': b'\x00' + HEADER + block(),
+    'program-no-header': b'\x00' + block(EXTREMES),
+    'program-short': b'\x00' + HEADER + block()[:56],
+    'bank': b'\x01' + BANK,
+    'bank-no-header': b'\x01' + BANK[8:],
+    'bank-cut': b'\x01' + BANK[:100],
+    'text': b'\x52' + b'-45.5',
+})
+
+# VST3 set state: first byte shapes how the stream delivers (see the fuzzer).
+write('fuzz_vst3_state', {
+    'state': b'\x00' + block() + struct.pack('<i', 0),
+    'bypassed': b'\x00' + block(EXTREMES) + struct.pack('<i', 1),
+    'no-bypass-flag': b'\x00' + block(),
+    'short': b'\x00' + block()[:30],
+    'trickle': b'\x11' + block() + struct.pack('<i', 7),
+    'failing': b'\x02' + block(ODD) + struct.pack('<i', 0),
+})
+
+write('fuzz_vst3_text', {
+    'text-%02d' % i: bytes([i % 12]) + t.encode() for i, t in enumerate(TEXTS)
+})

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the fuzzers with clang (a tree of their own) and runs each for a bounded
+# time over its committed seed corpus, under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+#   tests/fuzz/run.sh [build-dir] [seconds-per-target]
+# Defaults: build-fuzz in the repository, 20 seconds. The corpus in the repository is
+# only read: new inputs go to a scratch copy. A crash leaves its input in
+# <build-dir>/artifacts/ and fails the run.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${1:-$root/build-fuzz}
+seconds=${2:-20}
+jobs=$(nproc)
+(( jobs > 8 )) && jobs=8
+
+CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$jobs" --target fuzzers
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+mkdir -p "$build/artifacts"
+failed=0
+summary=()
+while read -r target; do
+  [[ -n "$target" ]] || continue
+  work="$build/corpus/$target"
+  rm -rf "$work" && mkdir -p "$work"
+  cp "$here/corpus/$target/"* "$work/" 2>/dev/null || true
+  log="$build/$target.log"
+  echo "== $target (${seconds}s)"
+  rc=0
+  "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+    -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" >"$log" 2>&1 || rc=$?
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -n1)
+  if [[ $rc -ne 0 ]]; then
+    failed=1
+    tail -n 40 "$log"
+    summary+=("$target: FAILED (exit $rc) after ${runs:-?} executions, see $log")
+  else
+    summary+=("$target: ${runs:-?} executions, no failure")
+  fi
+done <"$build/fuzzers.txt"
+
+echo
+printf '%s\n' "${summary[@]}"
+exit $failed
