@@ -17,6 +17,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // libsndfile's messages end in a full stop; ours go inside a sentence.
 std::string LibraryMessage(SNDFILE* file) {
   std::string message = sf_strerror(file);
+  const std::string system_prefix = "System error : ";
+  if (message.rfind(system_prefix, 0) == 0) message.erase(0, system_prefix.size());
   while (!message.empty() && (message.back() == '.' || message.back() == '\n')) message.pop_back();
   return message;
 }
@@ -129,6 +131,9 @@ AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO&
   if (scale_ > 0.0) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
   // The stems never exceed the input in magnitude, but rounding must not wrap.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  // A PEAK chunk carries the time of writing, and the same input and settings
+  // are to give the same bytes.
+  sf_command(file_, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
 }
 
 AudioWriter::~AudioWriter() {

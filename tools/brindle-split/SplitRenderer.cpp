@@ -1,86 +1,201 @@
 #include "tools/brindle-split/SplitRenderer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "tools/brindle-split/ChannelSplitter.h"
 #include "tools/brindle-split/ChannelWorkers.h"
+#include "tools/brindle-split/SlotQueue.h"
 #include "tools/brindle-split/SplitError.h"
 
 namespace split {
+namespace {
 
-int64_t ChunkFramesFor(int block_frames) {
-  constexpr int64_t kTargetChunkFrames = 1 << 16;
+constexpr int kSlots = 3;
+
+// One chunk of audio on its way through the stages.
+struct Chunk {
+  int64_t frames = 0;
+  std::vector<double> mixed_input;
+  std::vector<double> mixed_transient;
+  std::vector<double> mixed_sustain;
+  // Per channel, only when there is more than one.
+  std::vector<std::vector<double>> channel_input;
+  std::vector<std::vector<double>> channel_transient;
+  std::vector<std::vector<double>> channel_sustain;
+  std::atomic<int> writers_pending{0};
+};
+
+// The first failure of any stage; it stops all the others.
+class StageFailure {
+ public:
+  explicit StageFailure(std::vector<SlotQueue*> queues) : queues_(std::move(queues)) {}
+  void Record(std::exception_ptr error) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!error_) error_ = error;
+    }
+    for (SlotQueue* queue : queues_) queue->Abort();
+  }
+  void RethrowIfAny() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ private:
+  std::vector<SlotQueue*> queues_;
+  std::mutex mutex_;
+  std::exception_ptr error_;
+};
+
+void Interleave(const std::vector<std::vector<double>>& channels, int64_t frames, double* mixed) {
+  const size_t count = channels.size();
+  for (size_t c = 0; c < count; ++c) {
+    const double* source = channels[c].data();
+    for (int64_t i = 0; i < frames; ++i) mixed[static_cast<size_t>(i) * count + c] = source[i];
+  }
+}
+
+}  // namespace
+
+int64_t ChunkFramesFor(int block_frames, int channels) {
+  constexpr int64_t kTargetChunkSamples = 1 << 17;
   const int64_t block = std::max(1, block_frames);
-  return block * std::max<int64_t>(1, kTargetChunkFrames / block);
+  const int64_t frames = std::max<int64_t>(1, kTargetChunkSamples / std::max(1, channels));
+  return block * std::max<int64_t>(1, frames / block);
 }
 
 int64_t RenderSplit(const EffectSettings& settings, int block_frames, const RenderTargets& targets) {
   AudioReader& input = *targets.input;
   const int channels = input.Channels();
-  const int64_t chunk = ChunkFramesFor(block_frames);
-  const size_t interleaved_size = static_cast<size_t>(chunk) * static_cast<size_t>(channels);
-
-  std::vector<double> mixed_input(interleaved_size);
-  std::vector<double> mixed_transient(interleaved_size);
-  std::vector<double> mixed_sustain(interleaved_size);
-  // Per-channel arrays, only needed when channels must be separated.
+  const int64_t chunk_frames = ChunkFramesFor(block_frames, channels);
   const bool separate = channels > 1;
-  std::vector<std::vector<double>> channel_input(separate ? channels : 0);
-  std::vector<std::vector<double>> channel_transient(separate ? channels : 0);
-  std::vector<std::vector<double>> channel_sustain(separate ? channels : 0);
 
-  ChannelWorkers workers(channels, DefaultThreadCount(channels));
-  std::vector<std::unique_ptr<ChannelSplitter>> splitters(static_cast<size_t>(channels));
-  // Each instance is built on the thread that will run it, all at once.
-  workers.Run([&](int channel) {
-    splitters[static_cast<size_t>(channel)] =
-        std::make_unique<ChannelSplitter>(settings, input.SampleRate(), block_frames);
+  std::vector<std::unique_ptr<Chunk>> chunks;
+  for (int i = 0; i < kSlots; ++i) {
+    auto chunk = std::make_unique<Chunk>();
+    const size_t mixed = static_cast<size_t>(chunk_frames) * static_cast<size_t>(channels);
+    chunk->mixed_input.resize(mixed);
+    chunk->mixed_transient.resize(mixed);
+    chunk->mixed_sustain.resize(mixed);
     if (separate) {
-      channel_input[static_cast<size_t>(channel)].resize(static_cast<size_t>(chunk));
-      channel_transient[static_cast<size_t>(channel)].resize(static_cast<size_t>(chunk));
-      channel_sustain[static_cast<size_t>(channel)].resize(static_cast<size_t>(chunk));
+      for (auto* set : {&chunk->channel_input, &chunk->channel_transient, &chunk->channel_sustain}) {
+        set->assign(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(chunk_frames)));
+      }
+    }
+    chunks.push_back(std::move(chunk));
+  }
+
+  SlotQueue free_slots, to_process, to_write_transient, to_write_sustain;
+  StageFailure failure({&free_slots, &to_process, &to_write_transient, &to_write_sustain});
+  std::atomic<int64_t> written{0};
+  for (int i = 0; i < kSlots; ++i) free_slots.Push(i);
+
+  // Processing: every channel's own effect, the channels on parallel workers.
+  std::thread processor([&] {
+    try {
+      ChannelWorkers workers(channels, DefaultThreadCount(channels));
+      std::vector<std::unique_ptr<ChannelSplitter>> splitters(static_cast<size_t>(channels));
+      workers.Run([&](int channel) {
+        splitters[static_cast<size_t>(channel)] =
+            std::make_unique<ChannelSplitter>(settings, input.SampleRate(), block_frames);
+      });
+      for (;;) {
+        const int slot = to_process.Pop();
+        if (slot == SlotQueue::kAborted) return;
+        if (slot == SlotQueue::kEnd) {
+          to_write_transient.Push(SlotQueue::kEnd);
+          to_write_sustain.Push(SlotQueue::kEnd);
+          return;
+        }
+        Chunk& chunk = *chunks[static_cast<size_t>(slot)];
+        const int64_t frames = chunk.frames;
+        if (separate) {
+          workers.Run([&](int channel) {
+            const size_t c = static_cast<size_t>(channel);
+            double* in = chunk.channel_input[c].data();
+            const double* mixed = chunk.mixed_input.data();
+            for (int64_t i = 0; i < frames; ++i) in[i] = mixed[static_cast<size_t>(i * channels) + c];
+            splitters[c]->Split(in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
+                                frames);
+          });
+        } else {
+          splitters[0]->Split(chunk.mixed_input.data(), chunk.mixed_transient.data(),
+                              chunk.mixed_sustain.data(), frames);
+        }
+        chunk.writers_pending.store(2);
+        to_write_transient.Push(slot);
+        to_write_sustain.Push(slot);
+      }
+    } catch (...) {
+      failure.Record(std::current_exception());
     }
   });
 
-  int64_t done = 0;
-  for (;;) {
-    if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
-    const int64_t frames = input.Read(mixed_input.data(), chunk);
-    if (frames <= 0) break;
-
-    if (separate) {
-      workers.Run([&](int channel) {
-        const size_t c = static_cast<size_t>(channel);
-        double* in = channel_input[c].data();
-        for (int64_t i = 0; i < frames; ++i) in[i] = mixed_input[static_cast<size_t>(i * channels + channel)];
-        splitters[c]->Split(in, channel_transient[c].data(), channel_sustain[c].data(), frames);
-      });
-      for (int channel = 0; channel < channels; ++channel) {
-        const double* transient = channel_transient[static_cast<size_t>(channel)].data();
-        const double* sustain = channel_sustain[static_cast<size_t>(channel)].data();
-        for (int64_t i = 0; i < frames; ++i) {
-          mixed_transient[static_cast<size_t>(i * channels + channel)] = transient[i];
-          mixed_sustain[static_cast<size_t>(i * channels + channel)] = sustain[i];
-        }
+  // Writing: one thread per stem file, each taking the chunks in order.
+  const auto writer_stage = [&](SlotQueue& queue, AudioWriter& writer, WaveformSummary* summary,
+                                std::vector<double> Chunk::*mixed_member,
+                                std::vector<std::vector<double>> Chunk::*channel_member,
+                                bool counts_progress) {
+    try {
+      for (;;) {
+        const int slot = queue.Pop();
+        if (slot < 0) return;
+        Chunk& chunk = *chunks[static_cast<size_t>(slot)];
+        std::vector<double>& mixed = chunk.*mixed_member;
+        if (separate) Interleave(chunk.*channel_member, chunk.frames, mixed.data());
+        // Before writing, which scales the samples in place.
+        if (summary) summary->Add(mixed.data(), chunk.frames, channels);
+        writer.Write(mixed.data(), chunk.frames);
+        if (counts_progress) written.fetch_add(chunk.frames);
+        if (chunk.writers_pending.fetch_sub(1) == 1) free_slots.Push(slot);
       }
-    } else {
-      splitters[0]->Split(mixed_input.data(), mixed_transient.data(), mixed_sustain.data(), frames);
+    } catch (...) {
+      failure.Record(std::current_exception());
     }
+  };
+  std::thread transient_writer(writer_stage, std::ref(to_write_transient), std::ref(*targets.transient),
+                               targets.transient_summary, &Chunk::mixed_transient,
+                               &Chunk::channel_transient, false);
+  std::thread sustain_writer(writer_stage, std::ref(to_write_sustain), std::ref(*targets.sustain),
+                             targets.sustain_summary, &Chunk::mixed_sustain, &Chunk::channel_sustain,
+                             true);
 
-    if (targets.input_summary) targets.input_summary->Add(mixed_input.data(), frames, channels);
-    if (targets.transient_summary) {
-      targets.transient_summary->Add(mixed_transient.data(), frames, channels);
+  // Reading, on the calling thread.
+  int64_t read_total = 0;
+  try {
+    for (;;) {
+      if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
+      const int slot = free_slots.Pop();
+      if (slot < 0) break;
+      if (targets.progress) targets.progress->Update(written.load());
+      Chunk& chunk = *chunks[static_cast<size_t>(slot)];
+      chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
+      if (chunk.frames <= 0) {
+        to_process.Push(SlotQueue::kEnd);
+        break;
+      }
+      if (targets.input_summary) {
+        targets.input_summary->Add(chunk.mixed_input.data(), chunk.frames, channels);
+      }
+      read_total += chunk.frames;
+      to_process.Push(slot);
     }
-    if (targets.sustain_summary) targets.sustain_summary->Add(mixed_sustain.data(), frames, channels);
-
-    targets.transient->Write(mixed_transient.data(), frames);
-    targets.sustain->Write(mixed_sustain.data(), frames);
-    done += frames;
-    if (targets.progress) targets.progress->Update(done);
+  } catch (...) {
+    failure.Record(std::current_exception());
   }
-  return done;
+
+  processor.join();
+  transient_writer.join();
+  sustain_writer.join();
+  failure.RethrowIfAny();
+  if (targets.progress) targets.progress->Update(written.load());
+  return read_total;
 }
 
 }  // namespace split

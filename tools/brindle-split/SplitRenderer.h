@@ -20,15 +20,19 @@ struct RenderTargets {
   WaveformSummary* transient_summary = nullptr;
   WaveformSummary* sustain_summary = nullptr;
   ProgressBar* progress = nullptr;
-  // Polled between chunks; a true answer stops the render with SplitError.
+  // Polled between chunks on the calling thread; a true answer stops the
+  // render with SplitError.
   std::function<bool()> cancelled;
 };
 
-// The frames read and written per round; a whole number of blocks.
-int64_t ChunkFramesFor(int block_frames);
+// The frames read and written per round: a whole number of blocks, about
+// 128 Ki samples over all channels.
+int64_t ChunkFramesFor(int block_frames, int channels);
 
-// Streams the whole input through one ChannelSplitter per channel (the channels
-// in parallel) into the two writers. Answers the number of frames rendered.
+// Streams the whole input through one ChannelSplitter per channel into the two
+// writers. Reading, processing (the channels in parallel) and writing each
+// stem run on their own threads, a few chunks apart. Answers the number of
+// frames rendered; rethrows the first failure of any stage.
 int64_t RenderSplit(const EffectSettings& settings, int block_frames, const RenderTargets& targets);
 
 }  // namespace split

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds brindle-split and splits the bundled example
+# (examples/drums-over-pad.wav, synthesised by tools/example-gen), then prints
+# where the two stems and the plot are.
+#   scripts/demo.sh            outputs go to build/demo-output/
+#   BRINDLE_DEMO_OUT=DIR scripts/demo.sh
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+
+build=${BRINDLE_BUILD_ROOT:-$root/build}/demo
+out=${BRINDLE_DEMO_OUT:-$root/build/demo-output}
+echo "== build: brindle-split in $build"
+scripts/build.sh "$build" -DBRINDLE_BUILD_TESTS=OFF -DBRINDLE_BUILD_BENCH=OFF -- brindle-split
+
+echo "== split: examples/drums-over-pad.wav"
+"$build/tools/brindle-split/brindle-split" examples/drums-over-pad.wav \
+  -o "$out" --plot "$out/drums-over-pad.svg" --quiet
+
+echo
+echo "Input:           $root/examples/drums-over-pad.wav"
+echo "Transient stem:  $out/drums-over-pad.transient.wav"
+echo "Sustain stem:    $out/drums-over-pad.sustain.wav"
+echo "Plot:            $out/drums-over-pad.svg"
+echo "The tool itself: $build/tools/brindle-split/brindle-split --help"

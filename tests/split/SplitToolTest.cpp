@@ -1,0 +1,422 @@
+// brindle-split end to end: the built tool on generated files and on bad input.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/split/TempFolder.h"
+#include "tests/split/TestSignals.h"
+#include "tests/split/ToolRunner.h"
+
+namespace split {
+namespace {
+
+using testing::ReadSoundFile;
+using testing::RunTool;
+using testing::SoundFile;
+using testing::TempFolder;
+using testing::ToolLaunch;
+using testing::ToolResult;
+
+const std::string kTool = BRINDLE_SPLIT_PATH;
+
+size_t Lines(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class SplitTool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Readable for the unprivileged runs.
+    chmod(folder_.Path().c_str(), 0755);
+  }
+
+  std::string MakeInput(const std::string& name, int format, int channels, double seconds,
+                        int rate = 44100) {
+    const std::string path = folder_ / name;
+    EXPECT_TRUE(testing::WriteSoundFile(path, format, channels, rate,
+                                        testing::ClicksOverTone(channels, rate, seconds)));
+    return path;
+  }
+
+  // Splits `input` and checks the stems: same layout, and adding up to the
+  // input within `tolerance` per sample.
+  void ExpectStemsAddUp(const std::string& input, const std::string& transient,
+                        const std::string& sustain, double tolerance) {
+    const SoundFile in = ReadSoundFile(input);
+    const SoundFile t = ReadSoundFile(transient);
+    const SoundFile s = ReadSoundFile(sustain);
+    for (const SoundFile* stem : {&t, &s}) {
+      EXPECT_EQ(stem->info.format, in.info.format);
+      EXPECT_EQ(stem->info.channels, in.info.channels);
+      EXPECT_EQ(stem->info.samplerate, in.info.samplerate);
+      EXPECT_EQ(stem->info.frames, in.info.frames);
+    }
+    ASSERT_EQ(t.samples.size(), in.samples.size());
+    ASSERT_EQ(s.samples.size(), in.samples.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < in.samples.size(); ++i) {
+      worst = std::max(worst, std::fabs(t.samples[i] + s.samples[i] - in.samples[i]));
+    }
+    EXPECT_LE(worst, tolerance);
+    // Both stems carry something.
+    EXPECT_GT(testing::PeakOf(t.samples), 0.01);
+    EXPECT_GT(testing::PeakOf(s.samples), 0.1);
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(SplitTool, SplitsAStereoFileIntoStemsBesideIt) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 3.0);
+  const ToolResult result = RunTool(kTool, {input});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_NE(result.out.find(folder_ / "take.transient.wav"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(folder_ / "take.sustain.wav"), std::string::npos) << result.out;
+  EXPECT_EQ(folder_.List(),
+            (std::vector<std::string>{"take.sustain.wav", "take.transient.wav", "take.wav"}));
+  // Each stem is rounded to 16 bits on its own: at most one step apart in sum.
+  ExpectStemsAddUp(input, folder_ / "take.transient.wav", folder_ / "take.sustain.wav",
+                   1.0 / 32768.0);
+}
+
+TEST_F(SplitTool, TheTransientStemHoldsTheClicks) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 2.0);
+  ASSERT_EQ(RunTool(kTool, {input, "-q"}).exit_code, 0);
+  const SoundFile t = ReadSoundFile(folder_ / "take.transient.wav");
+  const SoundFile s = ReadSoundFile(folder_ / "take.sustain.wav");
+  // The click windows (first 20 ms of every quarter second, after the first)
+  // against the steady stretches between them.
+  double transient_in_clicks = 0.0, transient_between = 0.0, sustain_between = 0.0;
+  for (size_t i = 11025; i < t.samples.size(); ++i) {
+    const size_t phase = i % 11025;
+    if (phase < 882) {
+      transient_in_clicks += t.samples[i] * t.samples[i];
+    } else if (phase > 4000) {
+      transient_between += t.samples[i] * t.samples[i];
+      sustain_between += s.samples[i] * s.samples[i];
+    }
+  }
+  EXPECT_GT(transient_in_clicks, 20.0 * transient_between);
+  EXPECT_GT(sustain_between, 20.0 * transient_between);
+}
+
+struct FormatCase {
+  const char* name;
+  int format;
+  int channels;
+  double tolerance;  // per sample, on the sum of the stems
+};
+
+class SplitToolFormats : public SplitTool, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(SplitToolFormats, KeepsRateChannelsAndSampleFormat) {
+  const FormatCase& c = GetParam();
+  const std::string input = MakeInput(c.name, c.format, c.channels, 1.0, 48000);
+  const ToolResult result = RunTool(kTool, {input, "-q"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const std::string name = c.name;
+  const std::string stem = name.substr(0, name.rfind('.'));
+  const std::string extension = name.substr(name.rfind('.'));
+  ExpectStemsAddUp(input, folder_ / (stem + ".transient" + extension),
+                   folder_ / (stem + ".sustain" + extension), c.tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SplitToolFormats,
+    ::testing::Values(FormatCase{"f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1e-7},
+                      FormatCase{"d.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1e-15},
+                      FormatCase{"w24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 1.0 / 8388608.0},
+                      FormatCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 1.0 / 32768.0},
+                      FormatCase{"f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 1.0 / 32768.0},
+                      FormatCase{"many.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 5, 1.0 / 32768.0},
+                      // Each stem is encoded on its own by a lossy codec.
+                      FormatCase{"v.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 0.1}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) {
+      std::string name = info.param.name;
+      std::replace(name.begin(), name.end(), '.', '_');
+      return name;
+    });
+
+TEST_F(SplitTool, SameInputAndSettingsGiveTheSameBytes) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 2.0);
+  for (const char* out : {"one", "two"}) {
+    ASSERT_EQ(RunTool(kTool, {input, "-q", "-o", folder_ / out, "--slope", "4", "--softness", "-1"})
+                  .exit_code,
+              0);
+  }
+  for (const char* stem : {"take.transient.wav", "take.sustain.wav"}) {
+    EXPECT_TRUE(testing::ReadText(folder_ / ("one/" + std::string(stem))) ==
+                testing::ReadText(folder_ / ("two/" + std::string(stem))))
+        << stem;
+  }
+}
+
+TEST_F(SplitTool, BlockSizeDoesNotChangeTheResult) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1.0);
+  ASSERT_EQ(RunTool(kTool, {input, "-q", "-o", folder_ / "big"}).exit_code, 0);
+  ASSERT_EQ(RunTool(kTool, {input, "-q", "-o", folder_ / "small", "--block", "61"}).exit_code, 0);
+  const SoundFile big = ReadSoundFile(folder_ / "big/take.transient.wav");
+  const SoundFile small = ReadSoundFile(folder_ / "small/take.transient.wav");
+  ASSERT_EQ(big.samples.size(), small.samples.size());
+  for (size_t i = 0; i < big.samples.size(); ++i) ASSERT_EQ(big.samples[i], small.samples[i]) << i;
+}
+
+double TransientEnergy(const std::string& folder) {
+  return testing::EnergyOf(ReadSoundFile(folder + "/take.transient.wav").samples);
+}
+
+TEST_F(SplitTool, SettingsReachTheEffect) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1.0);
+  const auto run = [&](const std::string& out, std::vector<std::string> options) {
+    std::vector<std::string> args = {input, "-q", "-o", folder_ / out};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolResult result = RunTool(kTool, args);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    return TransientEnergy(folder_ / out);
+  };
+  const double defaults = run("defaults", {});
+  // With both ratios at 100 % the envelopes coincide and the gain stays at 1.
+  EXPECT_LT(run("even", {"--attack-ratio", "100", "--release-ratio=100"}), 1e-12 * defaults);
+  // A higher threshold finds less.
+  EXPECT_LT(run("high", {"--threshold", "-20"}), defaults);
+  EXPECT_GT(run("low", {"--threshold", "-60"}), defaults);
+  // The factory presets hold the defaults; settings after a preset still apply.
+  EXPECT_EQ(run("preset", {"--preset", "Parallel Shaper"}), defaults);
+  EXPECT_LT(run("preset-then", {"--preset", "Serial Shaper", "--threshold", "-20"}), defaults);
+}
+
+TEST_F(SplitTool, WritesIntoAnOutputFolderItCreates) {
+  const std::string input = MakeInput("take.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, 0.5);
+  const ToolResult result = RunTool(kTool, {input, "-o", folder_ / "out/deeper"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(folder_.List(), (std::vector<std::string>{"out", "take.flac"}));
+  EXPECT_EQ(TempFolder::List(folder_ / "out/deeper"),
+            (std::vector<std::string>{"take.sustain.flac", "take.transient.flac"}));
+}
+
+TEST_F(SplitTool, PlotsInputAndStemsAsSvg) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 2.0);
+  const ToolResult result = RunTool(kTool, {input, "--plot", folder_ / "take.svg"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.out.find("plot:      " + (folder_ / "take.svg")), std::string::npos) << result.out;
+  const std::string svg = testing::ReadText(folder_ / "take.svg");
+  EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+  EXPECT_NE(svg.find("</svg>"), std::string::npos);
+  for (const char* text : {">input<", ">transient (output 0)<", ">sustain (output 1)<",
+                           ">time (s)<", ">2.0<", "take.wav"}) {
+    EXPECT_NE(svg.find(text), std::string::npos) << text;
+  }
+  struct stat status {};
+  ASSERT_EQ(stat((folder_ / "take.svg").c_str(), &status), 0);
+  EXPECT_NE(status.st_mode & 0044, 0u);  // readable like any other new file
+}
+
+TEST_F(SplitTool, ListsParameters) {
+  const ToolResult result = RunTool(kTool, {"--list-params"});
+  ASSERT_EQ(result.exit_code, 0);
+  EXPECT_EQ(Lines(result.out), 9u) << result.out;
+  for (const char* text : {"--power", "Power", "ms", "--attack-ratio", "Attack Ratio", "%",
+                           "--release-ratio", "--threshold", "dB", "-60.0", "-20.0", "-30.0",
+                           "--slope", "--softness", "-4.0"}) {
+    EXPECT_NE(result.out.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(SplitTool, HelpAndQuiet) {
+  const ToolResult help = RunTool(kTool, {"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.out.rfind("Usage: brindle-split INPUT [options]", 0), 0u);
+  EXPECT_NE(help.out.find("\"Serial Shaper\", \"Parallel Shaper\""), std::string::npos);
+
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 7.0);
+  const ToolResult quiet = RunTool(kTool, {input, "--quiet"});
+  EXPECT_EQ(quiet.exit_code, 0);
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.err, "");
+  // Not a terminal: no progress bar even for a longer file.
+  const ToolResult plain = RunTool(kTool, {input});
+  EXPECT_EQ(plain.err, "");
+}
+
+TEST_F(SplitTool, DrawsProgressOnATerminalForLongerFiles) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 30.0);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    execl(kTool.c_str(), kTool.c_str(), input.c_str(), "-o", (folder_ / "out").c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  EXPECT_NE(seen.find("\r["), std::string::npos) << seen;
+  EXPECT_NE(seen.find("/ 0:30"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("transient: "), std::string::npos) << seen;
+}
+
+// ---- Bad input: one line on stderr, a failing status, nothing new left behind ----
+
+struct BadInput {
+  const char* name;
+  // Prepares the folder and answers the arguments.
+  std::vector<std::string> (*prepare)(TempFolder& folder);
+  int exit_code;
+  const char* message;
+  bool unprivileged = false;
+};
+
+class SplitToolRefuses : public SplitTool, public ::testing::WithParamInterface<BadInput> {};
+
+TEST_P(SplitToolRefuses, WithOneLineAndNoOutput) {
+  const BadInput& c = GetParam();
+  const std::vector<std::string> args = c.prepare(folder_);
+  const std::vector<std::string> before = folder_.List();
+  const std::vector<std::string> before_out = TempFolder::List(folder_ / "out");
+  ToolLaunch launch;
+  launch.unprivileged = c.unprivileged;
+  const ToolResult result = RunTool(kTool, args, launch);
+  EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+  EXPECT_EQ(Lines(result.err), 1u) << result.err;
+  EXPECT_EQ(result.err.rfind("brindle-split: ", 0), 0u) << result.err;
+  EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+  EXPECT_EQ(result.out, "");
+  // Temporary files would show up here too.
+  EXPECT_EQ(folder_.List(), before);
+  EXPECT_EQ(TempFolder::List(folder_ / "out"), before_out);
+}
+
+std::string MakeWav(TempFolder& folder, const std::string& name) {
+  const std::string path = folder / name;
+  testing::WriteSoundFile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 44100,
+                          testing::ClicksOverTone(1, 44100, 0.3));
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitToolRefuses,
+    ::testing::Values(
+        BadInput{"missing_file",
+                 [](TempFolder& f) { return std::vector<std::string>{f / "none.wav"}; },
+                 1, "No such file or directory"},
+        BadInput{"unreadable_file",
+                 [](TempFolder& f) {
+                   const std::string path = MakeWav(f, "take.wav");
+                   chmod(path.c_str(), 0);
+                   return std::vector<std::string>{path};
+                 },
+                 1, "Permission denied", true},
+        BadInput{"folder_as_input",
+                 [](TempFolder& f) {
+                   mkdir((f / "sub.wav").c_str(), 0755);
+                   return std::vector<std::string>{f / "sub.wav"};
+                 },
+                 1, "is a folder, not an audio file"},
+        BadInput{"not_audio",
+                 [](TempFolder& f) {
+                   f.WriteText("notes.wav", "RIFF and some words, but no audio in here at all\n");
+                   return std::vector<std::string>{f / "notes.wav"};
+                 },
+                 1, "is not an audio file libsndfile can read"},
+        BadInput{"value_out_of_range",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--attack", "0"};
+                 },
+                 2, "--attack 0 is outside the range of Attack: 1.0 to 100.0 ms"},
+        BadInput{"unknown_preset",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--preset", "Loud"};
+                 },
+                 2, "unknown preset \"Loud\"; presets: \"Serial Shaper\", \"Parallel Shaper\""},
+        BadInput{"unknown_option",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--louder"};
+                 },
+                 2, "unknown option --louder"},
+        BadInput{"hard_link_to_the_input",
+                 [](TempFolder& f) {
+                   const std::string input = MakeWav(f, "take.wav");
+                   mkdir((f / "out").c_str(), 0755);
+                   link(input.c_str(), (f / "out/take.sustain.wav").c_str());
+                   return std::vector<std::string>{input, "-o", f / "out"};
+                 },
+                 1, "would overwrite the input"},
+        BadInput{"symbolic_link_to_the_input",
+                 [](TempFolder& f) {
+                   const std::string input = MakeWav(f, "take.wav");
+                   mkdir((f / "out").c_str(), 0755);
+                   symlink(input.c_str(), (f / "out/take.transient.wav").c_str());
+                   return std::vector<std::string>{input, "-o", f / "out"};
+                 },
+                 1, "would overwrite the input"},
+        BadInput{"plot_over_the_input",
+                 [](TempFolder& f) {
+                   const std::string input = MakeWav(f, "take.wav");
+                   return std::vector<std::string>{input, "--plot", input};
+                 },
+                 1, "would overwrite the input"},
+        BadInput{"unwritable_folder",
+                 [](TempFolder& f) {
+                   const std::string input = MakeWav(f, "take.wav");
+                   mkdir((f / "out").c_str(), 0555);
+                   return std::vector<std::string>{input, "-o", f / "out"};
+                 },
+                 1, "cannot write into the folder", true},
+        BadInput{"unwritable_plot_folder",
+                 [](TempFolder& f) {
+                   const std::string input = MakeWav(f, "take.wav");
+                   mkdir((f / "out").c_str(), 0777);
+                   chmod((f / "out").c_str(), 0777);
+                   return std::vector<std::string>{input, "-o", f / "out", "--plot",
+                                                   f / "missing/plot.svg"};
+                 },
+                 1, "cannot write into the folder"},
+        BadInput{"output_folder_is_a_file",
+                 [](TempFolder& f) {
+                   const std::string input = MakeWav(f, "take.wav");
+                   f.WriteText("out", "x");
+                   return std::vector<std::string>{input, "-o", f / "out"};
+                 },
+                 1, "is not a folder"}),
+    [](const ::testing::TestParamInfo<BadInput>& info) { return std::string(info.param.name); });
+
+TEST_F(SplitTool, AFailedWriteLeavesNothingBehind) {
+  // Each float stem of 10 s stereo is 3.5 MB; the limit stops them half way.
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 10.0);
+  mkdir((folder_ / "out").c_str(), 0755);
+  ToolLaunch launch;
+  launch.file_size_limit = 2 << 20;
+  const ToolResult result =
+      RunTool(kTool, {input, "-o", folder_ / "out", "--plot", folder_ / "out/p.svg"}, launch);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(Lines(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find("cannot write \"" + (folder_ / "out/take.")), std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("File too large"), std::string::npos) << result.err;
+  EXPECT_TRUE(TempFolder::List(folder_ / "out").empty());
+}
+
+TEST_F(SplitTool, AnInterruptedRunLeavesNothingBehind) {
+  const std::string input = MakeInput("long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 240.0);
+  const std::vector<std::string> before = folder_.List();
+  ToolLaunch launch;
+  launch.signal = SIGINT;
+  launch.signal_after = std::chrono::milliseconds(150);
+  const ToolResult result = RunTool(kTool, {input}, launch);
+  if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
+  EXPECT_TRUE(result.exit_code == 130 || result.signal == SIGINT) << result.err;
+  EXPECT_EQ(folder_.List(), before);
+}
+
+}  // namespace
+}  // namespace split

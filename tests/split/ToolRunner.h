@@ -1,0 +1,83 @@
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/split/TempFolder.h"
+
+namespace split::testing {
+
+struct ToolResult {
+  int exit_code = -1;  // -1 when it did not exit normally
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+struct ToolLaunch {
+  // Run as the unprivileged user "nobody" when the tests run as root, so that
+  // file permissions are enforced for the tool.
+  bool unprivileged = false;
+  // Send this signal this long after the start (0: none).
+  int signal = 0;
+  std::chrono::milliseconds signal_after{0};
+  // Largest file the tool may write, in bytes (0: no limit); writes past it
+  // fail as on a full disk.
+  rlim_t file_size_limit = 0;
+};
+
+// Runs the built tool with `args`, its output captured through files.
+inline ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args,
+                          const ToolLaunch& launch = {}) {
+  TempFolder capture;
+  chmod(capture.Path().c_str(), 0777);
+  const std::string out_path = capture / "out";
+  const std::string err_path = capture / "err";
+  const pid_t child = fork();
+  if (child == 0) {
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    const int null_input = open("/dev/null", O_RDONLY);
+    dup2(null_input, STDIN_FILENO);
+    if (launch.file_size_limit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{launch.file_size_limit, launch.file_size_limit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (launch.unprivileged && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    }
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(tool.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(tool.c_str(), argv.data());
+    _exit(127);
+  }
+  ToolResult result;
+  if (child < 0) return result;
+  if (launch.signal != 0) {
+    std::this_thread::sleep_for(launch.signal_after);
+    kill(child, launch.signal);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  result.out = ReadText(out_path);
+  result.err = ReadText(err_path);
+  return result;
+}
+
+}  // namespace split::testing
