@@ -245,9 +245,10 @@ void IPlugVST::EndEdit(int parameter_index) {
 void IPlugVST::IdentifyHostOnce() {
   if (host_identified_) return;
   host_identified_ = true;
-  char product[vst2::text_size::kProduct + 1] = {};
+  // Room beyond the 64 bytes the interface allows, for hosts that write more.
+  char product[256] = {};
   CallHost(vst2::host_op::kGetProductString, 0, 0, product, 0.0f);
-  product[vst2::text_size::kProduct] = '\0';
+  product[sizeof(product) - 1] = '\0';
   known_host_ = vst2::IdentifyHost(product);
   const intptr_t version = CallHost(vst2::host_op::kGetVendorVersion, 0, 0, nullptr, 0.0f);
   host_version_ = ToIndex(version);
