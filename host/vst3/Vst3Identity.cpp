@@ -1,9 +1,8 @@
 #include "host/vst3/Vst3Identity.h"
 
 #include <cstdio>
-#include <memory>
 
-#include "framework/plug/IPlugBase.h"
+#include "effect/BrindleDescription.h"
 
 namespace vst3id {
 
@@ -27,12 +26,7 @@ std::mutex& CreationLock() {
 }
 
 const ModuleIdentity& ModuleIdentityOnce() {
-  // The description is a constant of the effect; one short-lived instance reads it.
-  static const ModuleIdentity identity = [] {
-    std::lock_guard<std::mutex> guard(CreationLock());
-    std::unique_ptr<plug::IPlugBase> plug = plug::CreatePlug();
-    return IdentityFrom(plug->Description());
-  }();
+  static const ModuleIdentity identity = IdentityFrom(kBrindleDescription);
   return identity;
 }
 
