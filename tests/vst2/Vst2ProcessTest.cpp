@@ -114,6 +114,15 @@ TEST_F(Vst2Process, BlocksLongerThanDeclaredAreProcessedWhole) {
   for (size_t i = 0; i < wide.size(); ++i) ASSERT_NEAR(wide0[i] + wide1[i], wide[i], 1e-12) << i;
 }
 
+TEST_F(Vst2Process, BlocksBeyondTheLargestScratchAreProcessedWhole) {
+  // A host that announces a huge block and sends it.
+  auto huge = Make(1 << 20);
+  const std::vector<float> input = Bursts<float>(70000);
+  std::vector<float> out0(input.size(), NAN), out1(input.size(), NAN);
+  Run(*huge, huge->Record()->process_replacing, input, out0, out1, 70000);
+  for (size_t i = 0; i < input.size(); ++i) ASSERT_NEAR(out0[i] + out1[i], input[i], 1e-6f) << i;
+}
+
 TEST_F(Vst2Process, SameArrayForInputAndOutputGivesTheSameResult) {
   auto reference = Make(512);
   SettleGainTables();

@@ -90,6 +90,8 @@ TEST_P(Vst2Record, FlagsTellReplacingDoubleMonoAndTheEditorWhenThereIsOne) {
   vst2::Rect* rect = nullptr;
   const bool has_editor = instance.Dispatch(vst2::op::kEditGetRect, 0, 0, &rect) == 1;
   EXPECT_EQ(instance.Record()->flags, has_editor ? 0x1019 : 0x1018);
+  EXPECT_EQ(instance.Dispatch(vst2::op::kEditClose), has_editor ? 1 : 0);
+  EXPECT_EQ(instance.Dispatch(vst2::op::kEditIdle), 0);
   EXPECT_EQ(instance.Record()->flags & 0x20, 0) << "state is not saved as chunks";
 }
 
