@@ -54,10 +54,24 @@ namespace BrindleBench
       {
         const double x = input[k];
         p = memory * p + (memory_complement * x) * x;
-        const bool slow_falls = s > p;
-        s = (slow_falls ? slow_release_complement : slow_attack_complement) * p + (slow_falls ? slow_release : slow_attack) * s;
-        const bool fast_falls = f > p;
-        f = (fast_falls ? fast_release_complement : fast_attack_complement) * p + (fast_falls ? fast_release : fast_attack) * f;
+        // Whole branches, as in the envelope filter: predicted, they keep the
+        // comparisons off the recursions' dependency chains.
+        if(s > p)
+        {
+          s = slow_release_complement * p + slow_release * s;
+        }
+        else
+        {
+          s = slow_attack_complement * p + slow_attack * s;
+        }
+        if(f > p)
+        {
+          f = fast_release_complement * p + fast_release * f;
+        }
+        else
+        {
+          f = fast_attack_complement * p + fast_attack * f;
+        }
         const double difference = f + -1.0 * s;
         const double position = (inverse_threshold * difference) * precision;
         const double gain = (position > -1.0 && position < end) ? table[static_cast<std::int32_t>(position)] : last;

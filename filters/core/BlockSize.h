@@ -9,6 +9,10 @@ namespace Quor
   /// bits so that huge block sizes cannot overflow it; denominator must not be 0.
   inline std::int64_t scale_block_size(std::int64_t size, std::int32_t numerator, std::int32_t denominator)
   {
+    if(numerator == denominator)
+    {
+      return size;
+    }
     return static_cast<std::int64_t>(static_cast<__int128>(size) * numerator / denominator);
   }
 }

@@ -59,11 +59,18 @@ namespace Quor
       for(std::int64_t k = 0; k < size; ++k)
       {
         const DataType x = input[k];
-        // A NaN comparison is false and selects the attack factor.
-        const bool falling = previous > x;
-        const DataType weight = falling ? release_weight : attack_weight;
-        const DataType complement = falling ? release_complement : attack_complement;
-        previous = complement * x + weight * previous;
+        // A NaN comparison is false and selects the attack factor. Two whole branches
+        // rather than a selected factor: fed by a power estimate the direction changes
+        // seldom, so the branch is predicted and the comparison stays off the
+        // recursion's dependency chain (a bit-mask select measured slower).
+        if(previous > x)
+        {
+          previous = release_complement * x + release_weight * previous;
+        }
+        else
+        {
+          previous = attack_complement * x + attack_weight * previous;
+        }
         output[k] = previous;
       }
     }

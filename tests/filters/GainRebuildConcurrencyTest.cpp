@@ -140,6 +140,7 @@ namespace
       std::vector<double> gains(levels.size());
       while(!done.load())
       {
+        std::this_thread::yield();  // lets the setter at the lock between blocks
         std::lock_guard<std::mutex> guard(lock);
         reader.set_pointer(levels.data(), static_cast<std::int64_t>(levels.size()));
         writer.set_pointer(gains.data(), static_cast<std::int64_t>(gains.size()));
@@ -171,6 +172,7 @@ namespace
       std::size_t start = 0;
       while(!done.load())
       {
+        std::this_thread::yield();
         std::lock_guard<std::mutex> guard(lock);
         graph.process(input.data() + start, transient.data(), sustain.data(), 512);
         for(std::size_t k = 0; k < 512; ++k)

@@ -106,10 +106,12 @@ namespace QuorTest
         log->push_back(name);
       }
       block_sizes.push_back(size);
+      // The input block is shorter than the output block when the rates differ.
+      const std::int64_t input_size = size * input_sampling_rate / output_sampling_rate;
       if(input_port_count > 0)
       {
         input_histories.emplace_back(input_arrays[0] - input_history_length, input_arrays[0]);
-        input_blocks.emplace_back(input_arrays[0], input_arrays[0] + size);
+        input_blocks.emplace_back(input_arrays[0], input_arrays[0] + input_size);
       }
       if(output_port_count > 0)
       {
@@ -120,7 +122,7 @@ namespace QuorTest
         for(std::int64_t k = 0; k < size; ++k)
         {
           double sum = 0;
-          for(std::int32_t i = 0; i < input_port_count; ++i)
+          for(std::int32_t i = 0; i < input_port_count && k < input_size; ++i)
           {
             sum += input_arrays[static_cast<std::size_t>(i)][k];
           }
