@@ -90,7 +90,20 @@ namespace Quor
   template<typename DataType_>
   void TypedBaseFilter<DataType_>::set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port)
   {
-    BaseFilter::set_input_port(input_port, filter, output_port);
+    try
+    {
+      BaseFilter::set_input_port(input_port, filter, output_port);
+    }
+    catch(...)
+    {
+      // A rate mismatch still leaves the new connection in place: its port must not
+      // carry the history of the filter it was connected to before.
+      if(input_port >= 0 && input_port < input_port_count && connections[static_cast<std::size_t>(input_port)].filter == filter)
+      {
+        input_capacity[static_cast<std::size_t>(input_port)] = 0;
+      }
+      throw;
+    }
     input_capacity[static_cast<std::size_t>(input_port)] = 0;
   }
 

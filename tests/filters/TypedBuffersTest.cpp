@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <stdexcept>
 
 #include "tests/filters/TestFilters.h"
 
@@ -131,6 +132,19 @@ namespace
     EXPECT_EQ(probe.get_input_capacity(0), 0);
     probe.process(2);
     EXPECT_EQ(probe.input_histories, (std::vector<History>{{0}, {0}}));
+  }
+
+  TEST(TypedBuffers, ConnectionKeptDespiteARateMismatchStartsAFreshHistory)
+  {
+    CountingSource<double> source(1, 0);
+    CountingSource<double> other(1, 0);
+    ProbeFilter probe(1, 1, 1, 0);
+    probe.set_input_port(0, &source, 0);
+    set_rates(44100, source, probe);
+    other.set_input_sampling_rate(48000);
+    probe.process(2);
+    EXPECT_THROW(probe.set_input_port(0, &other, 0), std::runtime_error);
+    EXPECT_EQ(probe.get_input_capacity(0), 0);
   }
 
   TEST(TypedBuffers, EnoughUpstreamHistorySharesTheArrayItself)
