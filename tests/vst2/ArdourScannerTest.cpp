@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,14 +80,25 @@ std::vector<fs::path> CacheEntries(const fs::path& dir) {
   return entries;
 }
 
+// The attributes of the first <element ...> tag; the scanner writes them as
+// name="value" pairs.
 std::map<std::string, std::string> Attributes(const std::string& xml, const std::string& element) {
   std::map<std::string, std::string> attributes;
-  std::smatch tag;
-  if (!std::regex_search(xml, tag, std::regex("<" + element + "\\s([^>]*)>"))) return attributes;
-  const std::string body = tag[1].str();
-  const std::regex attribute("([A-Za-z_]+)=\"([^\"]*)\"");
-  for (auto it = std::sregex_iterator(body.begin(), body.end(), attribute); it != std::sregex_iterator(); ++it)
-    attributes[(*it)[1].str()] = (*it)[2].str();
+  const size_t start = xml.find("<" + element + " ");
+  if (start == std::string::npos) return attributes;
+  const size_t end = xml.find('>', start);
+  if (end == std::string::npos) return attributes;
+  size_t at = start + element.size() + 2;
+  while (at < end) {
+    const size_t equals = xml.find("=\"", at);
+    if (equals == std::string::npos || equals > end) break;
+    const size_t close = xml.find('"', equals + 2);
+    if (close == std::string::npos || close > end) break;
+    std::string name = xml.substr(at, equals - at);
+    name.erase(0, name.find_first_not_of(" \t\n"));
+    attributes[name] = xml.substr(equals + 2, close - equals - 2);
+    at = close + 1;
+  }
   return attributes;
 }
 
