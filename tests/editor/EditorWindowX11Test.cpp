@@ -1,0 +1,169 @@
+#include <X11/keysym.h>
+
+#include <functional>
+
+#include "tests/editor/X11Fixture.h"
+
+namespace editor_test {
+namespace {
+
+class EditorWindow : public OnX11 {
+ protected:
+  void SetUp() override {
+    OnX11::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug());
+    graphics = dynamic_cast<plug::IGraphics*>(host->Plug().Editor());
+    ASSERT_NE(graphics, nullptr);
+    parent = screen->CreateParent();
+  }
+  void TearDown() override {
+    if (graphics) graphics->CloseWindow();
+    if (parent) screen->DestroyWindow(parent);
+  }
+  Window Open() {
+    if (!graphics->OpenWindow(AsParent(parent))) return 0;
+    return EditorWindowIn(parent);
+  }
+  std::function<void()> Idle() {
+    return [this] { graphics->Idle(); };
+  }
+  std::string Kinds() {
+    std::string kinds;
+    for (const auto& e : host->Edits())
+      kinds += e.kind == Edit::kBegin ? 'B' : e.kind == Edit::kPerform ? 'P' : 'E';
+    return kinds;
+  }
+
+  std::unique_ptr<plug::HeadlessHost> host;
+  plug::IGraphics* graphics = nullptr;
+  Window parent = 0;
+};
+
+TEST_F(EditorWindow, OpensAsAnEmbeddedChildShowingTheOffscreenRender) {
+  const Window window = Open();
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(graphics->IsWindowOpen());
+  EXPECT_GE(graphics->EventFd(), 0);
+  EXPECT_TRUE(screen->HasProperty(window, "_XEMBED_INFO"));
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(screen->Display(), window, &attributes));
+  EXPECT_EQ(attributes.width, 849);
+  EXPECT_EQ(attributes.height, 155);
+  EXPECT_EQ(attributes.map_state, IsViewable);
+  EXPECT_TRUE(Shows(window, OffscreenRender(), Idle()));
+}
+
+TEST_F(EditorWindow, DragThroughWindowEventsMovesTheKnobAndRedraws) {
+  const Window window = Open();
+  ASSERT_NE(window, 0u);
+  const double start = host->Plug().GetParameterNormalized(0);
+  screen->Press(window, 66, 79, Button1, 0, 1000);
+  screen->Motion(window, 66, 69, Button1Mask);
+  screen->Motion(window, 66, 59, Button1Mask);
+  screen->Release(window, 66, 59, Button1, Button1Mask);
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return host->Edits().size() >= 5; }));
+  EXPECT_EQ(Kinds(), "BPPPE");
+  EXPECT_NEAR(host->Plug().GetParameterNormalized(0), start + 20.0 / 396.0, 1e-9);
+  const double value = host->Plug().GetParameterNormalized(0);
+  EXPECT_TRUE(Shows(window, OffscreenRender([&](plug::IPlugBase& p) { p.SetParameterFromHost(0, value); }),
+                    Idle()));
+}
+
+TEST_F(EditorWindow, WheelDoubleClickAndTypedValue) {
+  const Window window = Open();
+  ASSERT_NE(window, 0u);
+  const double start = host->Plug().GetParameterNormalized(2);
+  screen->Press(window, 269, 79, Button4);  // wheel up over Attack Ratio
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return host->Edits().size() >= 3; }));
+  EXPECT_NEAR(host->Plug().GetParameterNormalized(2), start + 0.01, 1e-12);
+
+  // Two presses 100 ms apart at one place: a double click, back to the default.
+  host->ClearEdits();
+  screen->Press(window, 269, 79, Button1, 0, 5000);
+  screen->Release(window, 269, 79, Button1, Button1Mask);
+  screen->Press(window, 269, 79, Button1, 0, 5100);
+  screen->Release(window, 269, 79, Button1, Button1Mask);
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return host->Edits().size() >= 6; }));
+  EXPECT_NEAR(host->Plug().GetParameterNormalized(2), start, 1e-12);
+
+  // The readout: press, type 42, Enter.
+  host->ClearEdits();
+  screen->Press(window, 269, 138, Button1, 0, 9000);
+  screen->Release(window, 269, 138, Button1, Button1Mask);
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return graphics->ActiveValueEntry() != nullptr; }));
+  screen->Key(window, XK_4);
+  screen->Key(window, XK_2);
+  screen->Key(window, XK_Return);
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return graphics->ActiveValueEntry() == nullptr; }));
+  EXPECT_DOUBLE_EQ(host->Plug().ParameterAt(2)->CurrentValue(), 42.0);
+  EXPECT_EQ(Kinds(), "BPE");
+}
+
+TEST_F(EditorWindow, HostAutomationIsRedrawnAtTheFrameRate) {
+  const Window window = Open();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Shows(window, OffscreenRender(), Idle()));
+  host->Plug().SetParameterFromHost(5, 1.0);
+  EXPECT_TRUE(Shows(window, OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 1.0); }),
+                    Idle()));
+}
+
+TEST_F(EditorWindow, OpenAndCloseRepeatedlyLeavesNothingBehind) {
+  for (int i = 0; i < 25; ++i) {
+    ASSERT_NE(Open(), 0u) << i;
+    graphics->Idle();
+    graphics->CloseWindow();
+    EXPECT_FALSE(graphics->IsWindowOpen());
+    EXPECT_EQ(graphics->EventFd(), -1);
+    EXPECT_TRUE(screen->Children(parent).empty()) << i;
+  }
+  // Opening again while open replaces the window rather than adding one.
+  ASSERT_NE(Open(), 0u);
+  ASSERT_TRUE(graphics->OpenWindow(AsParent(parent)));
+  EXPECT_EQ(screen->Children(parent).size(), 1u);
+  graphics->CloseWindow();
+  graphics->CloseWindow();  // twice is harmless
+  graphics->Idle();         // idle without a window too
+}
+
+TEST_F(EditorWindow, TwoEffectsShowTheirOwnEditorsAtOnce) {
+  plug::HeadlessHost other(plug::CreatePlug());
+  auto* other_graphics = dynamic_cast<plug::IGraphics*>(other.Plug().Editor());
+  ASSERT_NE(other_graphics, nullptr);
+  other.Plug().SetParameterFromHost(6, 1.0);
+  const Window other_parent = screen->CreateParent(0, 200);  // beside, not over, the first
+  const Window first = Open();
+  ASSERT_NE(first, 0u);
+  ASSERT_TRUE(other_graphics->OpenWindow(AsParent(other_parent)));
+  const Window second = EditorWindowIn(other_parent);
+  ASSERT_NE(second, 0u);
+  auto both = [&] {
+    graphics->Idle();
+    other_graphics->Idle();
+  };
+  EXPECT_TRUE(Shows(first, OffscreenRender(), both));
+  EXPECT_TRUE(Shows(second, OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(6, 1.0); }),
+                    both));
+  other_graphics->CloseWindow();
+  screen->DestroyWindow(other_parent);
+}
+
+TEST_F(EditorWindow, ClosingTheEffectWithItsEditorOpenRemovesTheWindow) {
+  ASSERT_NE(Open(), 0u);
+  graphics = nullptr;
+  host.reset();  // the effect goes, editor and all
+  EXPECT_TRUE(screen->Children(parent).empty());
+}
+
+TEST_F(EditorWindow, AParentThatIsNoWindowIsRefused) {
+  EXPECT_FALSE(graphics->OpenWindow(nullptr));
+  EXPECT_FALSE(graphics->OpenWindow(AsParent(0x7FFFFFF0)));  // no such window
+  EXPECT_FALSE(graphics->IsWindowOpen());
+  const Window gone = screen->CreateParent();
+  screen->DestroyWindow(gone);
+  EXPECT_FALSE(graphics->OpenWindow(AsParent(gone)));
+}
+
+}  // namespace
+}  // namespace editor_test
