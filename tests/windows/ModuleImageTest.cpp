@@ -1,0 +1,71 @@
+// What Windows hosts see of the built modules before calling anything: the
+// export table and the DLLs each module needs beside it.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/windows/PeImage.h"
+
+namespace wintest {
+namespace {
+
+struct BuiltModule {
+  const char* label;
+  const char* path;
+  std::set<std::string> exports;
+};
+
+std::vector<BuiltModule> BuiltModules() {
+  std::vector<BuiltModule> modules;
+#ifdef BRINDLE_VST2_MODULE
+  modules.push_back({"vst2", BRINDLE_VST2_MODULE, {"VSTPluginMain", "main"}});
+#endif
+#ifdef BRINDLE_VST3_MODULE
+  modules.push_back({"vst3", BRINDLE_VST3_MODULE, {"GetPluginFactory", "InitDll", "ExitDll"}});
+#endif
+  return modules;
+}
+
+class ModuleImage : public ::testing::TestWithParam<BuiltModule> {
+ protected:
+  void SetUp() override {
+    module_ = dlopen(GetParam().path, RTLD_LOCAL | RTLD_NOW);
+    ASSERT_NE(module_, nullptr) << dlerror();
+  }
+  void TearDown() override {
+    if (module_ != nullptr) EXPECT_EQ(dlclose(module_), 0);
+  }
+  HMODULE Handle() const { return reinterpret_cast<HMODULE>(module_); }
+
+ private:
+  void* module_ = nullptr;
+};
+
+TEST_P(ModuleImage, ExportsExactlyItsEntryPoints) {
+  EXPECT_EQ(ExportedNames(Handle()), GetParam().exports);
+}
+
+TEST_P(ModuleImage, NeedsNothingButSystemLibraries) {
+  // The C and C++ runtimes and winpthread are linked in; a mingw runtime DLL
+  // here would have to be shipped beside the module.
+  const std::set<std::string> system = {
+      "kernel32.dll", "user32.dll", "gdi32.dll",    "ole32.dll",    "oleaut32.dll",
+      "msvcrt.dll",   "advapi32.dll", "windowscodecs.dll", "shell32.dll", "imm32.dll",
+      "comctl32.dll", "uxtheme.dll"};
+  for (const std::string& library : ImportedLibraries(Handle()))
+    EXPECT_TRUE(system.count(library) == 1 || library.rfind("api-ms-win-", 0) == 0)
+        << GetParam().label << " imports " << library;
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, ModuleImage, ::testing::ValuesIn(BuiltModules()),
+                         [](const ::testing::TestParamInfo<BuiltModule>& info) {
+                           return std::string(info.param.label);
+                         });
+
+}  // namespace
+}  // namespace wintest
