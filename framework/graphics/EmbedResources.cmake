@@ -6,7 +6,14 @@
 # nothing is read at run time.
 
 
+include(${CMAKE_CURRENT_LIST_DIR}/win/EmbedResourcesWin.cmake)
+
 function(plug_embed_resources)
+  if(WIN32)
+    # Windows modules carry the files as real module resources (resource script).
+    plug_embed_resources_win(${ARGN})
+    return()
+  endif()
   cmake_parse_arguments(E "" "TARGET;FUNCTION" "RESOURCES" ${ARGN})
   set(PLUG_EMBED_SCRIPT ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/EmbedResourcesScript.cmake)
   set(output ${CMAKE_CURRENT_BINARY_DIR}/${E_FUNCTION}.cpp)
