@@ -1,30 +1,18 @@
 #include "filters/core/OutPointerFilter.h"
 
+#include "filters/core/BufferLayout.h"
+
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 
 namespace Quor
 {
-  namespace
-  {
-    std::int32_t channels_of(std::int32_t rows, std::int64_t columns, bool interleaved)
-    {
-      const std::int64_t channels = interleaved ? columns : rows;
-      if(channels < 0 || channels > INT32_MAX)
-      {
-        throw std::invalid_argument("Channel count must be between 0 and 2147483647");
-      }
-      return static_cast<std::int32_t>(channels);
-    }
-  }
-
   template<typename DataType_>
   OutPointerFilter<DataType_>::OutPointerFilter(DataType* buffer, std::int32_t rows, std::int64_t columns, bool interleaved)
-    : TypedBaseFilter<DataType_>(channels_of(rows, columns, interleaved), 0)
+    : TypedBaseFilter<DataType_>(buffer_channel_count(rows, columns, interleaved), 0)
     , buffer(buffer)
-    , buffer_size(interleaved ? rows : columns)
-    , channel_count(channels_of(rows, columns, interleaved))
+    , buffer_size(buffer_samples_per_channel(rows, columns, interleaved))
+    , channel_count(buffer_channel_count(rows, columns, interleaved))
     , interleaved(interleaved)
   {
     set_pointer(buffer, buffer_size);

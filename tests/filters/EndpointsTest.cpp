@@ -88,6 +88,14 @@ namespace
     EXPECT_EQ(output_of(reader, 0, 2), (Samples{0, 0}));
   }
 
+  TEST(Endpoints, NegativeChannelCountIsRefused)
+  {
+    EXPECT_THROW(InPointerFilter<double>(nullptr, -1, 0, false), std::invalid_argument);
+    EXPECT_THROW(OutPointerFilter<double>(nullptr, 4, -2, true), std::invalid_argument);
+    InPointerFilter<double> negative_size(nullptr, 1, -5, false);
+    EXPECT_EQ(negative_size.get_buffer_size(), 0);
+  }
+
   /// A counting source feeding a writer of `channels` channels.
   struct WriterFixture
   {
