@@ -38,8 +38,10 @@ vst2::EntryProc Vst2Module::Entry(const char* name) const {
 }
 
 Vst2Module& BrindleModule() {
-  static Vst2Module module(BRINDLE_VST2_MODULE);
-  return module;
+  // Kept loaded until the process ends, so that sanitizer reports can still
+  // name the module's code (unloading has a test of its own).
+  static Vst2Module* module = new Vst2Module(BRINDLE_VST2_MODULE);
+  return *module;
 }
 
 Vst2Instance::Vst2Instance(vst2::EntryProc entry, bool with_callback) {
