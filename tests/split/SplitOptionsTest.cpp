@@ -71,7 +71,7 @@ TEST(ParseSplitOptions, RangeEndsAreAccepted) {
            {"in.wav", "--power", "0"}, {"in.wav", "--power", "100"},
            {"in.wav", "--attack-ratio", "0.1"}, {"in.wav", "--threshold", "-60"},
            {"in.wav", "--threshold=-20"}, {"in.wav", "--softness", "0"},
-           {"in.wav", "--block", "1"}, {"in.wav", "--block", "1048576"}}) {
+           {"in.wav", "--block", "1"}, {"in.wav", "--block", "65536"}}) {
     EXPECT_TRUE(Parse(args).ok) << args[1] << " " << (args.size() > 2 ? args[2] : "");
   }
 }
@@ -134,9 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"a.wav", "--preset", "Loud"},
                        "unknown preset \"Loud\"; presets: \"Serial Shaper\", \"Parallel Shaper\""},
         BadCommandLine{{"a.wav", "--preset"}, "\"Serial Shaper\", \"Parallel Shaper\""},
-        BadCommandLine{{"a.wav", "--block", "0"}, "whole number from 1 to 1048576"},
+        BadCommandLine{{"a.wav", "--block", "0"}, "whole number from 1 to 65536"},
         BadCommandLine{{"a.wav", "--block", "-8"}, "whole number"},
-        BadCommandLine{{"a.wav", "--block", "2000000"}, "whole number"},
+        BadCommandLine{{"a.wav", "--block", "65537"}, "whole number"},
         BadCommandLine{{"a.wav", "--block", "64.5"}, "whole number"},
         BadCommandLine{{"a.wav", "-o"}, "-o needs a folder"},
         BadCommandLine{{"a.wav", "--plot"}, "--plot needs a file name"},

@@ -188,6 +188,11 @@ TEST_F(SplitTool, SettingsReachTheEffect) {
   // The factory presets hold the defaults; settings after a preset still apply.
   EXPECT_EQ(run("preset", {"--preset", "Parallel Shaper"}), defaults);
   EXPECT_LT(run("preset-then", {"--preset", "Serial Shaper", "--threshold", "-20"}), defaults);
+  // Every parameter at once, spelled as in the documentation.
+  EXPECT_GT(run("all", {"--power", "5", "--attack", "10", "--attack-ratio", "10", "--release", "10",
+                        "--release-ratio", "100", "--threshold", "-30", "--slope", "2",
+                        "--softness", "-2"}),
+            0.0);
 }
 
 TEST_F(SplitTool, WritesIntoAnOutputFolderItCreates) {

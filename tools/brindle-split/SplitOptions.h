@@ -10,7 +10,7 @@
 namespace split {
 
 constexpr int kDefaultBlockFrames = 4096;
-constexpr int kMaximumBlockFrames = 1 << 20;
+constexpr int kMaximumBlockFrames = 1 << 16;
 
 struct ParameterSetting {
   int index;
