@@ -22,9 +22,17 @@ inline std::atomic<long>& Vst2HostCalls() {
   return calls;
 }
 
+// A test's own look at host calls (null: none).
+using Vst2HostHook = void (*)(int32_t opcode);
+inline std::atomic<Vst2HostHook>& Vst2HostHookSlot() {
+  static std::atomic<Vst2HostHook> hook{nullptr};
+  return hook;
+}
+
 inline intptr_t Vst2HostCallback(vst2::EffectRecord*, int32_t opcode, int32_t, intptr_t,
                                  void* ptr, float) {
   Vst2HostCalls().fetch_add(1, std::memory_order_relaxed);
+  if (Vst2HostHook hook = Vst2HostHookSlot().load()) hook(opcode);
   switch (opcode) {
     case 1:  // host version
       return 2400;
