@@ -105,7 +105,7 @@ class RenderSplitTest : public ::testing::Test {
     targets.sustain = &sustain;
     targets.input_summary = &input_summary_;
     targets.cancelled = cancelled;
-    frames_ = RenderSplit(EffectSettings{}, 512, targets);
+    frames_ = RenderSplit(EffectSettings{}, 512, targets).frames;
   }
 
   testing::TempFolder folder_;

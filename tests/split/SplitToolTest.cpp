@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -193,6 +195,36 @@ TEST_F(SplitTool, SettingsReachTheEffect) {
                         "--release-ratio", "100", "--threshold", "-30", "--slope", "2",
                         "--softness", "-2"}),
             0.0);
+}
+
+TEST_F(SplitTool, NonFiniteInputIsReadAsSilenceWithAWarning) {
+  // The same clicks twice, once with a NaN and an infinity in them.
+  std::vector<double> samples = testing::ClicksOverTone(2, 44100, 2.0);
+  ASSERT_TRUE(testing::WriteSoundFile(folder_ / "clean.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2,
+                                      44100, samples));
+  samples[2 * 1000 + 1] = std::numeric_limits<double>::quiet_NaN();
+  samples[2 * 5000] = -std::numeric_limits<double>::infinity();
+  ASSERT_TRUE(testing::WriteSoundFile(folder_ / "dirty.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2,
+                                      44100, samples));
+  ASSERT_EQ(RunTool(kTool, {folder_ / "clean.wav", "-q"}).exit_code, 0);
+  const ToolResult result = RunTool(kTool, {folder_ / "dirty.wav", "-q"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(Lines(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find("brindle-split: warning: 2 samples of"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("read as silence (the first at 0.022676 s, channel 2)"),
+            std::string::npos)
+      << result.err;
+
+  // The split recovers: a second later the stems match those of the clean file.
+  const SoundFile clean = ReadSoundFile(folder_ / "clean.transient.wav");
+  const SoundFile dirty = ReadSoundFile(folder_ / "dirty.transient.wav");
+  ASSERT_EQ(clean.samples.size(), dirty.samples.size());
+  for (double s : dirty.samples) ASSERT_TRUE(std::isfinite(s));
+  double worst = 0.0;
+  for (size_t i = 2 * 44100; i < clean.samples.size(); ++i) {
+    worst = std::max(worst, std::fabs(clean.samples[i] - dirty.samples[i]));
+  }
+  EXPECT_LT(worst, 1e-6);
 }
 
 TEST_F(SplitTool, WritesIntoAnOutputFolderItCreates) {

@@ -32,7 +32,8 @@ std::string UsageText(const EffectCatalogue& catalogue) {
       ")\n"
       "  --plot FILE.svg     also draw the input and both stems over time\n"
       "  --list-params       list the parameters with unit, range and default\n"
-      "  -q, --quiet         print nothing but errors\n"
+      "  -q, --quiet         no progress bar and no summary; warnings and errors\n"
+      "                      still go to stderr\n"
       "  -h, --help          show this text\n"
       "\n"
       "Effect parameters (plain values in their units; applied after --preset):\n";

@@ -147,7 +147,8 @@ int Run(const std::vector<std::string>& args) {
   EffectSettings settings;
   settings.preset = options.preset;
   settings.settings = options.settings;
-  const int64_t frames = RenderSplit(settings, options.block_frames, targets);
+  const RenderResult rendered = RenderSplit(settings, options.block_frames, targets);
+  const int64_t frames = rendered.frames;
   progress.Finish();
 
   transient_writer.Close();
@@ -173,6 +174,17 @@ int Run(const std::vector<std::string>& args) {
     throw;
   }
 
+  if (rendered.non_finite.count > 0) {
+    // Not an error: the stems are complete, but the user should know.
+    const NonFiniteTally& bad = rendered.non_finite;
+    std::fprintf(stderr,
+                 "brindle-split: warning: %lld sample%s of %s %s not a finite number and %s read "
+                 "as silence (the first at %.6f s, channel %d)\n",
+                 static_cast<long long>(bad.count), bad.count == 1 ? "" : "s",
+                 Quoted(options.input).c_str(), bad.count == 1 ? "was" : "were",
+                 bad.count == 1 ? "was" : "were",
+                 static_cast<double>(bad.first_frame) / reader.SampleRate(), bad.first_channel + 1);
+  }
   if (!options.quiet) {
     std::printf("split %s (%s; %d channel%s at %d Hz; %.2f s)\n", Quoted(options.input).c_str(),
                 DescribeFormat(reader.Format()).c_str(), reader.Channels(),

@@ -70,7 +70,8 @@ int64_t ChunkFramesFor(int block_frames, int channels) {
   return block * std::max<int64_t>(1, frames / block);
 }
 
-int64_t RenderSplit(const EffectSettings& settings, int block_frames, const RenderTargets& targets) {
+RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
+                         const RenderTargets& targets) {
   AudioReader& input = *targets.input;
   const int channels = input.Channels();
   const int64_t chunk_frames = ChunkFramesFor(block_frames, channels);
@@ -167,7 +168,7 @@ int64_t RenderSplit(const EffectSettings& settings, int block_frames, const Rend
                              true);
 
   // Reading, on the calling thread.
-  int64_t read_total = 0;
+  RenderResult result;
   try {
     for (;;) {
       if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
@@ -180,10 +181,12 @@ int64_t RenderSplit(const EffectSettings& settings, int block_frames, const Rend
         to_process.Push(SlotQueue::kEnd);
         break;
       }
+      SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
+                       result.non_finite);
       if (targets.input_summary) {
         targets.input_summary->Add(chunk.mixed_input.data(), chunk.frames, channels);
       }
-      read_total += chunk.frames;
+      result.frames += chunk.frames;
       to_process.Push(slot);
     }
   } catch (...) {
@@ -195,7 +198,7 @@ int64_t RenderSplit(const EffectSettings& settings, int block_frames, const Rend
   sustain_writer.join();
   failure.RethrowIfAny();
   if (targets.progress) targets.progress->Update(written.load());
-  return read_total;
+  return result;
 }
 
 }  // namespace split

@@ -5,6 +5,7 @@
 
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/EffectSettings.h"
+#include "tools/brindle-split/NonFiniteSamples.h"
 #include "tools/brindle-split/ProgressBar.h"
 #include "tools/brindle-split/WaveformSummary.h"
 
@@ -29,10 +30,16 @@ struct RenderTargets {
 // 128 Ki samples over all channels.
 int64_t ChunkFramesFor(int block_frames, int channels);
 
+struct RenderResult {
+  int64_t frames = 0;
+  NonFiniteTally non_finite;  // input samples read as silence
+};
+
 // Streams the whole input through one ChannelSplitter per channel into the two
 // writers. Reading, processing (the channels in parallel) and writing each
-// stem run on their own threads, a few chunks apart. Answers the number of
-// frames rendered; rethrows the first failure of any stage.
-int64_t RenderSplit(const EffectSettings& settings, int block_frames, const RenderTargets& targets);
+// stem run on their own threads, a few chunks apart. Rethrows the first
+// failure of any stage.
+RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
+                         const RenderTargets& targets);
 
 }  // namespace split
