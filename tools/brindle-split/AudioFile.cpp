@@ -12,8 +12,6 @@
 namespace split {
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // libsndfile's messages end in a full stop; ours go inside a sentence.
 std::string LibraryMessage(SNDFILE* file) {
   std::string message = sf_strerror(file);

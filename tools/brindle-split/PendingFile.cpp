@@ -21,16 +21,15 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 }  // namespace
 
 PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_path)) {
   const std::string folder = FolderOf(final_path_);
-  const size_t slash = final_path_.find_last_of('/');
-  const std::string name = slash == std::string::npos ? final_path_ : final_path_.substr(slash + 1);
-  const std::string prefix = slash == std::string::npos ? "" : final_path_.substr(0, slash + 1);
-  std::string pattern = prefix + "." + name + ".XXXXXX";
+  const std::string name = FileNameOf(final_path_);
+  // The temporary sits beside the final file, spelled the same way, so that
+  // the rename stays within one file system.
+  const std::string prefix = final_path_.substr(0, final_path_.size() - name.size());
+  const std::string pattern = prefix + "." + name + ".XXXXXX";
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   fd_ = mkstemp(buffer.data());

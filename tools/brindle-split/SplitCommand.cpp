@@ -28,8 +28,6 @@ namespace {
 
 constexpr int kUsageError = 2;
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // Creates `folder` and any missing parents.
 void EnsureFolder(const std::string& folder) {
   struct stat status {};
@@ -68,39 +66,14 @@ void WriteAll(PendingFile& file, const std::string& text) {
   }
 }
 
-std::string FileNameOf(const std::string& path) {
-  const size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+EffectCatalogue ProbeCatalogue() {
+  const std::unique_ptr<plug::IPlugBase> probe = plug::CreatePlug();
+  return CatalogueFromPlug(*probe);
 }
 
-int Run(const std::vector<std::string>& args) {
-  InstallInterruptHandlers();
-
-  EffectCatalogue catalogue;
-  {
-    const std::unique_ptr<plug::IPlugBase> probe = plug::CreatePlug();
-    catalogue = CatalogueFromPlug(*probe);
-  }
-  const ParseResult parsed = ParseSplitOptions(args, catalogue);
-  if (!parsed.ok) throw SplitError(parsed.error, kUsageError);
-  const SplitOptions& options = parsed.options;
-  if (options.show_help) {
-    std::fputs(UsageText(catalogue).c_str(), stdout);
-    return 0;
-  }
-  if (options.list_params) {
-    std::fputs(ParameterTable(catalogue).c_str(), stdout);
-    return 0;
-  }
-
-  AudioReader reader(options.input);
-  if (!CanWriteFormat(reader.Info())) {
-    throw SplitError("libsndfile cannot write " + DescribeFormat(reader.Format()) +
-                     " files, so " + Quoted(options.input) + " cannot be split into its format");
-  }
-
-  const StemPaths paths =
-      MakeStemPaths(options.input, options.output_folder, reader.DefaultExtension());
+// Refuses names that would replace the input (or the plot a stem), and makes
+// the output folder.
+void PrepareOutputs(const SplitOptions& options, const StemPaths& paths) {
   RefuseOverwrite(options.input, paths.transient);
   RefuseOverwrite(options.input, paths.sustain);
   if (!options.plot_file.empty()) {
@@ -111,6 +84,50 @@ int Run(const std::vector<std::string>& args) {
     }
   }
   if (!options.output_folder.empty()) EnsureFolder(options.output_folder);
+}
+
+// Gives every file its final name, or none of them.
+void CommitAll(const std::vector<PendingFile*>& files) {
+  try {
+    for (PendingFile* file : files) file->Commit();
+  } catch (...) {
+    for (PendingFile* file : files) file->Withdraw();
+    throw;
+  }
+}
+
+void WarnAboutNonFinite(const std::string& input, const NonFiniteTally& bad, int sample_rate) {
+  if (bad.count == 0) return;
+  // Not an error: the stems are complete, but the user should know.
+  const char* verb = bad.count == 1 ? "was" : "were";
+  std::fprintf(stderr,
+               "brindle-split: warning: %lld sample%s of %s %s not a finite number and %s read "
+               "as silence (the first at %.6f s, channel %d)\n",
+               static_cast<long long>(bad.count), bad.count == 1 ? "" : "s", Quoted(input).c_str(),
+               verb, verb, static_cast<double>(bad.first_frame) / sample_rate,
+               bad.first_channel + 1);
+}
+
+void ReportWritten(const SplitOptions& options, const AudioReader& reader, const StemPaths& paths,
+                   int64_t frames) {
+  std::printf("split %s (%s; %d channel%s at %d Hz; %.2f s)\n", Quoted(options.input).c_str(),
+              DescribeFormat(reader.Format()).c_str(), reader.Channels(),
+              reader.Channels() == 1 ? "" : "s", reader.SampleRate(),
+              static_cast<double>(frames) / reader.SampleRate());
+  std::printf("  transient: %s\n", paths.transient.c_str());
+  std::printf("  sustain:   %s\n", paths.sustain.c_str());
+  if (!options.plot_file.empty()) std::printf("  plot:      %s\n", options.plot_file.c_str());
+}
+
+void Split(const SplitOptions& options) {
+  AudioReader reader(options.input);
+  if (!CanWriteFormat(reader.Info())) {
+    throw SplitError("libsndfile cannot write " + DescribeFormat(reader.Format()) +
+                     " files, so " + Quoted(options.input) + " cannot be split into its format");
+  }
+  const StemPaths paths =
+      MakeStemPaths(options.input, options.output_folder, reader.DefaultExtension());
+  PrepareOutputs(options, paths);
 
   // Every file exists only under a temporary name until the whole run has succeeded.
   PendingFile transient_file(paths.transient);
@@ -126,8 +143,6 @@ int Run(const std::vector<std::string>& args) {
   WaveformSummary input_summary;
   WaveformSummary transient_summary;
   WaveformSummary sustain_summary;
-  const bool plotting = plot_file.has_value();
-
   ProgressBar progress(stderr,
                        WantProgressBar(options.quiet, isatty(STDERR_FILENO) != 0, reader.Frames(),
                                        reader.SampleRate()),
@@ -136,7 +151,7 @@ int Run(const std::vector<std::string>& args) {
   targets.input = &reader;
   targets.transient = &transient_writer;
   targets.sustain = &sustain_writer;
-  if (plotting) {
+  if (plot_file) {
     targets.input_summary = &input_summary;
     targets.transient_summary = &transient_summary;
     targets.sustain_summary = &sustain_summary;
@@ -148,51 +163,38 @@ int Run(const std::vector<std::string>& args) {
   settings.preset = options.preset;
   settings.settings = options.settings;
   const RenderResult rendered = RenderSplit(settings, options.block_frames, targets);
-  const int64_t frames = rendered.frames;
   progress.Finish();
 
   transient_writer.Close();
   sustain_writer.Close();
-  if (plotting) {
-    const std::string svg = RenderSvgPlot(
-        FileNameOf(options.input) + ": input and its two stems",
-        {{"input", "#555555", &input_summary},
-         {"transient (output 0)", "#d62728", &transient_summary},
-         {"sustain (output 1)", "#1f77b4", &sustain_summary}},
-        reader.SampleRate());
-    WriteAll(*plot_file, svg);
+  if (plot_file) {
+    WriteAll(*plot_file, RenderSvgPlot(FileNameOf(options.input) + ": input and its two stems",
+                                       {{"input", "#555555", &input_summary},
+                                        {"transient (output 0)", "#d62728", &transient_summary},
+                                        {"sustain (output 1)", "#1f77b4", &sustain_summary}},
+                                       reader.SampleRate()));
   }
   if (Interrupted()) throw SplitError("interrupted", 130);
 
-  // Commit all or nothing.
   std::vector<PendingFile*> outputs = {&transient_file, &sustain_file};
   if (plot_file) outputs.push_back(&*plot_file);
-  try {
-    for (PendingFile* file : outputs) file->Commit();
-  } catch (...) {
-    for (PendingFile* file : outputs) file->Withdraw();
-    throw;
-  }
+  CommitAll(outputs);
 
-  if (rendered.non_finite.count > 0) {
-    // Not an error: the stems are complete, but the user should know.
-    const NonFiniteTally& bad = rendered.non_finite;
-    std::fprintf(stderr,
-                 "brindle-split: warning: %lld sample%s of %s %s not a finite number and %s read "
-                 "as silence (the first at %.6f s, channel %d)\n",
-                 static_cast<long long>(bad.count), bad.count == 1 ? "" : "s",
-                 Quoted(options.input).c_str(), bad.count == 1 ? "was" : "were",
-                 bad.count == 1 ? "was" : "were",
-                 static_cast<double>(bad.first_frame) / reader.SampleRate(), bad.first_channel + 1);
-  }
-  if (!options.quiet) {
-    std::printf("split %s (%s; %d channel%s at %d Hz; %.2f s)\n", Quoted(options.input).c_str(),
-                DescribeFormat(reader.Format()).c_str(), reader.Channels(),
-                reader.Channels() == 1 ? "" : "s", reader.SampleRate(),
-                static_cast<double>(frames) / reader.SampleRate());
-    std::printf("  transient: %s\n", paths.transient.c_str());
-    std::printf("  sustain:   %s\n", paths.sustain.c_str());
-    if (plotting) std::printf("  plot:      %s\n", options.plot_file.c_str());
+  WarnAboutNonFinite(options.input, rendered.non_finite, reader.SampleRate());
+  if (!options.quiet) ReportWritten(options, reader, paths, rendered.frames);
+}
+
+int Run(const std::vector<std::string>& args) {
+  InstallInterruptHandlers();
+  const EffectCatalogue catalogue = ProbeCatalogue();
+  const ParseResult parsed = ParseSplitOptions(args, catalogue);
+  if (!parsed.ok) throw SplitError(parsed.error, kUsageError);
+  if (parsed.options.show_help) {
+    std::fputs(UsageText(catalogue).c_str(), stdout);
+  } else if (parsed.options.list_params) {
+    std::fputs(ParameterTable(catalogue).c_str(), stdout);
+  } else {
+    Split(parsed.options);
   }
   return 0;
 }

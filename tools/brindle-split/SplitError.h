@@ -16,4 +16,7 @@ class SplitError : public std::runtime_error {
   int exit_code_;
 };
 
+// A file or folder name as messages show it: in double quotes.
+inline std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
 }  // namespace split

@@ -20,6 +20,9 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
 // so links count), or when both names resolve to the same path.
 bool IsSameFile(const std::string& existing, const std::string& candidate);
 
+// The last part of a path.
+std::string FileNameOf(const std::string& path);
+
 // The folder part of a path ("." when there is none).
 std::string FolderOf(const std::string& path);
 
