@@ -5,6 +5,8 @@
 #include FT_FREETYPE_H
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <cstring>
 #include <strings.h>
 
@@ -17,32 +19,52 @@ constexpr const char* kFallbackRegularFile = "/usr/share/fonts/truetype/dejavu/D
 
 }  // namespace
 
+namespace {
+
+// One lookup on a configuration of our own, destroyed afterwards: the library's
+// shared default configuration is never torn down, and a plug-in must not tear it
+// down under its host.
+std::string LookUpFontFile(const char* family, bool bold, bool italic) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  if (config == nullptr) return {};
+  std::string file;
+  if (FcPattern* pattern = FcPatternCreate()) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (match != nullptr) {
+      // fontconfig always answers some face; only one of the asked family counts.
+      FcChar8* matched_family = nullptr;
+      FcChar8* matched_file = nullptr;
+      if (FcPatternGetString(match, FC_FAMILY, 0, &matched_family) == FcResultMatch &&
+          FcPatternGetString(match, FC_FILE, 0, &matched_file) == FcResultMatch &&
+          strcasecmp(reinterpret_cast<const char*>(matched_family), family) == 0) {
+        file = reinterpret_cast<const char*>(matched_file);
+      }
+      FcPatternDestroy(match);
+    }
+  }
+  FcConfigDestroy(config);
+  return file;
+}
+
+}  // namespace
+
 std::string FindFontFile(const char* family, bool bold, bool italic) {
   if (family == nullptr || *family == '\0') return {};
-  if (!FcInit()) return {};
-  FcPattern* pattern = FcPatternCreate();
-  if (pattern == nullptr) return {};
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-  FcPatternDestroy(pattern);
-  std::string file;
-  if (match != nullptr) {
-    // fontconfig always answers some face; only one of the asked family counts.
-    FcChar8* matched_family = nullptr;
-    FcChar8* matched_file = nullptr;
-    if (FcPatternGetString(match, FC_FAMILY, 0, &matched_family) == FcResultMatch &&
-        FcPatternGetString(match, FC_FILE, 0, &matched_file) == FcResultMatch &&
-        strcasecmp(reinterpret_cast<const char*>(matched_family), family) == 0) {
-      file = reinterpret_cast<const char*>(matched_file);
-    }
-    FcPatternDestroy(match);
-  }
-  return file;
+  // The answers do not change while a process runs; editors opened later reuse them.
+  static std::mutex mutex;
+  static std::map<std::string, std::string> known;
+  const std::string key = std::string(family) + (bold ? "|b" : "|") + (italic ? "i" : "");
+  std::lock_guard<std::mutex> lock(mutex);
+  auto found = known.find(key);
+  if (found == known.end()) found = known.emplace(key, LookUpFontFile(family, bold, italic)).first;
+  return found->second;
 }
 
 struct TextRenderer::Face {

@@ -1,6 +1,8 @@
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "tests/editor/X11Fixture.h"
 
@@ -107,6 +109,22 @@ TEST_F(EditorWindow, HostAutomationIsRedrawnAtTheFrameRate) {
   host->Plug().SetParameterFromHost(5, 1.0);
   EXPECT_TRUE(Shows(window, OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 1.0); }),
                     Idle()));
+}
+
+TEST_F(EditorWindow, IdleRedrawsAtMostTwentyFiveTimesASecond) {
+  ASSERT_NE(Open(), 0u);
+  EXPECT_EQ(graphics->FramesPerSecond(), 25);
+  graphics->Idle();
+  const auto drawn = std::chrono::steady_clock::now();
+  host->Plug().SetParameterFromHost(1, 0.9);
+  graphics->Idle();
+  // Within the 40 ms of one frame the change waits for the next frame.
+  if (std::chrono::steady_clock::now() - drawn < std::chrono::milliseconds(30)) {
+    EXPECT_TRUE(graphics->ControlAt(1)->IsDirty());
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(45));
+  graphics->Idle();
+  EXPECT_FALSE(graphics->ControlAt(1)->IsDirty());
 }
 
 TEST_F(EditorWindow, OpenAndCloseRepeatedlyLeavesNothingBehind) {

@@ -19,7 +19,7 @@ constexpr const char* kX11 = "X11EmbedWindowID";
 
 // One effect with its view attached to a parent window, as a host holds it.
 struct ShownEffect {
-  explicit ShownEffect(IPluginFactory* factory) : effect(factory), frame(&run_loop) {}
+  explicit ShownEffect(IPluginFactory* factory) : frame(&run_loop), effect(factory) {}
   bool Attach(void* parent) {
     if (!effect.Valid()) return false;
     effect.Prepare();
@@ -43,10 +43,11 @@ struct ShownEffect {
   }
   ~ShownEffect() { Detach(); }
 
-  Vst3TestEffect effect;
+  // The host's objects outlive the effect that holds references to them.
   TestRunLoop run_loop;
   TestPlugFrame frame;
   RecordingComponentHandler handler;
+  Vst3TestEffect effect;
   IPlugView* view = nullptr;
 };
 
@@ -133,15 +134,24 @@ TEST_F(Vst3Editor, AttachRemoveRepeatedlyAndTwoViewsAtOnce) {
 }
 
 TEST_F(Vst3Editor, ReleasingTheEffectBeforeTheView) {
-  auto shown = std::make_unique<ShownEffect>(module->Factory());
-  ASSERT_TRUE(shown->Attach(AsParent(parent)));
-  shown->RunLoopOnce();
-  IPlugView* view = shown->view;
-  shown->view = nullptr;  // the host keeps the view a little longer than the effect
-  shown.reset();
+  // The host's run loop and frame live on; the effect goes while its view is attached.
+  TestRunLoop run_loop;
+  TestPlugFrame frame(&run_loop);
+  auto effect = std::make_unique<Vst3TestEffect>(module->Factory());
+  ASSERT_TRUE(effect->Valid());
+  effect->Prepare();
+  IPlugView* view = effect->controller->createView("editor");
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->setFrame(&frame), kResultOk);
+  ASSERT_EQ(view->attached(AsParent(parent), kX11), kResultOk);
+  for (auto* timer : run_loop.timers) timer->onTimer();
+  effect.reset();
   EXPECT_EQ(view->removed(), kResultOk);
-  view->release();
   EXPECT_TRUE(screen->Children(parent).empty());
+  view->setFrame(nullptr);
+  view->release();
+  EXPECT_TRUE(run_loop.timers.empty());
+  EXPECT_EQ(run_loop.References(), 1) << "the view gave back the run loop";
 }
 
 }  // namespace
