@@ -1,6 +1,7 @@
 #include "tools/brindle-split/HelpText.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "tools/brindle-split/SplitOptions.h"
@@ -15,38 +16,49 @@ std::string Pad(const std::string& text, size_t width) {
 }  // namespace
 
 std::string UsageText(const EffectCatalogue& catalogue) {
-  std::string text =
-      "Usage: brindle-split INPUT [options]\n"
-      "\n"
-      "Splits an audio file into a transient part and a sustained part that add up to\n"
-      "the input. Every channel runs through its own Brindle effect. Writes\n"
-      "STEM.transient.EXT and STEM.sustain.EXT beside INPUT (or into DIR) with the\n"
-      "input's sample rate, channel count and sample format. Reads what libsndfile\n"
-      "reads: WAV, AIFF, FLAC, Ogg and more.\n"
-      "\n"
-      "Options:\n"
-      "  -o, --output DIR    write the stems into DIR (created when missing)\n"
-      "  --preset NAME       start from a factory preset: " + ListPresetNames(catalogue) + "\n"
-      "  --block N           frames per processing block, 1 to " +
-      std::to_string(kMaximumBlockFrames) + " (default " + std::to_string(kDefaultBlockFrames) +
-      ")\n"
-      "  --plot FILE.svg     also draw the input and both stems over time\n"
-      "  --list-params       list the parameters with unit, range and default\n"
-      "  -q, --quiet         no progress bar and no summary; warnings and errors\n"
-      "                      still go to stderr\n"
-      "  -h, --help          show this text\n"
-      "\n"
-      "Effect parameters (plain values in their units; applied after --preset):\n";
+  using Row = std::pair<std::string, std::string>;
+  const std::vector<Row> options = {
+      {"-o, --output DIR", "write the stems into DIR (created when missing)"},
+      {"--preset NAME", "start from a factory preset: " + ListPresetNames(catalogue)},
+      {"--block N", "frames per processing block, 1 to " + std::to_string(kMaximumBlockFrames) +
+                        " (default " + std::to_string(kDefaultBlockFrames) + ")"},
+      {"--plot FILE.svg", "also draw the input and both stems over time"},
+      {"--list-params", "list the parameters with unit, range and default"},
+      {"-q, --quiet", "print only warnings and errors (no progress bar, no summary)"},
+      {"-h, --help", "show this text"},
+  };
+  std::vector<Row> parameters;
   for (const ParameterSpec& spec : catalogue.parameters) {
-    text += "  " + Pad("--" + spec.option + " VALUE", 20) + spec.name + ", " +
-            DescribeRange(spec) + " (default " + FormatPlainValue(spec, spec.default_value) +
-            ")\n";
+    parameters.push_back({"--" + spec.option + " VALUE",
+                          spec.name + ", " + DescribeRange(spec) + " (default " +
+                              FormatPlainValue(spec, spec.default_value) + ")"});
   }
-  text +=
-      "\n"
-      "Exit status: 0 when both stems were written, 1 when reading, processing or\n"
-      "writing failed, 2 for a bad command line. On failure no stem is left behind.\n";
-  return text;
+  // One column for both lists.
+  size_t width = 0;
+  for (const Row& row : options) width = std::max(width, row.first.size() + 2);
+  for (const Row& row : parameters) width = std::max(width, row.first.size() + 2);
+  const auto rows_text = [width](const std::vector<Row>& rows) {
+    std::string text;
+    for (const Row& row : rows) text += "  " + Pad(row.first, width) + row.second + "\n";
+    return text;
+  };
+
+  return "Usage: brindle-split INPUT [options]\n"
+         "\n"
+         "Splits an audio file into a transient part and a sustained part that add up to\n"
+         "the input. Every channel runs through its own Brindle effect. Writes\n"
+         "STEM.transient.EXT and STEM.sustain.EXT beside INPUT (or into DIR) with the\n"
+         "input's sample rate, channel count and sample format. Reads what libsndfile\n"
+         "reads: WAV, AIFF, FLAC, Ogg and more.\n"
+         "\n"
+         "Options:\n" +
+         rows_text(options) +
+         "\n"
+         "Effect parameters (plain values in their units; applied after --preset):\n" +
+         rows_text(parameters) +
+         "\n"
+         "Exit status: 0 when both stems were written, 1 when reading, processing or\n"
+         "writing failed, 2 for a bad command line. On failure no stem is left behind.\n";
 }
 
 std::string ParameterTable(const EffectCatalogue& catalogue) {
