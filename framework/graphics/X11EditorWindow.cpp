@@ -30,8 +30,38 @@ MouseModifiers ModifiersOf(unsigned int state, unsigned int button) {
   return m;
 }
 
-// Xlib's default handler ends the process; a host must survive a stale parent window.
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+// Xlib's default error handler ends the process, and a host's handler may as well for
+// a connection it does not know. While we talk to the server (a parent window the host
+// destroyed behind our back, say) our errors are noted and ignored; the host's
+// handler is put back afterwards, after a round trip so that every error of ours has
+// arrived. The handler is process-wide: it stays in place only for these moments.
+int g_errors_seen = 0;
+int NoteXError(Display*, XErrorEvent*) {
+  ++g_errors_seen;
+  return 0;
+}
+
+class XErrorTrap {
+ public:
+  explicit XErrorTrap(Display* display) : display_(display) {
+    XSync(display_, False);
+    previous_ = XSetErrorHandler(&NoteXError);
+    errors_before_ = g_errors_seen;
+  }
+  ~XErrorTrap() {
+    XSync(display_, False);
+    XSetErrorHandler(previous_);
+  }
+  bool ErrorsSoFar() {
+    XSync(display_, False);
+    return g_errors_seen != errors_before_;
+  }
+
+ private:
+  Display* display_;
+  int (*previous_)(Display*, XErrorEvent*) = nullptr;
+  int errors_before_ = 0;
+};
 
 }  // namespace
 
@@ -47,13 +77,20 @@ bool X11EditorWindow::Open(void* parent, IGraphics& graphics) {
   if (parent_window == 0) return false;
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
-  XSetErrorHandler(&IgnoreXError);
-  // Check the parent exists before building inside it.
-  XWindowAttributes parent_attributes;
-  if (!XGetWindowAttributes(display, parent_window, &parent_attributes)) {
+  if (!OpenOn(display, parent_window, graphics)) {
     XCloseDisplay(display);
     return false;
   }
+  return true;
+}
+
+bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, IGraphics& graphics) {
+  Display* display = AsDisplay(display_handle);
+  XErrorTrap trap(display);
+  // Check the parent exists before building inside it.
+  XWindowAttributes parent_attributes;
+  if (!XGetWindowAttributes(display, parent_window, &parent_attributes) || trap.ErrorsSoFar())
+    return false;
   const int screen = DefaultScreen(display);
   Visual* visual = DefaultVisual(display, screen);
   const int depth = DefaultDepth(display, screen);
@@ -65,10 +102,7 @@ bool X11EditorWindow::Open(void* parent, IGraphics& graphics) {
       XCreateWindow(display, parent_window, 0, 0, static_cast<unsigned>(graphics.Width()),
                     static_cast<unsigned>(graphics.Height()), 0, depth, InputOutput, visual,
                     CWEventMask | CWBackPixel | CWBorderPixel, &attributes);
-  if (window == 0) {
-    XCloseDisplay(display);
-    return false;
-  }
+  if (window == 0 || trap.ErrorsSoFar()) return false;
   // XEmbed: protocol version 0, flags XEMBED_MAPPED.
   const Atom xembed_info = XInternAtom(display, "_XEMBED_INFO", False);
   const long info[2] = {0, 1};
@@ -94,7 +128,6 @@ bool X11EditorWindow::Open(void* parent, IGraphics& graphics) {
   if (image == nullptr) {
     XFreeGC(display, gc);
     XDestroyWindow(display, window);
-    XCloseDisplay(display);
     return false;
   }
   display_ = display;
@@ -104,26 +137,29 @@ bool X11EditorWindow::Open(void* parent, IGraphics& graphics) {
   direct_pixels_ = direct;
   graphics_ = &graphics;
   XMapWindow(display, window);
-  XSync(display, False);
   return true;
 }
 
 void X11EditorWindow::Close() {
   Display* display = AsDisplay(display_);
   if (display == nullptr) return;
-  if (XImage* image = static_cast<XImage*>(image_)) {
-    image->data = nullptr;  // the pixels are not Xlib's to free
-    XDestroyImage(image);
+  {
+    XErrorTrap trap(display);
+    if (XImage* image = static_cast<XImage*>(image_)) {
+      image->data = nullptr;  // the pixels are not Xlib's to free
+      XDestroyImage(image);
+    }
+    if (gc_) XFreeGC(display, static_cast<GC>(gc_));
+    // Gone already when the host destroyed its window first.
+    if (window_ && !window_destroyed_) XDestroyWindow(display, window_);
   }
-  if (gc_) XFreeGC(display, static_cast<GC>(gc_));
-  if (window_) XDestroyWindow(display, window_);
-  XSync(display, False);
   XCloseDisplay(display);
   display_ = nullptr;
   window_ = 0;
   gc_ = nullptr;
   image_ = nullptr;
   graphics_ = nullptr;
+  window_destroyed_ = false;
   converted_.clear();
 }
 
@@ -132,14 +168,15 @@ int X11EditorWindow::EventFd() const {
 }
 
 void X11EditorWindow::TakeKeyboardFocus() {
-  if (display_ == nullptr) return;
+  if (display_ == nullptr || window_destroyed_) return;
+  XErrorTrap trap(AsDisplay(display_));
   XSetInputFocus(AsDisplay(display_), window_, RevertToParent, CurrentTime);
-  XFlush(AsDisplay(display_));
 }
 
 void X11EditorWindow::Present(const PixelRect& area) {
   Display* display = AsDisplay(display_);
-  if (display == nullptr || graphics_ == nullptr) return;
+  if (display == nullptr || graphics_ == nullptr || window_destroyed_) return;
+  XErrorTrap trap(display);
   const PixelBuffer& pixels = graphics_->Pixels();
   const PixelRect region = area.Intersection(pixels.Bounds());
   if (region.HasNoArea()) return;
@@ -165,12 +202,12 @@ void X11EditorWindow::Present(const PixelRect& area) {
   XPutImage(display, window_, static_cast<GC>(gc_), image, region.left, region.top, region.left,
             region.top, static_cast<unsigned>(region.Width()),
             static_cast<unsigned>(region.Height()));
-  XFlush(display);
 }
 
 void X11EditorWindow::ProcessEvents() {
   Display* display = AsDisplay(display_);
   if (display == nullptr) return;
+  XErrorTrap trap(display);
   while (display_ != nullptr && XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
@@ -182,6 +219,10 @@ void X11EditorWindow::Handle(const void* raw) {
   const XEvent& event = *static_cast<const XEvent*>(raw);
   if (graphics_ == nullptr || event.xany.window != window_) return;
   switch (event.type) {
+    case DestroyNotify:
+      // The host destroyed its window, and ours with it.
+      if (event.xdestroywindow.window == window_) window_destroyed_ = true;
+      break;
     case Expose: {
       const XExposeEvent& e = event.xexpose;
       Present({e.x, e.y, e.x + e.width, e.y + e.height});

@@ -28,12 +28,14 @@ class X11EditorWindow : public EditorWindow {
   unsigned long WindowId() const { return window_; }
 
  private:
+  bool OpenOn(void* display, unsigned long parent, IGraphics& graphics);
   void Handle(const void* event);
 
   void* display_ = nullptr;  // Display*
   unsigned long window_ = 0;
   void* gc_ = nullptr;      // GC
   void* image_ = nullptr;   // XImage*
+  bool window_destroyed_ = false;
   bool direct_pixels_ = false;  // the image shows the graphics' buffer as it is
   std::vector<uint32_t> converted_;
   IGraphics* graphics_ = nullptr;

@@ -174,6 +174,22 @@ TEST_F(EditorWindow, ClosingTheEffectWithItsEditorOpenRemovesTheWindow) {
   EXPECT_TRUE(screen->Children(parent).empty());
 }
 
+int HostErrorHandler(Display*, XErrorEvent*) { return 0; }
+
+TEST_F(EditorWindow, TheHostsErrorHandlerStaysAndADestroyedParentIsSurvived) {
+  XSetErrorHandler(&HostErrorHandler);
+  ASSERT_NE(Open(), 0u);
+  graphics->Idle();
+  // The host tears its window down first, editor window and all.
+  screen->DestroyWindow(parent);
+  parent = 0;
+  host->Plug().SetParameterFromHost(0, 1.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(45));
+  graphics->Idle();
+  graphics->CloseWindow();
+  EXPECT_EQ(XSetErrorHandler(nullptr), &HostErrorHandler) << "the host's handler is back in place";
+}
+
 TEST_F(EditorWindow, AParentThatIsNoWindowIsRefused) {
   EXPECT_FALSE(graphics->OpenWindow(nullptr));
   EXPECT_FALSE(graphics->OpenWindow(AsParent(0x7FFFFFF0)));  // no such window
