@@ -21,8 +21,10 @@ class EditorWindow {
   virtual void ProcessEvents() = 0;
   // Copies the region of the graphics' pixels to the window.
   virtual void Present(const PixelRect& region) = 0;
-  // Asks for the keyboard, while the value entry is open.
+  // Asks for the keyboard while the value entry is open, and gives it back to
+  // whoever had it when the entry closes.
   virtual void TakeKeyboardFocus() {}
+  virtual void ReturnKeyboardFocus() {}
   virtual int EventFd() const { return -1; }
 };
 

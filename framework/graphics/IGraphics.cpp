@@ -161,6 +161,7 @@ void IGraphics::CloseValueEntry() {
   entry_->Control().SetDirty();
   entry_.reset();
   entry_dirty_ = false;
+  if (window_) window_->ReturnKeyboardFocus();
 }
 
 // ---------------------------------------------------------------- input

@@ -160,6 +160,7 @@ void X11EditorWindow::Close() {
   image_ = nullptr;
   graphics_ = nullptr;
   window_destroyed_ = false;
+  focus_before_ = 0;
   converted_.clear();
 }
 
@@ -170,7 +171,27 @@ int X11EditorWindow::EventFd() const {
 void X11EditorWindow::TakeKeyboardFocus() {
   if (display_ == nullptr || window_destroyed_) return;
   XErrorTrap trap(AsDisplay(display_));
+  Window focus = 0;
+  int revert = RevertToParent;
+  XGetInputFocus(AsDisplay(display_), &focus, &revert);
+  if (focus != window_) {
+    focus_before_ = focus;
+    focus_revert_before_ = revert;
+  }
   XSetInputFocus(AsDisplay(display_), window_, RevertToParent, CurrentTime);
+}
+
+void X11EditorWindow::ReturnKeyboardFocus() {
+  if (display_ == nullptr || focus_before_ == 0) return;
+  XErrorTrap trap(AsDisplay(display_));
+  Window focus = 0;
+  int revert = RevertToParent;
+  XGetInputFocus(AsDisplay(display_), &focus, &revert);
+  // Only if the keyboard is still ours: the user may have moved on meanwhile.
+  // (PointerRoot and None are not windows to give it back to.)
+  if (focus == window_ && focus_before_ != PointerRoot)
+    XSetInputFocus(AsDisplay(display_), focus_before_, focus_revert_before_, CurrentTime);
+  focus_before_ = 0;
 }
 
 void X11EditorWindow::Present(const PixelRect& area) {

@@ -22,6 +22,7 @@ class X11EditorWindow : public EditorWindow {
   void ProcessEvents() override;
   void Present(const PixelRect& region) override;
   void TakeKeyboardFocus() override;
+  void ReturnKeyboardFocus() override;
   int EventFd() const override;
 
   // The X11 Window id of the editor's window (0 when closed).
@@ -36,6 +37,8 @@ class X11EditorWindow : public EditorWindow {
   void* gc_ = nullptr;      // GC
   void* image_ = nullptr;   // XImage*
   bool window_destroyed_ = false;
+  unsigned long focus_before_ = 0;  // the window that had the keyboard before the entry
+  int focus_revert_before_ = 0;
   bool direct_pixels_ = false;  // the image shows the graphics' buffer as it is
   std::vector<uint32_t> converted_;
   IGraphics* graphics_ = nullptr;

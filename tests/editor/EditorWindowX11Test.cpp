@@ -89,17 +89,30 @@ TEST_F(EditorWindow, WheelDoubleClickAndTypedValue) {
   ASSERT_TRUE(IdleUntil(Idle(), [&] { return host->Edits().size() >= 6; }));
   EXPECT_NEAR(host->Plug().GetParameterNormalized(2), start, 1e-12);
 
-  // The readout: press, type 42, Enter.
+  // The readout: press, type 42, Enter. The entry takes the keyboard from the host's
+  // window and gives it back when it closes.
+  XSetInputFocus(screen->Display(), parent, RevertToParent, CurrentTime);
+  screen->Sync();
   host->ClearEdits();
   screen->Press(window, 269, 138, Button1, 0, 9000);
   screen->Release(window, 269, 138, Button1, Button1Mask);
   ASSERT_TRUE(IdleUntil(Idle(), [&] { return graphics->ActiveValueEntry() != nullptr; }));
+  {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(screen->Display(), &focus, &revert);
+    EXPECT_EQ(focus, window) << "typing goes to the entry";
+  }
   screen->Key(window, XK_4);
   screen->Key(window, XK_2);
   screen->Key(window, XK_Return);
   ASSERT_TRUE(IdleUntil(Idle(), [&] { return graphics->ActiveValueEntry() == nullptr; }));
   EXPECT_DOUBLE_EQ(host->Plug().ParameterAt(2)->CurrentValue(), 42.0);
   EXPECT_EQ(Kinds(), "BPE");
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(screen->Display(), &focus, &revert);
+  EXPECT_EQ(focus, parent);
 }
 
 TEST_F(EditorWindow, HostAutomationIsRedrawnAtTheFrameRate) {
