@@ -25,8 +25,8 @@ TEST(EffectCatalogue, MatchesTheTableTheCommandLineTestsUse) {
   const EffectCatalogue expected = testing::BrindleLikeCatalogue();
   ASSERT_EQ(actual.parameters.size(), expected.parameters.size());
   for (size_t i = 0; i < expected.parameters.size(); ++i) {
-    const ParameterSpec& a = actual.parameters[i];
-    const ParameterSpec& e = expected.parameters[i];
+    const ParameterInfo& a = actual.parameters[i];
+    const ParameterInfo& e = expected.parameters[i];
     EXPECT_EQ(a.index, e.index);
     EXPECT_EQ(a.name, e.name);
     EXPECT_EQ(a.option, e.option);

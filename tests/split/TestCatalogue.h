@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/brindle-split/ParameterSpec.h"
+#include "tools/brindle-split/ParameterInfo.h"
 
 namespace split::testing {
 
@@ -20,16 +20,16 @@ inline EffectCatalogue BrindleLikeCatalogue() {
   };
   int index = 0;
   for (const auto& row : rows) {
-    ParameterSpec spec;
-    spec.index = index++;
-    spec.name = row.name;
-    spec.option = OptionNameFor(row.name);
-    spec.unit = row.unit;
-    spec.minimum = row.minimum;
-    spec.maximum = row.maximum;
-    spec.default_value = row.default_value;
-    spec.precision = 1;
-    catalogue.parameters.push_back(spec);
+    ParameterInfo info;
+    info.index = index++;
+    info.name = row.name;
+    info.option = OptionNameFor(row.name);
+    info.unit = row.unit;
+    info.minimum = row.minimum;
+    info.maximum = row.maximum;
+    info.default_value = row.default_value;
+    info.precision = 1;
+    catalogue.parameters.push_back(info);
   }
   catalogue.presets = {"Serial Shaper", "Parallel Shaper"};
   return catalogue;

@@ -7,16 +7,16 @@ EffectCatalogue CatalogueFromPlug(const plug::IPlugBase& plug) {
   for (int i = 0; i < plug.ParameterCount(); ++i) {
     const plug::PlugParameter* parameter = plug.ParameterAt(i);
     if (parameter == nullptr) continue;
-    ParameterSpec spec;
-    spec.index = i;
-    spec.name = parameter->Name();
-    spec.option = OptionNameFor(parameter->Name());
-    spec.unit = parameter->Label();
-    spec.minimum = parameter->Minimum();
-    spec.maximum = parameter->Maximum();
-    spec.default_value = parameter->Default();
-    spec.precision = parameter->DisplayPrecision();
-    catalogue.parameters.push_back(spec);
+    ParameterInfo info;
+    info.index = i;
+    info.name = parameter->Name();
+    info.option = OptionNameFor(parameter->Name());
+    info.unit = parameter->Label();
+    info.minimum = parameter->Minimum();
+    info.maximum = parameter->Maximum();
+    info.default_value = parameter->Default();
+    info.precision = parameter->DisplayPrecision();
+    catalogue.parameters.push_back(info);
   }
   for (int i = 0; i < plug.PresetCount(); ++i) {
     const plug::PresetSlot* slot = plug.PresetAt(i);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "framework/plug/IPlugBase.h"
-#include "tools/brindle-split/ParameterSpec.h"
+#include "tools/brindle-split/ParameterInfo.h"
 
 namespace split {
 

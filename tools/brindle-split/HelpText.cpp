@@ -28,10 +28,10 @@ std::string UsageText(const EffectCatalogue& catalogue) {
       {"-h, --help", "show this text"},
   };
   std::vector<Row> parameters;
-  for (const ParameterSpec& spec : catalogue.parameters) {
-    parameters.push_back({"--" + spec.option + " VALUE",
-                          spec.name + ", " + DescribeRange(spec) + " (default " +
-                              FormatPlainValue(spec, spec.default_value) + ")"});
+  for (const ParameterInfo& info : catalogue.parameters) {
+    parameters.push_back({"--" + info.option + " VALUE",
+                          info.name + ", " + DescribeRange(info) + " (default " +
+                              FormatPlainValue(info, info.default_value) + ")"});
   }
   // One column for both lists.
   size_t width = 0;
@@ -65,10 +65,10 @@ std::string ParameterTable(const EffectCatalogue& catalogue) {
   const std::vector<std::string> header = {"option", "name", "unit", "minimum", "maximum",
                                            "default"};
   std::vector<std::vector<std::string>> rows = {header};
-  for (const ParameterSpec& spec : catalogue.parameters) {
-    rows.push_back({"--" + spec.option, spec.name, spec.unit, FormatPlainValue(spec, spec.minimum),
-                    FormatPlainValue(spec, spec.maximum),
-                    FormatPlainValue(spec, spec.default_value)});
+  for (const ParameterInfo& info : catalogue.parameters) {
+    rows.push_back({"--" + info.option, info.name, info.unit, FormatPlainValue(info, info.minimum),
+                    FormatPlainValue(info, info.maximum),
+                    FormatPlainValue(info, info.default_value)});
   }
   std::vector<size_t> widths(header.size(), 0);
   for (const auto& row : rows) {

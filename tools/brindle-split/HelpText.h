@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "tools/brindle-split/ParameterSpec.h"
+#include "tools/brindle-split/ParameterInfo.h"
 
 namespace split {
 

@@ -28,9 +28,9 @@ bool ParseBlockFrames(const std::string& text, int* frames) {
   return true;
 }
 
-const ParameterSpec* FindParameter(const EffectCatalogue& catalogue, const std::string& option) {
-  for (const ParameterSpec& spec : catalogue.parameters) {
-    if (spec.option == option) return &spec;
+const ParameterInfo* FindParameter(const EffectCatalogue& catalogue, const std::string& option) {
+  for (const ParameterInfo& info : catalogue.parameters) {
+    if (info.option == option) return &info;
   }
   return nullptr;
 }
@@ -133,21 +133,21 @@ ParseResult ParseSplitOptions(const std::vector<std::string>& args,
         return Fail("unknown preset \"" + value + "\"; presets: " + ListPresetNames(catalogue));
       }
       options.preset = preset;
-    } else if (const ParameterSpec* spec =
+    } else if (const ParameterInfo* info =
                    name.rfind("--", 0) == 0 ? FindParameter(catalogue, name.substr(2)) : nullptr) {
       if (!take_value()) {
-        return Fail(name + " needs a value in " + DescribeRange(*spec));
+        return Fail(name + " needs a value in " + DescribeRange(*info));
       }
       double plain = 0.0;
       if (!ParseNumber(value, &plain)) {
-        return Fail(name + " " + value + " is not a number; " + spec->name + " takes " +
-                    DescribeRange(*spec));
+        return Fail(name + " " + value + " is not a number; " + info->name + " takes " +
+                    DescribeRange(*info));
       }
-      if (plain < spec->minimum || plain > spec->maximum) {
-        return Fail(name + " " + value + " is outside the range of " + spec->name + ": " +
-                    DescribeRange(*spec));
+      if (plain < info->minimum || plain > info->maximum) {
+        return Fail(name + " " + value + " is outside the range of " + info->name + ": " +
+                    DescribeRange(*info));
       }
-      options.settings.push_back({spec->index, plain});
+      options.settings.push_back({info->index, plain});
     } else {
       return Fail("unknown option " + name + " (see brindle-split --help)");
     }

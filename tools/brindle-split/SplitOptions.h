@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "tools/brindle-split/ParameterSpec.h"
+#include "tools/brindle-split/ParameterInfo.h"
 
 namespace split {
 

@@ -1,4 +1,4 @@
-#include "tools/brindle-split/ParameterSpec.h"
+#include "tools/brindle-split/ParameterInfo.h"
 
 #include <cctype>
 #include <cstdio>
@@ -18,16 +18,16 @@ std::string OptionNameFor(const std::string& parameter_name) {
   return option;
 }
 
-std::string FormatPlainValue(const ParameterSpec& spec, double value) {
+std::string FormatPlainValue(const ParameterInfo& info, double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.*f", spec.precision, value);
+  std::snprintf(text, sizeof text, "%.*f", info.precision, value);
   return text;
 }
 
-std::string DescribeRange(const ParameterSpec& spec) {
-  std::string range = FormatPlainValue(spec, spec.minimum) + " to " +
-                      FormatPlainValue(spec, spec.maximum);
-  if (!spec.unit.empty() && spec.unit != "-") range += " " + spec.unit;
+std::string DescribeRange(const ParameterInfo& info) {
+  std::string range = FormatPlainValue(info, info.minimum) + " to " +
+                      FormatPlainValue(info, info.maximum);
+  if (!info.unit.empty() && info.unit != "-") range += " " + info.unit;
   return range;
 }
 

@@ -7,7 +7,7 @@ namespace split {
 
 // What the command line needs to know about one effect parameter: how it is
 // spelled as an option and which plain values it accepts.
-struct ParameterSpec {
+struct ParameterInfo {
   int index = 0;
   std::string name;    // as the effect names it, e.g. "Attack Ratio"
   std::string option;  // without the leading dashes, e.g. "attack-ratio"
@@ -20,7 +20,7 @@ struct ParameterSpec {
 
 // The parameters and factory presets of the effect, in index order.
 struct EffectCatalogue {
-  std::vector<ParameterSpec> parameters;
+  std::vector<ParameterInfo> parameters;
   std::vector<std::string> presets;
 };
 
@@ -28,9 +28,9 @@ struct EffectCatalogue {
 std::string OptionNameFor(const std::string& parameter_name);
 
 // A plain value printed with the parameter's precision, e.g. "-30.0".
-std::string FormatPlainValue(const ParameterSpec& spec, double value);
+std::string FormatPlainValue(const ParameterInfo& info, double value);
 
 // "1.0 to 100.0 ms"
-std::string DescribeRange(const ParameterSpec& spec);
+std::string DescribeRange(const ParameterInfo& info);
 
 }  // namespace split
