@@ -11,7 +11,15 @@ inline uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xF
 // `a` is the effective opacity of the source pixel, 0..255.
 inline uint32_t Over(uint32_t dst, uint32_t src, uint32_t a) {
   if (a == 0) return dst;
+  if (a == 255) return src | 0xFF000000u;
   const uint32_t dst_a = Channel(dst, 24);
+  if (dst_a == 255) {
+    // Onto an opaque pixel (the editor's own buffer): the same result, cheaper.
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift <= 16; shift += 8)
+      out |= ((Channel(src, shift) * a + Channel(dst, shift) * (255 - a) + 127) / 255) << shift;
+    return out;
+  }
   // out_a = a + dst_a * (1 - a); colours weighted by their contributions.
   const uint32_t out_a255 = a * 255 + dst_a * (255 - a);  // scaled by 255
   if (out_a255 == 0) return 0;
