@@ -41,6 +41,9 @@ BRINDLE_VST3_EXPORT bool ModuleExit() {
   return true;
 }
 
+#if !defined(_WIN32)
 // The Windows pair; hosts elsewhere do not call them, but they answer alike.
+// (The Windows build has its own, which record the module handle: win/Vst3DllEntry.cpp.)
 BRINDLE_VST3_EXPORT bool InitDll() { return true; }
 BRINDLE_VST3_EXPORT bool ExitDll() { return true; }
+#endif
