@@ -9,9 +9,16 @@
 namespace vst3test {
 
 // The class ID bytes the module must publish on this platform: the words
-// F2AEE70D 00DE4F4E 'Dnsh' 'yvp0', each most significant byte first.
+// F2AEE70D 00DE4F4E 'Dnsh' 'yvp0', each most significant byte first; on Windows
+// in COM order (the first word, then the two halves of the second, least
+// significant byte first).
+#if BRINDLE_VST3_COM_LAYOUT
+inline constexpr uint8_t kExpectedClassId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+                                                 0x44, 0x6E, 0x73, 0x68, 0x79, 0x76, 0x70, 0x30};
+#else
 inline constexpr uint8_t kExpectedClassId[16] = {0xF2, 0xAE, 0xE7, 0x0D, 0x00, 0xDE, 0x4F, 0x4E,
                                                  0x44, 0x6E, 0x73, 0x68, 0x79, 0x76, 0x70, 0x30};
+#endif
 inline constexpr vst3::ParamID kPresetId = 0x70727374;
 inline constexpr vst3::ParamID kBypassId = 0x62706173;
 inline constexpr int kEffectParameters = 8;

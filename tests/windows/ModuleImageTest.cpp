@@ -38,7 +38,9 @@ class ModuleImage : public ::testing::TestWithParam<BuiltModule> {
     ASSERT_NE(module_, nullptr) << dlerror();
   }
   void TearDown() override {
-    if (module_ != nullptr) EXPECT_EQ(dlclose(module_), 0);
+    if (module_ != nullptr) {
+      EXPECT_EQ(dlclose(module_), 0);
+    }
   }
   HMODULE Handle() const { return reinterpret_cast<HMODULE>(module_); }
 
