@@ -1,6 +1,8 @@
 #include "effect/Brindle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "effect/BrindleDescription.h"
 #include "effect/BrindleEditor.h"
@@ -90,6 +92,22 @@ void Brindle::Reset() {
   power_estimator.reconfigure();
   slow_envelope.reconfigure();
   fast_envelope.reconfigure();
+  PrepareForBlocks();
+}
+
+void Brindle::PrepareForBlocks() {
+  // The filters make their storage on the first block after a restart and on the
+  // first block longer than any before; that must not be on the audio thread. One
+  // silent block of the largest size the framework hands over makes it here. It
+  // changes nothing else: right after a restart every history is zero, and silence
+  // keeps it so.
+  const int frames = std::min(BlockSize(), plug::kMaxScratchFrames);
+  if (frames <= 0) return;
+  std::vector<double> silence(static_cast<std::size_t>(frames), 0.0);
+  std::vector<double> transient(silence.size()), sustained(silence.size());
+  double* inputs[] = {silence.data()};
+  double* outputs[] = {transient.data(), sustained.data()};
+  ProcessBlock(inputs, outputs, frames);
 }
 
 void Brindle::OnParameterChanged(int index) {

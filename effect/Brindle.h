@@ -45,6 +45,8 @@ class Brindle : public plug::IPlugBase {
 
  private:
   double Value(int index) const { return ParameterAt(index)->CurrentValue(); }
+  // Runs the graph once over silence of the largest block (see Reset).
+  void PrepareForBlocks();
 
   Quor::InPointerFilter<double> input_endpoint;
   Quor::PowerFilter<double> power_estimator;
