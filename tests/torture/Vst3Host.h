@@ -11,6 +11,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/vst3/Vst3Abi.h"
@@ -330,6 +331,59 @@ class Vst3Instance {
   HostApplication application_;
   bool active_ = false;
   bool doubles_ = true;
+};
+
+}  // namespace testhost
+
+namespace testhost {
+
+// A host's editor frame with a Linux run loop: timers and window descriptors are
+// served when the test calls RunOnce on its user-interface thread.
+class EditorFrame : public IPlugFrame, public linux_ui::IRunLoop {
+ public:
+  tresult BRINDLE_VST3_API queryInterface(const TUID iid, void** obj) override {
+    if (FUnknown::iid.Matches(iid) || IPlugFrame::iid.Matches(iid)) {
+      *obj = static_cast<IPlugFrame*>(this);
+      return kResultOk;
+    }
+    if (linux_ui::IRunLoop::iid.Matches(iid)) {
+      *obj = static_cast<linux_ui::IRunLoop*>(this);
+      return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  TESTHOST_NO_REFCOUNT
+  tresult BRINDLE_VST3_API resizeView(IPlugView*, ViewRect*) override { return kResultFalse; }
+  tresult BRINDLE_VST3_API registerEventHandler(linux_ui::IEventHandler* handler,
+                                                linux_ui::FileDescriptor fd) override {
+    handlers_.push_back({handler, fd});
+    return kResultOk;
+  }
+  tresult BRINDLE_VST3_API unregisterEventHandler(linux_ui::IEventHandler* handler) override {
+    for (auto it = handlers_.begin(); it != handlers_.end();)
+      it = it->first == handler ? handlers_.erase(it) : it + 1;
+    return kResultOk;
+  }
+  tresult BRINDLE_VST3_API registerTimer(linux_ui::ITimerHandler* handler,
+                                         linux_ui::TimerInterval) override {
+    timers_.push_back(handler);
+    return kResultOk;
+  }
+  tresult BRINDLE_VST3_API unregisterTimer(linux_ui::ITimerHandler* handler) override {
+    for (auto it = timers_.begin(); it != timers_.end();) it = *it == handler ? timers_.erase(it) : it + 1;
+    return kResultOk;
+  }
+  void RunOnce() {
+    for (auto* timer : std::vector<linux_ui::ITimerHandler*>(timers_)) timer->onTimer();
+    for (auto [handler, fd] : std::vector<std::pair<linux_ui::IEventHandler*, int>>(handlers_))
+      handler->onFDIsSet(fd);
+  }
+  bool Empty() const { return timers_.empty() && handlers_.empty(); }
+
+ private:
+  std::vector<linux_ui::ITimerHandler*> timers_;
+  std::vector<std::pair<linux_ui::IEventHandler*, int>> handlers_;
 };
 
 }  // namespace testhost

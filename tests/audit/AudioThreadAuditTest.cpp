@@ -1,0 +1,280 @@
+// The audio thread allocates nothing, releases nothing and waits for nobody
+// during steady-state processing through both modules: plain blocks, blocks with
+// automation, and blocks while a gain-table rebuild runs on its own thread.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "tests/audit/AudioThreadAudit.h"
+#include "tests/torture/TortureSupport.h"
+
+namespace torture {
+
+Counters& Count() {
+  static Counters counters;
+  return counters;
+}
+testhost::Vst2Module& Vst2() {
+  static testhost::Vst2Module module(BRINDLE_VST2_MODULE);
+  return module;
+}
+testhost::Vst3Module& Vst3() {
+  static testhost::Vst3Module module(BRINDLE_VST3_MODULE);
+  return module;
+}
+
+namespace {
+
+// A host's audio thread: runs one job at a time, armed for the audit.
+class AudioThread {
+ public:
+  AudioThread() : thread_([this] { Loop(); }) {}
+  ~AudioThread() {
+    Post(nullptr);
+    thread_.join();
+  }
+  // Runs `job` armed on the audio thread and answers what it counted.
+  audit::Tally RunArmed(const std::function<void()>& job) {
+    Post(&job);
+    while (busy_.load(std::memory_order_acquire)) std::this_thread::yield();
+    return tally_;
+  }
+
+ private:
+  void Post(const std::function<void()>* job) {
+    job_.store(job);
+    busy_.store(true, std::memory_order_release);
+    if (job == nullptr) stop_.store(true);
+  }
+  void Loop() {
+    for (;;) {
+      // Spins rather than waits on a condition: the waits would be counted.
+      while (!busy_.load(std::memory_order_acquire)) {
+      }
+      if (stop_.load()) return;
+      const std::function<void()>* job = job_.load();
+      audit::Arm();
+      (*job)();
+      tally_ = audit::Disarm();
+      busy_.store(false, std::memory_order_release);
+    }
+  }
+
+  std::atomic<const std::function<void()>*> job_{nullptr};
+  std::atomic<bool> busy_{false};
+  std::atomic<bool> stop_{false};
+  audit::Tally tally_;
+  std::thread thread_;
+};
+
+int ThreadCount() {
+  int count = 0;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') ++count;
+    closedir(dir);
+  }
+  return count;
+}
+
+// Waits until the process runs `count` threads (the test's own: the main and the
+// audio thread), i.e. no rebuild is running; false after five seconds.
+bool WaitForThreads(int count) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (ThreadCount() > count) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+#define EXPECT_QUIET(tally, what)                                              \
+  do {                                                                         \
+    EXPECT_EQ((tally).allocations, 0) << what << ": allocations";              \
+    EXPECT_EQ((tally).releases, 0) << what << ": releases";                    \
+    EXPECT_EQ((tally).contended_locks, 0) << what << ": waits on held locks";  \
+    EXPECT_EQ((tally).waits, 0) << what << ": blocking waits";                 \
+  } while (0)
+
+class Audit : public ::testing::TestWithParam<Interface> {
+ protected:
+  void SetUp() override {
+    effect = MakeEffect(GetParam());
+    effect->Setup(48000, 4096, true);
+    // Warm-up outside the audit, with one block of the announced largest size.
+    runner.Run(*effect, source, 4096, SampleFormat::kDouble, "warm-up");
+    runner.Run(*effect, source, 4096, SampleFormat::kFloat, "warm-up");
+  }
+  void TearDown() override { effect.reset(); }
+  // Blocks of random sizes up to `largest`, in 64-bit and 32-bit samples.
+  void Blocks(int count, int largest) {
+    for (int b = 0; b < count; ++b) {
+      const int frames = std::uniform_int_distribution<int>(1, largest)(random);
+      const bool doubles = b % 2 == 0 || GetParam() == Interface::kVst3;
+      runner.Run(*effect, source, frames, doubles ? SampleFormat::kDouble : SampleFormat::kFloat,
+                 "audit");
+    }
+  }
+
+  std::mt19937 random{77};
+  SignalSource source{78};
+  BlockRunner runner;
+  std::unique_ptr<HostedEffect> effect;
+  AudioThread audio;
+};
+
+// The detector itself: a module's allocation, made on the armed thread, is seen
+// (the module's operator new resolves to this executable's).
+TEST_P(Audit, SeesAnAllocationMadeInsideTheModule) {
+  const audit::Tally tally = audio.RunArmed([&] { effect->SaveState(); });
+  EXPECT_GT(tally.allocations, 0);
+  const audit::Tally own = audio.RunArmed([] {
+    int* p = new int(3);
+    asm volatile("" : : "g"(p) : "memory");  // kept: the pair may not be elided
+    delete p;
+  });
+  EXPECT_EQ(own.allocations, 1);
+  EXPECT_EQ(own.releases, 1);
+}
+
+TEST_P(Audit, SteadyProcessingAllocatesNothingAndWaitsForNobody) {
+  const audit::Tally tally = audio.RunArmed([&] { Blocks(400, 4096); });
+  EXPECT_QUIET(tally, "steady blocks");
+}
+
+TEST_P(Audit, AutomationOfTheTimeAndThresholdParametersAllocatesNothing) {
+  const audit::Tally tally = audio.RunArmed([&] {
+    for (int b = 0; b < 300; ++b) {
+      effect->Automate(b % 6, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+      Blocks(1, 1024);
+    }
+  });
+  EXPECT_QUIET(tally, "automated blocks");
+}
+
+TEST_P(Audit, ProcessingWhileTheGainTableRebuildsAllocatesNothingAndWaitsForNobody) {
+  int overlapped = 0;
+  for (int round = 0; round < 6; ++round) {
+    // The user-interface thread changes Slope, which starts a rebuild; then the
+    // audio thread processes while it runs.
+    const std::vector<uint8_t> state = effect->SaveState();
+    std::vector<uint8_t> changed = state;
+    const size_t slope = GetParam() == Interface::kVst2 ? 8 + 48 : 48;
+    const double value = 1.5 + round;
+    std::memcpy(changed.data() + slope, &value, sizeof value);
+    ASSERT_TRUE(effect->RestoreState(changed));
+    const int threads_before = ThreadCount();
+    std::atomic<bool> done{false};
+    std::atomic<int> most_threads{0};
+    std::thread watcher([&] {
+      while (!done.load()) {
+        most_threads.store(std::max(most_threads.load(), ThreadCount()));
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+    });
+    const audit::Tally tally = audio.RunArmed([&] { Blocks(60, 512); });
+    done.store(true);
+    watcher.join();
+    EXPECT_QUIET(tally, "blocks during a rebuild");
+    if (most_threads.load() > threads_before) ++overlapped;
+  }
+  // At least one round must really have overlapped a rebuild's thread.
+  EXPECT_GT(overlapped, 0);
+}
+
+// A host announces its largest block and then sends blocks of any size up to it;
+// the first block of a new size must not be where storage gets made.
+TEST_P(Audit, BlocksUpToTheAnnouncedLargestSizeAllocateNothingAfterASetup) {
+  effect->Setup(44100, 8192, true);
+  const audit::Tally tally = audio.RunArmed([&] {
+    for (int frames : {64, 1, 512, 8192, 3000, 8192, 4096})
+      runner.Run(*effect, source, frames, SampleFormat::kDouble, "growing blocks");
+  });
+  EXPECT_QUIET(tally, "blocks after a setup");
+}
+
+// Transport stop and start (VST2 processing off and on, VST3 deactivation and a
+// new processing setup) restart the envelopes; the next block is an ordinary one.
+TEST_P(Audit, TheFirstBlockAfterARestartAtTheSameRateAllocatesNothing) {
+  effect->Setup(48000, 4096, true);
+  const audit::Tally tally = audio.RunArmed([&] { Blocks(1, 4096); });
+  EXPECT_QUIET(tally, "first block after a restart");
+}
+
+// Automation of Slope and Softness arrives on the audio thread (VST3 always,
+// VST2 as most hosts send it) and starts the gain-table rebuild from there. The
+// rebuild task is started with std::async, which allocates its shared state and a
+// thread there and waits for the previous task's thread: disabled until the gain
+// curve signals a worker of its own instead (run with
+// --gtest_also_run_disabled_tests to see it fail).
+TEST_P(Audit, DISABLED_AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
+  // From an idle gain table (the rebuild started at initialisation has ended),
+  // so that the change has to start a new rebuild rather than restart one.
+  ASSERT_TRUE(WaitForThreads(2));
+  const audit::Tally tally = audio.RunArmed([&] {
+    for (int b = 0; b < 40; ++b) {
+      effect->Automate(6 + b % 2, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+      Blocks(1, 256);
+    }
+  });
+  EXPECT_QUIET(tally, "curve automation");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         [](const auto& info) { return InterfaceName(info.param); });
+
+// The lock detector: a host call holding the framework lock (here a MIDI event
+// the plug-in echoes back through the host while holding it) makes the audio
+// thread wait, and that wait is seen.
+std::atomic<bool> g_hold_in_callback{false};
+std::atomic<bool> g_in_callback{false};
+
+void HoldInsideHostCall(int32_t opcode) {
+  if (opcode != 8 || !g_hold_in_callback.load()) return;  // host opcode 8: process events
+  g_in_callback.store(true);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!audit::ContentionSeen() && std::chrono::steady_clock::now() < until) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+TEST(AuditDetector, SeesTheAudioThreadWaitForALockAnotherThreadHolds) {
+  auto effect = MakeEffect(Interface::kVst2);
+  effect->Setup(44100, 256, true);
+  auto& vst2 = static_cast<Vst2Effect&>(*effect).Instance();
+  testhost::Vst2HostHookSlot().store(&HoldInsideHostCall);
+  g_hold_in_callback.store(true);
+  std::thread ui([&] {
+    vst2::MidiEvent note{};
+    note.type = vst2::kMidiEventType;
+    note.byte_size = sizeof note;
+    note.midi_data[0] = 0x90;
+    note.midi_data[1] = 60;
+    note.midi_data[2] = 100;
+    vst2::Events list{};
+    list.num_events = 1;
+    list.events[0] = reinterpret_cast<vst2::Event*>(&note);
+    vst2.Call(vst2::op::kProcessEvents, 0, 0, &list);
+  });
+  while (!g_in_callback.load()) std::this_thread::yield();
+  AudioThread audio;
+  SignalSource source(5);
+  BlockRunner runner;
+  const audit::Tally tally =
+      audio.RunArmed([&] { runner.Run(*effect, source, 256, SampleFormat::kDouble, "held"); });
+  ui.join();
+  g_hold_in_callback.store(false);
+  testhost::Vst2HostHookSlot().store(nullptr);
+  EXPECT_GE(tally.contended_locks, 1);
+}
+
+}  // namespace
+}  // namespace torture
