@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# The Windows x64 modules, cross-built with Debian's mingw-w64 and checked under Wine.
+#
+#   scripts/windows.sh              install what is missing, build, run the checks
+#   scripts/windows.sh --no-install skip the package step (everything already there)
+#   scripts/windows.sh --build-only build brindle_vst2.dll and Brindle.vst3, run nothing
+#
+# Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
+#   build-win/host/vst2/brindle_vst2.dll
+#   build-win/Brindle.vst3/Contents/x86_64-win/Brindle.vst3
+# and runs the VST2 and VST3 test hosts built for Windows under wine64: headless for
+# records, processing, chunks and state; under Xvfb for the editor window.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${BRINDLE_WIN_BUILD:-$root/build-win}
+jobs=${BRINDLE_JOBS:-$(nproc)}
+((jobs > 8)) && jobs=8
+install=1
+run=1
+for arg in "$@"; do
+  case "$arg" in
+    --no-install) install=0 ;;
+    --build-only) run=0 ;;
+    *) echo "unknown option: $arg" >&2; exit 2 ;;
+  esac
+done
+
+started=$(date +%s)
+stamp() { echo "windows.sh: $1 after $(( $(date +%s) - started )) s"; }
+
+# ---- packages (the same list as scripts/install-deps.sh --windows) ----
+if ((install)); then
+  packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
+            googletest libboost-dev xvfb xauth)
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if ((${#missing[@]})); then
+    sudo_cmd=()
+    [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  fi
+  stamp "packages ready"
+fi
+build_started=$(date +%s)
+
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
+deps=$build/deps
+
+# ---- GoogleTest for the target (Debian ships only its sources) and the Boost headers ----
+if [[ ! -f $deps/lib/libgtest.a ]]; then
+  cmake -S /usr/src/googletest -B "$build/deps-build/googletest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" -DBUILD_GMOCK=OFF >/dev/null
+  cmake --build "$build/deps-build/googletest" -j"$jobs" >/dev/null
+  cmake --install "$build/deps-build/googletest" >/dev/null
+fi
+# Boost is used for headers only; they are the same for every target.
+mkdir -p "$deps/include"
+ln -sfn /usr/include/boost "$deps/include/boost"
+
+# ---- cross build ----
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW_PREFIX="$deps" \
+  -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
+modules=(brindle_vst2 brindle_vst3)
+test_programs=(vst2_module_tests vst2_instance_tests vst2_adapter_tests
+               vst3_module_tests vst3_adapter_tests
+               windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
+               brindle-editor-snapshot)
+if ((run)); then
+  cmake --build "$build" -j"$jobs" --target "${modules[@]}" "${test_programs[@]}"
+else
+  cmake --build "$build" -j"$jobs" --target "${modules[@]}"
+fi
+stamp "built"
+((run)) || exit 0
+
+# ---- checks under Wine ----
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX=$build/wineprefix
+export WINEDEBUG=-all
+# No Mono or Gecko installer prompts when the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+
+# Tests that pin Linux facts (ELF exports, the Linux identifier byte order and
+# result codes, the X11 view); their Windows counterparts are in tests/windows.
+declare -A linux_only=()
+while IFS=: read -r program pattern; do
+  [[ -z "$program" || "$program" == \#* ]] && continue
+  linux_only[$program]+="${linux_only[$program]:+:}$pattern"
+done <"$root/tests/windows/linux-only-tests.txt"
+
+passed=0
+failed=0
+failed_programs=()
+run_program() {  # run_program <dir/program> [display]
+  local program=$1 name filter
+  name=$(basename "$program")
+  filter=${linux_only[$name]:-}
+  local args=(--gtest_brief=1)
+  [[ -n "$filter" ]] && args+=("--gtest_filter=-$filter")
+  echo "== $name"
+  if (cd "$build" && timeout 600 "$wine" "$build/$program.exe" "${args[@]}" 2>&1 | tr -d '\r'); then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    failed_programs+=("$name")
+  fi
+}
+
+"$wine" wineboot -i >/dev/null 2>&1 || true
+for program in tests/windows/windows_module_image_tests tests/windows/windows_vst3_abi_tests \
+               tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
+               tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests; do
+  run_program "$program"
+done
+stamp "headless checks done"
+
+# The editor: a virtual X server of our own, 24-bit, for Wine's windows.
+display_number=$((90 + RANDOM % 100))
+Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  [[ -e /tmp/.X11-unix/X$display_number ]] && break
+  sleep 0.1
+done
+DISPLAY=":$display_number" run_program tests/windows/windows_editor_tests
+kill "$xvfb_pid" 2>/dev/null || true
+wait "$xvfb_pid" 2>/dev/null || true
+trap - EXIT
+"$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+
+# ---- install layout ----
+prefix=$(mktemp -d)
+for component in vst2 brindle_vst3; do
+  cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null 2>&1 || true
+done
+for file in lib/vst/brindle_vst2.dll lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3; do
+  if [[ -f "$prefix/$file" ]]; then
+    passed=$((passed + 1))
+    echo "== installed $file"
+  else
+    failed=$((failed + 1))
+    failed_programs+=("install:$file")
+  fi
+done
+rm -rf "$prefix"
+
+stamp "done (build and checks $(( $(date +%s) - build_started )) s)"
+echo "windows: $passed passed, $failed failed"
+if ((failed)); then
+  echo "failed: ${failed_programs[*]}" >&2
+  exit 1
+fi
