@@ -220,14 +220,18 @@ tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir,
   if (bus == nullptr) return kInvalidArgument;
   const AudioBus* source = BusFor(type, dir, index);
   if (source == nullptr) return kInvalidArgument;
-  std::memset(bus, 0, sizeof *bus);
-  bus->mediaType = type;
-  bus->direction = dir;
-  bus->channelCount = ChannelCount(source->arrangement);
-  vst3text::CopyWide(source->name, bus->name, kString128Units);
-  bus->busType = kMain;
-  bus->flags = kDefaultActive;
-  return kResultOk;
+  try {
+    std::memset(bus, 0, sizeof *bus);
+    bus->mediaType = type;
+    bus->direction = dir;
+    bus->channelCount = ChannelCount(source->arrangement);
+    vst3text::CopyWide(source->name, bus->name, kString128Units);
+    bus->busType = kMain;
+    bus->flags = kDefaultActive;
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
@@ -597,12 +601,16 @@ int32 BRINDLE_VST3_API IPlugVST3::getUnitCount() { return 1; }
 tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info) {
   if (info == nullptr) return kInvalidArgument;
   if (unitIndex != 0) return kResultFalse;
-  std::memset(info, 0, sizeof *info);
-  info->id = kRootUnitId;
-  info->parentUnitId = kNoParentUnitId;
-  vst3text::CopyWide("Root Unit", info->name, kString128Units);
-  info->programListId = kNoProgramListId;
-  return kResultOk;
+  try {
+    std::memset(info, 0, sizeof *info);
+    info->id = kRootUnitId;
+    info->parentUnitId = kNoParentUnitId;
+    vst3text::CopyWide("Root Unit", info->name, kString128Units);
+    info->programListId = kNoProgramListId;
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
@@ -610,11 +618,15 @@ int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
 tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
   if (info == nullptr) return kInvalidArgument;
   if (listIndex != 0) return kResultFalse;
-  std::memset(info, 0, sizeof *info);
-  info->id = vst3params::kFactoryPresetListId;
-  vst3text::CopyWide("Factory Presets", info->name, kString128Units);
-  info->programCount = plug_->PresetCount();
-  return kResultOk;
+  try {
+    std::memset(info, 0, sizeof *info);
+    info->id = vst3params::kFactoryPresetListId;
+    vst3text::CopyWide("Factory Presets", info->name, kString128Units);
+    info->programCount = plug_->PresetCount();
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex,

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace vst3test {
+
+// Runs Debian's Ardour 7 tools against a bundle with a home folder of their own,
+// so no user cache, configuration or plug-in folder is read or written.
+class ArdourHarness {
+ public:
+  ArdourHarness();
+  ~ArdourHarness();
+  ArdourHarness(const ArdourHarness&) = delete;
+  ArdourHarness& operator=(const ArdourHarness&) = delete;
+
+  // Ardour's library folder (with the scanner and the libraries it needs), or empty.
+  const std::string& LibraryFolder() const { return library_folder_; }
+  bool Found() const { return !library_folder_.empty(); }
+  const std::filesystem::path& Home() const { return home_; }
+
+  // A folder holding only a copy of `bundle`, for Ardour's VST3 search path.
+  std::filesystem::path PluginFolderWith(const std::string& bundle);
+
+  // Runs ardour-vst3-scanner on `bundle`; answers its output. The cache entry it
+  // writes lands below Home().
+  std::string Scan(const std::string& bundle, int* status = nullptr);
+
+  // Runs `script` with Ardour's Lua session tool, Dummy backend, `plugin_folder` as
+  // the VST3 path; answers its output.
+  std::string RunLua(const std::string& script, const std::filesystem::path& plugin_folder,
+                     int* status = nullptr);
+
+  static std::string Quoted(const std::string& text);
+
+ private:
+  std::string Environment() const;
+  std::string Run(const std::string& command, int* status);
+
+  std::string library_folder_;
+  std::filesystem::path home_;
+};
+
+}  // namespace vst3test

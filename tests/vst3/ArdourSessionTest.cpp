@@ -1,0 +1,137 @@
+// Ardour runs the effect: a session on the Dummy backend with one mono track and
+// Brindle on it, two settings changed, the session saved, closed and loaded again.
+// What Ardour reports back after the reload is what the effect restored.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/vst3/ArdourHarness.h"
+#include "tests/vst3/Vst3TestModule.h"
+
+namespace vst3test {
+namespace {
+
+// Every line "RESULT <key> <value>" the script prints.
+std::map<std::string, std::string> Results(const std::string& output) {
+  std::map<std::string, std::string> results;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, key, value;
+    if (words >> tag >> key && tag == "RESULT") {
+      std::getline(words >> std::ws, value);
+      results[key] = value;
+    }
+  }
+  return results;
+}
+
+double Number(const std::map<std::string, std::string>& results, const std::string& key) {
+  auto it = results.find(key);
+  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
+}
+
+// Ardour numbers the controls it shows: Bypass first (the Preset parameter is a
+// program change and hidden), then the effect's eight.
+// Lua references to routes and processors keep them alive: each step runs in a
+// function of its own and the references are collected before a session closes.
+const char* const kScript = R"lua(
+local function report(key, value)
+  print("RESULT " .. key .. " " .. tostring(value))
+  io.stdout:flush()
+end
+local session_dir = SESSION_DIR
+
+local function build()
+  local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
+      ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+  local track = tracks:front()
+  local proc = ARDOUR.LuaAPI.new_plugin(Session, "Brindle", ARDOUR.PluginType.VST3, "")
+  report("created", not proc:isnil())
+  report("added", track:add_processor_by_index(proc, 0, nil, true) == 0)
+  local insert = proc:to_plugininsert()
+  local plugin = insert:plugin(0)
+  report("name", plugin:name())
+  report("maker", plugin:maker())
+  report("inputs", insert:natural_input_streams():n_audio())
+  report("outputs", insert:natural_output_streams():n_audio())
+  report("controls", plugin:parameter_count())
+  report("label0", plugin:parameter_label(0))
+  report("label6", plugin:parameter_label(6))
+  report("set_power", ARDOUR.LuaAPI.set_processor_param(proc, 1, 50))
+  report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 6, -45))
+end
+
+local function inspect()
+  for route in Session:get_routes():iter() do
+    local reloaded = route:nth_plugin(0)
+    if not reloaded:isnil() then
+      report("reloaded", reloaded:display_name())
+      for i = 0, 8 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end
+    end
+  end
+end
+
+create_session(session_dir, "brindle", 48000)
+build()
+collectgarbage()
+ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+report("saved", Session:save_state("", false, false, false, false, false) == 0)
+close_session()
+load_session(session_dir, "brindle")
+ARDOUR.LuaAPI.usleep(300000)
+inspect()
+collectgarbage()
+close_session()
+report("done", true)
+)lua";
+
+TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
+  ArdourHarness ardour;
+  ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
+  const auto plugins = ardour.PluginFolderWith(Vst3TestModule::BuiltBundle());
+  // Ardour's session tool knows only what a scan has put into its cache.
+  ardour.Scan((plugins / "Brindle.vst3").string());
+
+  std::string script = kScript;
+  const std::string session_dir = (ardour.Home() / "session").string();
+  script.replace(script.find("SESSION_DIR"), 11, "\"" + session_dir + "\"");
+  int status = 0;
+  const std::string output = ardour.RunLua(script, plugins, &status);
+  const auto results = Results(output);
+  ASSERT_EQ(results.count("done"), 1u) << "status " << status << ", output:\n" << output;
+
+  EXPECT_EQ(results.at("created"), "true") << output;
+  EXPECT_EQ(results.at("added"), "true") << output;
+  EXPECT_EQ(results.at("name"), "Brindle");
+  EXPECT_EQ(results.at("maker"), "Dunmarsh");
+  EXPECT_EQ(results.at("inputs"), "1");
+  EXPECT_EQ(results.at("outputs"), "2");
+  EXPECT_EQ(results.at("controls"), "9");
+  EXPECT_EQ(results.at("label0"), "Bypass");
+  EXPECT_EQ(results.at("label6"), "Threshold");
+  EXPECT_EQ(results.at("set_power"), "true");
+  EXPECT_EQ(results.at("set_threshold"), "true");
+  EXPECT_EQ(results.at("saved"), "true");
+  ASSERT_EQ(results.count("reloaded"), 1u) << output;
+
+  // Values pass through single precision in Ardour.
+  const double tolerance = 1e-4;
+  EXPECT_NEAR(Number(results, "value0"), 0.0, tolerance);    // Bypass
+  EXPECT_NEAR(Number(results, "value1"), 50.0, tolerance);   // Power, changed
+  EXPECT_NEAR(Number(results, "value2"), 10.0, tolerance);   // Attack
+  EXPECT_NEAR(Number(results, "value3"), 10.0, tolerance);   // Attack Ratio
+  EXPECT_NEAR(Number(results, "value4"), 10.0, tolerance);   // Release
+  EXPECT_NEAR(Number(results, "value5"), 100.0, tolerance);  // Release Ratio
+  EXPECT_NEAR(Number(results, "value6"), -45.0, tolerance);  // Threshold, changed
+  EXPECT_NEAR(Number(results, "value7"), 2.0, tolerance);    // Slope
+  EXPECT_NEAR(Number(results, "value8"), -2.0, tolerance);   // Softness
+}
+
+}  // namespace
+}  // namespace vst3test
