@@ -89,3 +89,15 @@ write('fuzz_vst3_state', {
 write('fuzz_vst3_text', {
     'text-%02d' % i: bytes([i % 12]) + t.encode() for i, t in enumerate(TEXTS)
 })
+
+# Editor value entry: byte 0 picks the readout; 1 backspace, 2 delete, 3 Enter,
+# 4 Escape, 5 reopen on the next byte's readout, 6 another key; the rest are typed.
+write('fuzz_editor_value_entry', {
+    'type-number': b'\x00' + b'42.5\x03',
+    'edit-then-enter': b'\x02' + b'1\x01\x0199\x03',
+    'escape': b'\x03' + b'-12\x04',
+    'long-text': b'\x04' + b'1' * 40 + b'\x03',
+    'high-bytes': b'\x05' + bytes(range(0x80, 0xa0)) + b'\x03',
+    'reopen': b'\x00' + b'7\x05\x06' + b'-45\x03',
+    'units': b'\x01' + b'30 ms\x03',
+})
