@@ -121,7 +121,11 @@ for program in tests/windows/windows_module_image_tests tests/windows/windows_vs
 done
 stamp "headless checks done"
 
-# The editor: a virtual X server of our own, 24-bit, for Wine's windows.
+# The editor: a virtual X server of our own, 24-bit, for Wine's windows. The Wine
+# session of the headless runs has a desktop without a display; end it first.
+wineserver=$(dirname "$wine")/wineserver
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w 2>/dev/null || true
 display_number=$((90 + RANDOM % 100))
 Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -134,7 +138,7 @@ DISPLAY=":$display_number" run_program tests/windows/windows_editor_tests
 kill "$xvfb_pid" 2>/dev/null || true
 wait "$xvfb_pid" 2>/dev/null || true
 trap - EXIT
-"$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+"$wineserver" -k 2>/dev/null || true
 
 # ---- install layout ----
 prefix=$(mktemp -d)
