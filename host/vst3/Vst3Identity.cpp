@@ -30,10 +30,4 @@ const ModuleIdentity& ModuleIdentityOnce() {
   return identity;
 }
 
-std::string ClassIdText(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4) {
-  char text[33];
-  std::snprintf(text, sizeof text, "%08X%08X%08X%08X", l1, l2, l3, l4);
-  return text;
-}
-
 }  // namespace vst3id

@@ -30,13 +30,10 @@ struct ModuleIdentity {
 
 ModuleIdentity IdentityFrom(const plug::PluginDescription& description);
 
-// The identity of the effect this module carries, read once.
+// The identity of the effect this module carries.
 const ModuleIdentity& ModuleIdentityOnce();
 
 // Held while an effect object is constructed: one at a time per process.
 std::mutex& CreationLock();
-
-// The 32 upper-case hex digits hosts store for a class ID (the four words).
-std::string ClassIdText(uint32_t l1, uint32_t l2, uint32_t l3, uint32_t l4);
 
 }  // namespace vst3id
