@@ -126,6 +126,37 @@ TEST_F(StateTest, GarbageValuesStayInsideTheRanges) {
   for (size_t i = 0; i < input.size(); ++i) ASSERT_TRUE(std::isfinite(out0[i] + out1[i])) << i;
 }
 
+// A host stream that misbehaves: refuses every write, and claims to have
+// read more than it was asked for (delivering nothing).
+class BrokenStream final : public Counted<IBStream> {
+ public:
+  tresult BRINDLE_VST3_API queryInterface(const TUID, void** obj) override {
+    if (obj != nullptr) *obj = nullptr;
+    return kNoInterface;
+  }
+  tresult BRINDLE_VST3_API read(void* buffer, int32 numBytes, int32* numBytesRead) override {
+    std::memset(buffer, 0xFF, static_cast<size_t>(numBytes));
+    if (numBytesRead != nullptr) *numBytesRead = numBytes * 2;
+    return kResultOk;
+  }
+  tresult BRINDLE_VST3_API write(void*, int32, int32* numBytesWritten) override {
+    if (numBytesWritten != nullptr) *numBytesWritten = 0;
+    return kResultFalse;
+  }
+  tresult BRINDLE_VST3_API seek(int64, int32, int64*) override { return kResultFalse; }
+  tresult BRINDLE_VST3_API tell(int64*) override { return kResultFalse; }
+};
+
+TEST_F(StateTest, MisbehavingStreamsAreAnsweredSafely) {
+  BrokenStream stream;
+  EXPECT_EQ(effect_->controller->getControllerState(&stream), kResultFalse);
+  // 0xFF bytes read as doubles are not numbers: every parameter keeps its value.
+  const std::vector<double> before = effect_->NormalizedValues();
+  EXPECT_EQ(effect_->controller->setControllerState(&stream), kResultOk);
+  EXPECT_EQ(effect_->NormalizedValues(), before);
+  EXPECT_EQ(stream.References(), 1);
+}
+
 TEST_F(StateTest, ComponentStateCallsAreNotImplemented) {
   MemoryStream stream;
   EXPECT_EQ(effect_->component->getState(&stream), kNotImplemented);
