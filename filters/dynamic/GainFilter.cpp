@@ -1,5 +1,6 @@
 #include "filters/dynamic/GainFilter.h"
 
+#include <cerrno>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -36,6 +37,10 @@ namespace Quor
     , table_precision(checked_table_precision(precision))
     , gain_table(static_cast<std::size_t>(table_size), 0.0)
   {
+    if(sem_init(&rebuild_wakeup, 0, 0) != 0)
+    {
+      throw std::system_error(errno, std::generic_category());
+    }
   }
 
   template<typename DataType_>
@@ -43,6 +48,13 @@ namespace Quor
   {
     // The most-derived curve already waited; this only covers curves that did not.
     wait_for_rebuild();
+    if(rebuild_task.joinable())
+    {
+      rebuild_stop.store(true);
+      sem_post(&rebuild_wakeup);
+      rebuild_task.join();
+    }
+    sem_destroy(&rebuild_wakeup);
   }
 
   template<typename DataType_>
@@ -88,7 +100,7 @@ namespace Quor
   // rebuild_restart; two re-checks make sure it is never lost:
   //  - the task, after clearing rebuild_running, looks at rebuild_restart once more and,
   //    if set, takes the flag back and rebuilds again (unless a setter took it first and
-  //    started a fresh task, which reads the new settings anyway);
+  //    handed the thread a fresh rebuild, which reads the new settings anyway);
   //  - the setter, after raising rebuild_restart, looks at rebuild_running again and, if
   //    the task has let go meanwhile, tries to take the flag itself.
   // Either the owner sees the restart or the setter sees the flag free, so some task
@@ -130,30 +142,56 @@ namespace Quor
         return;
       }
     }
-    try
+    // This call owns rebuild_running now and hands the rebuild to the curve's thread.
+    if(!rebuild_task.joinable())
     {
-      // Replacing the handle waits for an earlier task, which has already let go of
-      // the flag and is only returning.
-      rebuild_task = std::async(std::launch::async, [this] { run_rebuilds(); });
+      try
+      {
+        rebuild_task = std::thread([this] { serve_rebuilds(); });
+      }
+      catch(const std::system_error&)
+      {
+        // No thread to be had: build on this thread rather than leave the table stale.
+        run_rebuilds();
+        return;
+      }
+      catch(const std::bad_alloc&)
+      {
+        run_rebuilds();
+        return;
+      }
     }
-    catch(const std::system_error&)
+    rebuilds_pending.fetch_add(1);
+    sem_post(&rebuild_wakeup);
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::serve_rebuilds()
+  {
+    for(;;)
     {
-      // No thread to be had: build on this thread rather than leave the table stale.
+      if(sem_wait(&rebuild_wakeup) != 0)
+      {
+        continue;  // interrupted by a signal
+      }
+      if(rebuild_stop.load())
+      {
+        return;
+      }
       run_rebuilds();
-    }
-    catch(const std::bad_alloc&)
-    {
-      run_rebuilds();
+      {
+        std::lock_guard<std::mutex> lock(rebuild_done_mutex);
+        rebuilds_pending.fetch_sub(1);
+      }
+      rebuild_done.notify_all();
     }
   }
 
   template<typename DataType_>
   void GainFilter<DataType_>::wait_for_rebuild()
   {
-    if(rebuild_task.valid())
-    {
-      rebuild_task.wait();
-    }
+    std::unique_lock<std::mutex> lock(rebuild_done_mutex);
+    rebuild_done.wait(lock, [this] { return rebuilds_pending.load() == 0; });
   }
 
   template<typename DataType_>

@@ -1,9 +1,13 @@
 #ifndef QUOR_DYNAMIC_GAINFILTER_H
 #define QUOR_DYNAMIC_GAINFILTER_H
 
+#include <semaphore.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
-#include <future>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "filters/core/TypedBaseFilter.h"
@@ -58,7 +62,10 @@ namespace Quor
     void compute_block(std::int64_t size) override;
 
     /// Starts a background rebuild, or asks the running one to start over. Every setter
-    /// of a setting read by gain_at calls it right after storing the new value.
+    /// of a setting read by gain_at calls it right after storing the new value. It may
+    /// run on the audio thread (host automation): after the first call, which starts the
+    /// curve's rebuild thread, it neither allocates nor waits, it only signals that
+    /// thread.
     void request_rebuild();
 
     double inverse_threshold = 1.0;
@@ -67,8 +74,17 @@ namespace Quor
   private:
     void run_rebuilds();
     bool reclaim_pending_restart();
+    void serve_rebuilds();
 
-    std::future<void> rebuild_task;
+    // The curve's own rebuild thread, started by the first request and woken through
+    // rebuild_wakeup (a post neither allocates nor blocks) for each rebuild handed to
+    // it; rebuilds_pending counts those it has not finished, for wait_for_rebuild.
+    std::thread rebuild_task;
+    sem_t rebuild_wakeup;
+    std::atomic<bool> rebuild_stop{false};
+    std::atomic<long> rebuilds_pending{0};
+    std::mutex rebuild_done_mutex;
+    std::condition_variable rebuild_done;
     std::atomic<bool> rebuild_running{false};
     std::atomic<bool> rebuild_restart{false};
     std::uint64_t table_size;
