@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <atomic>
 #include <chrono>
@@ -36,7 +43,10 @@ namespace {
 // A host's audio thread: runs one job at a time, armed for the audit.
 class AudioThread {
  public:
-  AudioThread() : thread_([this] { Loop(); }) {}
+  AudioThread() : thread_([this] { Loop(); }) {
+    while (tid_.load() == 0) std::this_thread::yield();
+  }
+  pid_t Tid() const { return tid_.load(); }
   ~AudioThread() {
     Post(nullptr);
     thread_.join();
@@ -55,6 +65,7 @@ class AudioThread {
     if (job == nullptr) stop_.store(true);
   }
   void Loop() {
+    tid_.store(static_cast<pid_t>(syscall(SYS_gettid)));
     for (;;) {
       // Spins rather than waits on a condition: the waits would be counted.
       while (!busy_.load(std::memory_order_acquire)) {
@@ -71,6 +82,7 @@ class AudioThread {
   std::atomic<const std::function<void()>*> job_{nullptr};
   std::atomic<bool> busy_{false};
   std::atomic<bool> stop_{false};
+  std::atomic<pid_t> tid_{0};
   audit::Tally tally_;
   std::thread thread_;
 };
@@ -85,12 +97,37 @@ int ThreadCount() {
   return count;
 }
 
-// Waits until the process runs `count` threads (the test's own: the main and the
-// audio thread), i.e. no rebuild is running; false after five seconds.
-bool WaitForThreads(int count) {
+// Whether every thread but `busy` (the spinning audio thread) and the caller is
+// asleep, i.e. no gain-table rebuild is computing.
+bool OthersAsleep(pid_t busy) {
+  const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+  bool asleep = true;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
+      if (tid == self || tid == busy) continue;
+      const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
+      if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char line[512] = {};
+        const size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        const char* close = std::strrchr(line, ')');
+        if (n > 0 && close != nullptr && close[1] == ' ' && close[2] == 'R') asleep = false;
+      }
+    }
+    closedir(dir);
+  }
+  return asleep;
+}
+
+// Waits until no rebuild computes (seen asleep a few times in a row); false after
+// five seconds.
+bool WaitForIdleRebuilds(pid_t audio_thread) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (ThreadCount() > count) {
+  for (int quiet = 0; quiet < 5;) {
     if (std::chrono::steady_clock::now() > until) return false;
+    quiet = OthersAsleep(audio_thread) ? quiet + 1 : 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
@@ -210,15 +247,12 @@ TEST_P(Audit, TheFirstBlockAfterARestartAtTheSameRateAllocatesNothing) {
 }
 
 // Automation of Slope and Softness arrives on the audio thread (VST3 always,
-// VST2 as most hosts send it) and starts the gain-table rebuild from there. The
-// rebuild task is started with std::async, which allocates its shared state and a
-// thread there and waits for the previous task's thread: disabled until the gain
-// curve signals a worker of its own instead (run with
-// --gtest_also_run_disabled_tests to see it fail).
-TEST_P(Audit, DISABLED_AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
+// VST2 as most hosts send it) and starts the gain-table rebuild from there: that
+// must only signal the curve's rebuild thread.
+TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   // From an idle gain table (the rebuild started at initialisation has ended),
   // so that the change has to start a new rebuild rather than restart one.
-  ASSERT_TRUE(WaitForThreads(2));
+  ASSERT_TRUE(WaitForIdleRebuilds(audio.Tid()));
   const audit::Tally tally = audio.RunArmed([&] {
     for (int b = 0; b < 40; ++b) {
       effect->Automate(6 + b % 2, std::uniform_real_distribution<double>(0.0, 1.0)(random));
