@@ -32,6 +32,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "${BRINDLE_MINGW_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# g++ on Linux always defines _GNU_SOURCE, which brings M_PI and friends even in
+# strict C++17; mingw's <cmath> needs this instead.
+set(CMAKE_C_FLAGS_INIT "-D_USE_MATH_DEFINES")
+set(CMAKE_CXX_FLAGS_INIT "-D_USE_MATH_DEFINES")
+
 # Static runtime: libgcc, libstdc++ and winpthread go into each binary.
 set(brindle_static_runtime "-static -static-libgcc -static-libstdc++")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "${brindle_static_runtime}")

@@ -67,7 +67,9 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
 modules=(brindle_vst2 brindle_vst3)
-test_programs=(vst2_module_tests vst2_instance_tests vst2_adapter_tests
+test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency_tests
+               framework_tests framework_concurrency_tests effect_tests effect_concurrency_tests
+               vst2_module_tests vst2_instance_tests vst2_adapter_tests
                vst3_module_tests vst3_adapter_tests
                windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
                brindle-editor-snapshot)
@@ -88,7 +90,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY
 
 # Tests that pin Linux facts (ELF exports, the Linux identifier byte order and
-# result codes, the X11 view); their Windows counterparts are in tests/windows.
+# result codes, the X11 view, glibc's exact pow); see tests/windows/linux-only-tests.txt.
 declare -A linux_only=()
 while IFS=: read -r program pattern; do
   [[ -z "$program" || "$program" == \#* ]] && continue
@@ -114,7 +116,11 @@ run_program() {  # run_program <dir/program> [display]
 }
 
 "$wine" wineboot -i >/dev/null 2>&1 || true
-for program in tests/windows/windows_module_image_tests tests/windows/windows_vst3_abi_tests \
+for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
+               tests/filters/quor_gain_rebuild_concurrency_tests \
+               tests/framework/framework_tests tests/framework/framework_concurrency_tests \
+               tests/effect/effect_tests tests/effect/effect_concurrency_tests \
+               tests/windows/windows_module_image_tests tests/windows/windows_vst3_abi_tests \
                tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests; do
   run_program "$program"
