@@ -25,6 +25,20 @@ std::string PresetName(const char* name) {
   return std::string(name, strnlen(name, kMaxPresetNameLength));
 }
 
+// One text about parameter `index`, read under the lock; empty for an index out
+// of range or when building the text throws.
+template <typename Describe>
+std::string DescribeParameter(PluginLock& lock, const IPlugBase& owner, int index,
+                              Describe describe) {
+  try {
+    PluginLockGuard guard(lock);
+    const PlugParameter* parameter = owner.ParameterAt(index);
+    return parameter != nullptr ? describe(*parameter) : std::string();
+  } catch (...) {
+    return std::string();
+  }
+}
+
 }  // namespace
 
 IPlugBase::IPlugBase(const PluginDescription& description)
@@ -478,44 +492,26 @@ void IPlugBase::EndEditFromEditor(int index) {
 }
 
 std::string IPlugBase::ParameterName(int index) {
-  try {
-    PluginLockGuard guard(lock_);
-    const PlugParameter* parameter = ParameterAt(index);
-    return parameter != nullptr ? parameter->Name() : std::string();
-  } catch (...) {
-    return std::string();
-  }
+  return DescribeParameter(lock_, *this, index,
+                           [](const PlugParameter& parameter) { return parameter.Name(); });
 }
 
 std::string IPlugBase::ParameterLabel(int index) {
-  try {
-    PluginLockGuard guard(lock_);
-    const PlugParameter* parameter = ParameterAt(index);
-    return parameter != nullptr ? parameter->LabelForHost() : std::string();
-  } catch (...) {
-    return std::string();
-  }
+  return DescribeParameter(lock_, *this, index, [](const PlugParameter& parameter) {
+    return parameter.LabelForHost();
+  });
 }
 
 std::string IPlugBase::ParameterDisplay(int index) {
-  try {
-    PluginLockGuard guard(lock_);
-    const PlugParameter* parameter = ParameterAt(index);
-    return parameter != nullptr ? parameter->FormatParamValue(parameter->CurrentValue())
-                                : std::string();
-  } catch (...) {
-    return std::string();
-  }
+  return DescribeParameter(lock_, *this, index, [](const PlugParameter& parameter) {
+    return parameter.FormatParamValue(parameter.CurrentValue());
+  });
 }
 
 std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) {
-  try {
-    PluginLockGuard guard(lock_);
-    const PlugParameter* parameter = ParameterAt(index);
-    return parameter != nullptr ? parameter->FormatNormalized(normalized) : std::string();
-  } catch (...) {
-    return std::string();
-  }
+  return DescribeParameter(lock_, *this, index, [normalized](const PlugParameter& parameter) {
+    return parameter.FormatNormalized(normalized);
+  });
 }
 
 // ---- Preset and chunk operations ----
