@@ -98,8 +98,8 @@ void IPlugVST::BuildRecord() {
   record_.object = this;
   record_.unique_id = description.unique_id;
   record_.version = DecimalVersion(description.version);
-  record_.process_replacing = &ProcessReplacingEntry;
-  record_.process_double_replacing = &ProcessDoubleReplacingEntry;
+  record_.process_replacing = &ProcessReplacingEntry<float>;
+  record_.process_double_replacing = &ProcessReplacingEntry<double>;
 }
 
 // ---- Static entries: argument checks and the exception barrier ----
@@ -143,22 +143,9 @@ void IPlugVST::ProcessAccumulatingEntry(vst2::EffectRecord* effect, float** inpu
   }
 }
 
-void IPlugVST::ProcessReplacingEntry(vst2::EffectRecord* effect, float** inputs, float** outputs,
-                                     int32_t frames) noexcept {
-  IPlugVST* self = FromRecord(effect);
-  if (self == nullptr || frames <= 0) return;
-  try {
-    self->Process(inputs, outputs, frames, false);
-  } catch (...) {
-    try {
-      self->SilenceOutputs(outputs, frames);
-    } catch (...) {
-    }
-  }
-}
-
-void IPlugVST::ProcessDoubleReplacingEntry(vst2::EffectRecord* effect, double** inputs,
-                                           double** outputs, int32_t frames) noexcept {
+template <typename Sample>
+void IPlugVST::ProcessReplacingEntry(vst2::EffectRecord* effect, Sample** inputs,
+                                     Sample** outputs, int32_t frames) noexcept {
   IPlugVST* self = FromRecord(effect);
   if (self == nullptr || frames <= 0) return;
   try {

@@ -46,10 +46,10 @@ class IPlugVST final : public HostSeam {
                                   intptr_t value, void* ptr, float opt) noexcept;
   static void ProcessAccumulatingEntry(vst2::EffectRecord* effect, float** inputs,
                                        float** outputs, int32_t frames) noexcept;
-  static void ProcessReplacingEntry(vst2::EffectRecord* effect, float** inputs,
-                                    float** outputs, int32_t frames) noexcept;
-  static void ProcessDoubleReplacingEntry(vst2::EffectRecord* effect, double** inputs,
-                                          double** outputs, int32_t frames) noexcept;
+  // The float and the double replacing entry.
+  template <typename Sample>
+  static void ProcessReplacingEntry(vst2::EffectRecord* effect, Sample** inputs,
+                                    Sample** outputs, int32_t frames) noexcept;
   static void SetParameterEntry(vst2::EffectRecord* effect, int32_t index, float value) noexcept;
   static float GetParameterEntry(vst2::EffectRecord* effect, int32_t index) noexcept;
 
