@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "host/vst3/Vst3Parameters.h"
+#include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
 #include "host/vst3/Vst3Text.h"
 #include "host/vst3/Vst3View.h"
@@ -149,14 +150,7 @@ tresult BRINDLE_VST3_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
 uint32 BRINDLE_VST3_API IPlugVST3::addRef() { return ++references_; }
 
 uint32 BRINDLE_VST3_API IPlugVST3::release() {
-  const uint32 remaining = --references_;
-  if (remaining == 0) {
-    try {
-      delete this;
-    } catch (...) {
-    }
-  }
-  return remaining;
+  return ReleaseReference(references_, [this] { delete this; });
 }
 
 // ---- IPluginBase ----

@@ -5,6 +5,7 @@
 #include "framework/plug/IPlugBase.h"
 #include "framework/plug/PlugEditor.h"
 #include "host/vst3/IPlugVST3.h"
+#include "host/vst3/Vst3References.h"
 
 namespace vst3 {
 
@@ -64,14 +65,7 @@ tresult BRINDLE_VST3_API Vst3View::queryInterface(const TUID iid, void** obj) {
 uint32 BRINDLE_VST3_API Vst3View::addRef() { return ++references_; }
 
 uint32 BRINDLE_VST3_API Vst3View::release() {
-  const uint32 remaining = --references_;
-  if (remaining == 0) {
-    try {
-      delete this;
-    } catch (...) {
-    }
-  }
-  return remaining;
+  return ReleaseReference(references_, [this] { delete this; });
 }
 
 tresult BRINDLE_VST3_API Vst3View::isPlatformTypeSupported(FIDString type) {
