@@ -17,6 +17,24 @@ void CopyCid(const vst3id::ModuleIdentity& identity, char* field) {
   std::memcpy(field, identity.class_id.bytes, sizeof identity.class_id.bytes);
 }
 
+// Answers for one of the three class descriptions: checks the arguments, fills
+// the fields they all start with (ID, cardinality, category), then lets `fill`
+// write the rest. Nothing thrown leaves.
+template <typename Info, typename Fill>
+tresult DescribeClass(int32 index, Info* info, Fill fill) {
+  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
+  try {
+    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
+    CopyCid(identity, info->cid);
+    info->cardinality = kManyInstances;
+    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
+    fill(identity, *info);
+    return kResultOk;
+  } catch (...) {
+    return kInternalError;
+  }
+}
+
 }  // namespace
 
 Vst3Factory& Vst3Factory::Instance() {
@@ -65,56 +83,32 @@ tresult BRINDLE_VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
 int32 BRINDLE_VST3_API Vst3Factory::countClasses() { return kClassCount; }
 
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
-  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
-  try {
-    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
-    CopyCid(identity, info->cid);
-    info->cardinality = kManyInstances;
-    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
-    vst3text::CopyAscii(identity.effect_name.c_str(), info->name, sizeof info->name);
-    return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfo& out) {
+    vst3text::CopyAscii(identity.effect_name.c_str(), out.name, sizeof out.name);
+  });
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
-  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
-  try {
-    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
-    CopyCid(identity, info->cid);
-    info->cardinality = kManyInstances;
-    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
-    vst3text::CopyAscii(identity.effect_name.c_str(), info->name, sizeof info->name);
-    info->classFlags = kSimpleModeSupported;
-    vst3text::CopyAscii(vst3id::kSubCategories, info->subCategories, sizeof info->subCategories);
+  return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfo2& out) {
+    vst3text::CopyAscii(identity.effect_name.c_str(), out.name, sizeof out.name);
+    out.classFlags = kSimpleModeSupported;
+    vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
     // The class's own vendor stays empty: the factory's vendor applies.
-    vst3text::CopyAscii("", info->vendor, sizeof info->vendor);
-    vst3text::CopyAscii(identity.version_text.c_str(), info->version, sizeof info->version);
-    vst3text::CopyAscii(vst3id::kSdkVersion, info->sdkVersion, sizeof info->sdkVersion);
-    return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+    vst3text::CopyAscii("", out.vendor, sizeof out.vendor);
+    vst3text::CopyAscii(identity.version_text.c_str(), out.version, sizeof out.version);
+    vst3text::CopyAscii(vst3id::kSdkVersion, out.sdkVersion, sizeof out.sdkVersion);
+  });
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
-  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
-  try {
-    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
-    CopyCid(identity, info->cid);
-    info->cardinality = kManyInstances;
-    vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
-    vst3text::CopyWide(identity.effect_name, info->name, 64);
-    info->classFlags = kSimpleModeSupported;
-    vst3text::CopyAscii(vst3id::kSubCategories, info->subCategories, sizeof info->subCategories);
-    vst3text::CopyWide("", info->vendor, 64);
-    vst3text::CopyWide(identity.version_text, info->version, 64);
-    vst3text::CopyWide(vst3id::kSdkVersion, info->sdkVersion, 64);
-    return kResultOk;
-  } catch (...) {
-    return kInternalError;
-  }
+  return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfoW& out) {
+    vst3text::CopyWide(identity.effect_name, out.name, 64);
+    out.classFlags = kSimpleModeSupported;
+    vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
+    vst3text::CopyWide("", out.vendor, 64);
+    vst3text::CopyWide(identity.version_text, out.version, 64);
+    vst3text::CopyWide(vst3id::kSdkVersion, out.sdkVersion, 64);
+  });
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) {
