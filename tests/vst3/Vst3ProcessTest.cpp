@@ -139,19 +139,10 @@ TEST_F(ProcessTest, OddBlocksAreHandledSafely) {
   float* in_channels[1] = {input.data()};
   float* out_channels[2] = {out0.data(), out1.data()};
   float* null_channels[2] = {nullptr, nullptr};
-  AudioBusBuffers in{};
-  in.numChannels = 1;
-  in.channelBuffers32 = in_channels;
-  AudioBusBuffers out{};
-  out.numChannels = 2;
-  out.channelBuffers32 = out_channels;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = 64;
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
+  const MonoToStereoBlock block(in_channels, out_channels, 64);
+  const AudioBusBuffers& in = block.in;
+  const AudioBusBuffers& out = block.out;
+  const ProcessData& data = block.data;
 
   EXPECT_EQ(effect_->processor->process(nullptr), kInvalidArgument);
 
@@ -236,24 +227,10 @@ TEST_F(ProcessTest, InPlaceBuffersGiveTheSameResult) {
     std::vector<double> shared64 = signal, second64(signal.size());
     float* channels32[2] = {shared32.data(), second32.data()};
     double* channels64[2] = {shared64.data(), second64.data()};
-    AudioBusBuffers in{};
-    AudioBusBuffers out{};
-    in.numChannels = 1;
-    out.numChannels = 2;
-    if (size == kSample32) {
-      in.channelBuffers32 = channels32;
-      out.channelBuffers32 = channels32;
-    } else {
-      in.channelBuffers64 = channels64;
-      out.channelBuffers64 = channels64;
-    }
-    ProcessData data{};
-    data.symbolicSampleSize = size;
-    data.numSamples = static_cast<int32>(signal.size());
-    data.numInputs = 1;
-    data.numOutputs = 1;
-    data.inputs = &in;
-    data.outputs = &out;
+    const int32 frames = static_cast<int32>(signal.size());
+    MonoToStereoBlock block32(channels32, channels32, frames);
+    MonoToStereoBlock block64(channels64, channels64, frames);
+    ProcessData& data = size == kSample32 ? block32.data : block64.data;
     ASSERT_EQ(in_place.processor->process(&data), kResultOk);
     for (size_t i = 0; i < signal.size(); ++i) {
       const double got0 = size == kSample32 ? shared32[i] : shared64[i];

@@ -17,7 +17,45 @@ Interface* Query(FUnknown* object) {
   return static_cast<Interface*>(result);
 }
 
+// One block of `input` through `processor`; the outputs are sized to the input.
+template <typename Sample>
+tresult ProcessMonoToStereo(IAudioProcessor* processor, const std::vector<Sample>& input,
+                            std::vector<Sample>& out0, std::vector<Sample>& out1,
+                            IParameterChanges* changes) {
+  out0.assign(input.size(), Sample(0));
+  out1.assign(input.size(), Sample(0));
+  Sample* in_channels[1] = {const_cast<Sample*>(input.data())};
+  Sample* out_channels[2] = {out0.data(), out1.data()};
+  MonoToStereoBlock block(in_channels, out_channels, static_cast<int32>(input.size()));
+  block.data.inputParameterChanges = changes;
+  return processor->process(&block.data);
+}
+
 }  // namespace
+
+MonoToStereoBlock::MonoToStereoBlock(int32_t sample_size, int32_t frames) {
+  in.numChannels = 1;
+  out.numChannels = 2;
+  data.processMode = kRealtime;
+  data.symbolicSampleSize = sample_size;
+  data.numSamples = frames;
+  data.numInputs = 1;
+  data.numOutputs = 1;
+  data.inputs = &in;
+  data.outputs = &out;
+}
+
+MonoToStereoBlock::MonoToStereoBlock(float** inputs, float** outputs, int32_t frames)
+    : MonoToStereoBlock(kSample32, frames) {
+  in.channelBuffers32 = inputs;
+  out.channelBuffers32 = outputs;
+}
+
+MonoToStereoBlock::MonoToStereoBlock(double** inputs, double** outputs, int32_t frames)
+    : MonoToStereoBlock(kSample64, frames) {
+  in.channelBuffers64 = inputs;
+  out.channelBuffers64 = outputs;
+}
 
 Vst3TestEffect::Vst3TestEffect(IPluginFactory* factory) {
   void* object = nullptr;
@@ -61,50 +99,12 @@ void Vst3TestEffect::Prepare() {
 
 tresult Vst3TestEffect::Process32(const std::vector<float>& input, std::vector<float>& out0,
                                   std::vector<float>& out1, IParameterChanges* changes) {
-  out0.assign(input.size(), 0.0f);
-  out1.assign(input.size(), 0.0f);
-  float* in_channels[1] = {const_cast<float*>(input.data())};
-  float* out_channels[2] = {out0.data(), out1.data()};
-  AudioBusBuffers in{};
-  in.numChannels = 1;
-  in.channelBuffers32 = in_channels;
-  AudioBusBuffers out{};
-  out.numChannels = 2;
-  out.channelBuffers32 = out_channels;
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample32;
-  data.numSamples = static_cast<int32>(input.size());
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
-  data.inputParameterChanges = changes;
-  return processor->process(&data);
+  return ProcessMonoToStereo(processor, input, out0, out1, changes);
 }
 
 tresult Vst3TestEffect::Process64(const std::vector<double>& input, std::vector<double>& out0,
                                   std::vector<double>& out1, IParameterChanges* changes) {
-  out0.assign(input.size(), 0.0);
-  out1.assign(input.size(), 0.0);
-  double* in_channels[1] = {const_cast<double*>(input.data())};
-  double* out_channels[2] = {out0.data(), out1.data()};
-  AudioBusBuffers in{};
-  in.numChannels = 1;
-  in.channelBuffers64 = in_channels;
-  AudioBusBuffers out{};
-  out.numChannels = 2;
-  out.channelBuffers64 = out_channels;
-  ProcessData data{};
-  data.processMode = kRealtime;
-  data.symbolicSampleSize = kSample64;
-  data.numSamples = static_cast<int32>(input.size());
-  data.numInputs = 1;
-  data.numOutputs = 1;
-  data.inputs = &in;
-  data.outputs = &out;
-  data.inputParameterChanges = changes;
-  return processor->process(&data);
+  return ProcessMonoToStereo(processor, input, out0, out1, changes);
 }
 
 tresult Vst3TestEffect::Flush(IParameterChanges* changes) {

@@ -23,6 +23,24 @@ inline constexpr vst3::ParamID kPresetId = 0x70727374;
 inline constexpr vst3::ParamID kBypassId = 0x62706173;
 inline constexpr int kEffectParameters = 8;
 
+// The buses and process data a host passes for one block: one mono input bus
+// and one stereo output bus over channel arrays the caller owns. `data` points
+// at the buses, so the block stays where it is made; copies of `data` and of the
+// buses make the odd variants.
+struct MonoToStereoBlock {
+  MonoToStereoBlock(float** inputs, float** outputs, int32_t frames);
+  MonoToStereoBlock(double** inputs, double** outputs, int32_t frames);
+  MonoToStereoBlock(const MonoToStereoBlock&) = delete;
+  MonoToStereoBlock& operator=(const MonoToStereoBlock&) = delete;
+
+  vst3::AudioBusBuffers in{};
+  vst3::AudioBusBuffers out{};
+  vst3::ProcessData data{};
+
+ private:
+  MonoToStereoBlock(int32_t sample_size, int32_t frames);
+};
+
 // One effect instance as a host holds it: the component from the factory and
 // the processor, controller and unit-info interfaces queried from it. The
 // destructor releases everything in a host's teardown order.
