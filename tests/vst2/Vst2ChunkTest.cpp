@@ -5,12 +5,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
@@ -60,15 +59,8 @@ Bytes Concat(Bytes a, const Bytes& b) {
   return a;
 }
 
-class Vst2Chunks : public ::testing::Test {
+class Vst2Chunks : public Vst2StartedPluginTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
-    plugin = std::make_unique<Vst2Instance>(BrindleModule().Entry());
-    ASSERT_TRUE(plugin->Valid());
-    plugin->Start();
-  }
-
   Bytes GetChunk(int32_t index) {
     void* data = nullptr;
     const intptr_t size = plugin->Dispatch(vst2::op::kGetChunk, index, 0, &data);
@@ -84,10 +76,6 @@ class Vst2Chunks : public ::testing::Test {
     std::fill(bytes.begin(), bytes.end(), 0xEE);
     return answer;
   }
-
-  std::string Display(int index) { return plugin->Text(vst2::op::kGetParamDisplay, index); }
-
-  std::unique_ptr<Vst2Instance> plugin;
 };
 
 TEST_F(Vst2Chunks, ProgramChunkIsHeaderAndParameterBlock) {

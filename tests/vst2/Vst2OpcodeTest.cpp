@@ -5,26 +5,15 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
 
-class Vst2Opcodes : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
-    plugin = std::make_unique<Vst2Instance>(BrindleModule().Entry());
-    ASSERT_TRUE(plugin->Valid());
-    plugin->Start();
-  }
-
-  std::unique_ptr<Vst2Instance> plugin;
-};
+using Vst2Opcodes = Vst2StartedPluginTest;
 
 struct TextCase {
   int32_t opcode;

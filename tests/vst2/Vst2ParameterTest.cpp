@@ -3,27 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
 
-class Vst2Parameters : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
-    plugin = std::make_unique<Vst2Instance>(BrindleModule().Entry());
-    ASSERT_TRUE(plugin->Valid());
-    plugin->Start();
-  }
-
-  std::string Display(int index) { return plugin->Text(vst2::op::kGetParamDisplay, index); }
-
-  std::unique_ptr<Vst2Instance> plugin;
-};
+using Vst2Parameters = Vst2StartedPluginTest;
 
 TEST_F(Vst2Parameters, DefaultsReadAsTheirNormalisedValues) {
   // ((default - min) / (max - min)) ^ (1 / shape)

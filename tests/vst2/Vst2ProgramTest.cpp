@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
 
-class Vst2Programs : public ::testing::Test {
+class Vst2Programs : public Vst2StartedPluginTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
-    plugin = std::make_unique<Vst2Instance>(BrindleModule().Entry());
-    ASSERT_TRUE(plugin->Valid());
-    plugin->Start();
-  }
-
   std::string Name(int index) { return plugin->Text(vst2::op::kGetProgramNameIndexed, index); }
   std::string CurrentName() { return plugin->Text(vst2::op::kGetProgramName); }
   intptr_t Current() { return plugin->Dispatch(vst2::op::kGetProgram); }
@@ -26,12 +18,9 @@ class Vst2Programs : public ::testing::Test {
   void Rename(const char* name) {
     EXPECT_EQ(plugin->Dispatch(vst2::op::kSetProgramName, 0, 0, const_cast<char*>(name)), 0);
   }
-  std::string Display(int index) { return plugin->Text(vst2::op::kGetParamDisplay, index); }
   void SetText(int index, const char* text) {
     plugin->Dispatch(vst2::op::kString2Parameter, index, 0, const_cast<char*>(text));
   }
-
-  std::unique_ptr<Vst2Instance> plugin;
 };
 
 TEST_F(Vst2Programs, FactoryProgramsInOrder) {
