@@ -61,8 +61,8 @@ class AudioThread {
  private:
   void Post(const std::function<void()>* job) {
     job_.store(job);
+    if (job == nullptr) stop_.store(true);  // before the thread can see the post
     busy_.store(true, std::memory_order_release);
-    if (job == nullptr) stop_.store(true);
   }
   void Loop() {
     tid_.store(static_cast<pid_t>(syscall(SYS_gettid)));
@@ -72,6 +72,7 @@ class AudioThread {
       }
       if (stop_.load()) return;
       const std::function<void()>* job = job_.load();
+      if (job == nullptr) return;
       audit::Arm();
       (*job)();
       tally_ = audit::Disarm();

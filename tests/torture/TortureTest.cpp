@@ -116,6 +116,17 @@ TEST_P(Torture, StateSaveAndRestoreAtRandomValuesRestoresEveryParameterExactly) 
     ASSERT_EQ(other->SaveState(), state);
     runner.Run(*other, source, 128, SampleFormat::kDouble, "restored elsewhere");
     Count().state_round_trips.fetch_add(2, std::memory_order_relaxed);
+
+    if (GetParam() == Interface::kVst2) {
+      // The bank: both slots with their names, restored into the other instance.
+      auto& vst2 = static_cast<Vst2Effect&>(*effect).Instance();
+      auto& copy = static_cast<Vst2Effect&>(*other).Instance();
+      const std::vector<uint8_t> bank = vst2.GetChunk(/*bank=*/true);
+      ASSERT_GE(bank.size(), 8u);
+      ASSERT_EQ(copy.SetChunk(/*bank=*/true, bank), 1) << "round " << round;
+      ASSERT_EQ(copy.GetChunk(/*bank=*/true), bank) << "round " << round;
+      Count().state_round_trips.fetch_add(1, std::memory_order_relaxed);
+    }
   }
 }
 
