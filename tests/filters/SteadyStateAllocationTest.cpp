@@ -88,48 +88,48 @@ namespace
     return allocations;
   }
 
-  TEST(SteadyStateAllocation, FirstLargestBlockAllocatesTheArrays)
+  /// The hand-wired graph with buffers for one block of the largest size.
+  class SteadyStateAllocation : public ::testing::Test
   {
+  protected:
+    /// One block of the largest size: every array grows to it.
+    void process_largest_block()
+    {
+      graph.process(input.data(), transient.data(), sustain.data(), largest_block);
+    }
+
     BrindleBench::HandWiredEffectGraph graph;
-    std::vector<double> input(largest_block, 0.5);
-    std::vector<double> transient(largest_block);
-    std::vector<double> sustain(largest_block);
+    std::vector<double> input = std::vector<double>(largest_block, 0.5);
+    std::vector<double> transient = std::vector<double>(largest_block);
+    std::vector<double> sustain = std::vector<double>(largest_block);
+  };
+
+  TEST_F(SteadyStateAllocation, FirstLargestBlockAllocatesTheArrays)
+  {
     allocations = 0;
     counting = true;
-    graph.process(input.data(), transient.data(), sustain.data(), largest_block);
+    process_largest_block();
     counting = false;
     EXPECT_GT(allocations, 0);
   }
 
-  TEST(SteadyStateAllocation, ThousandBlocksAfterTheLargestAllocateNothing)
+  TEST_F(SteadyStateAllocation, ThousandBlocksAfterTheLargestAllocateNothing)
   {
-    BrindleBench::HandWiredEffectGraph graph;
-    std::vector<double> input(largest_block, 0.5);
-    std::vector<double> transient(largest_block);
-    std::vector<double> sustain(largest_block);
-    graph.process(input.data(), transient.data(), sustain.data(), largest_block);
+    process_largest_block();
     EXPECT_EQ(allocations_over(graph, 1000), 0);
   }
 
-  TEST(SteadyStateAllocation, DirectEvaluationDuringARebuildAllocatesNothing)
+  TEST_F(SteadyStateAllocation, DirectEvaluationDuringARebuildAllocatesNothing)
   {
-    BrindleBench::HandWiredEffectGraph graph;
-    std::vector<double> input(largest_block, 0.5);
-    std::vector<double> transient(largest_block);
-    std::vector<double> sustain(largest_block);
-    graph.process(input.data(), transient.data(), sustain.data(), largest_block);
+    process_largest_block();
     graph.gain_curve.set_ratio(3);
     EXPECT_EQ(allocations_over(graph, 1000), 0);
     graph.gain_curve.wait_for_rebuild();
   }
 
-  TEST(SteadyStateAllocation, ThresholdChangesBetweenBlocksAllocateNothing)
+  TEST_F(SteadyStateAllocation, ThresholdChangesBetweenBlocksAllocateNothing)
   {
-    BrindleBench::HandWiredEffectGraph graph;
-    std::vector<double> input(largest_block, 0.5);
-    std::vector<double> transient(largest_block);
-    std::vector<double> sustain(largest_block);
-    graph.process(input.data(), transient.data(), sustain.data(), largest_block);
+    process_largest_block();
     counting = true;
     allocations = 0;
     graph.gain_curve.set_threshold(0.01);
