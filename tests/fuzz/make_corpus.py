@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the fuzzers' seed corpora: well-formed states, banks and texts, and a few
-cut-off and foreign ones. Run from anywhere; rewrites corpus/<target>/."""
+"""Writes the fuzzers' named seeds: well-formed states, banks and texts, and a few
+cut-off and foreign ones. Run from anywhere; rewrites the named files of
+corpus/<target>/ and leaves the others (inputs the fuzzers found, merged in with
+-merge=1, named by their SHA-1) alone."""
 import os
 import struct
 
@@ -27,8 +29,6 @@ ODD = [float('nan'), float('inf'), -float('inf'), 1e308, -1e308, 5e-324, -0.0, 1
 def write(target, seeds):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
-    for old in os.listdir(folder):
-        os.remove(os.path.join(folder, old))
     for name, data in seeds.items():
         with open(os.path.join(folder, name), 'wb') as f:
             f.write(data)
