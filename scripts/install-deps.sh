@@ -14,6 +14,7 @@ packages=(
   libx11-dev
   libsndfile1-dev
   clang libclang-rt-14-dev
+  locales
 )
 if [[ "${1:-}" == "--hosts" ]]; then
   packages+=(ardour xvfb x11-apps xauth)
@@ -30,4 +31,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -qq
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A locale with a decimal comma, for the test that number formatting ignores the
+# process's locale.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
