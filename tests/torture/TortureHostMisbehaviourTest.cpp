@@ -1,0 +1,113 @@
+// What careless hosts send: values that are not numbers or far outside [0, 1],
+// empty blocks, missing channel buffers, blocks longer than announced, and setups
+// at odd rates. The effect must keep producing finite outputs that add up to the input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "tests/torture/TortureSupport.h"
+
+namespace torture {
+namespace {
+
+class TortureHostMisbehaviour : public ::testing::TestWithParam<Interface> {};
+
+TEST_P(TortureHostMisbehaviour, ValuesThatAreNotNumbersOrOutOfRangeLeaveTheOutputSound) {
+  std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
+  Count().instances.fetch_add(1, std::memory_order_relaxed);
+  effect->Setup(44100, 2048, true);
+  SignalSource source(61);
+  BlockRunner runner;
+  const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
+                        std::numeric_limits<double>::infinity(),
+                        -std::numeric_limits<double>::infinity(),
+                        -1e300, 1e300, -0.5, 1.5, -0.0, 5e-324};
+  for (int index = -2; index < kParameterCount + 2; ++index) {
+    for (double value : odd) {
+      if (index >= 0 && index < kParameterCount) {
+        effect->Automate(index, value);
+      } else if (GetParam() == Interface::kVst2) {
+        static_cast<Vst2Effect&>(*effect).Instance().SetParameter(index, static_cast<float>(value));
+      }
+      Count().automation_events.fetch_add(1, std::memory_order_relaxed);
+      runner.Run(*effect, source, 257, SampleFormat::kDouble, "odd value");
+      ASSERT_FALSE(HasFatalFailure()) << "parameter " << index << " value " << value;
+      for (int i = 0; i < kParameterCount; ++i) {
+        const double n = effect->Normalized(i);
+        ASSERT_TRUE(n >= 0.0 && n <= 1.0) << "parameter " << i << " reads " << n;
+      }
+    }
+  }
+}
+
+TEST_P(TortureHostMisbehaviour, OddRatesEmptyBlocksAndBlocksLongerThanAnnounced) {
+  std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
+  Count().instances.fetch_add(1, std::memory_order_relaxed);
+  SignalSource source(62);
+  BlockRunner runner;
+  for (double rate : {22050.0, 44100.5, 191999.9, 192000.0, 8000.0, 384000.0}) {
+    effect->Setup(rate, 64, true);
+    Count().rate_changes.fetch_add(1, std::memory_order_relaxed);
+    // Longer than announced: a VST2 host may do it, the framework splits them.
+    for (int frames : {1, 64, 65, 4096, 8192}) {
+      runner.Run(*effect, source, frames, SampleFormat::kDouble, "odd rate");
+      ASSERT_FALSE(HasFatalFailure()) << "rate " << rate << ", block " << frames;
+    }
+  }
+  // Empty blocks carry nothing and change nothing.
+  double in = 0.25, o0 = 9.0, o1 = 9.0;
+  effect->ProcessDouble(&in, &o0, &o1, 0);
+  EXPECT_EQ(o0, 9.0);
+  EXPECT_EQ(o1, 9.0);
+}
+
+TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing) {
+  std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
+  Count().instances.fetch_add(1, std::memory_order_relaxed);
+  effect->Setup(48000, 512, true);
+  std::vector<double> in(512, 0.5), out0(512, 7.0), out1(512, 7.0);
+  if (GetParam() == Interface::kVst2) {
+    vst2::EffectRecord* e = static_cast<Vst2Effect&>(*effect).Instance().effect;
+    double* ins[] = {nullptr};
+    double* outs[] = {out0.data(), out1.data()};
+    e->process_double_replacing(e, ins, outs, 512);  // no input: silence in
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
+    double* half[] = {out0.data(), nullptr};
+    double* inputs[] = {in.data()};
+    e->process_double_replacing(e, inputs, half, 512);  // no second output
+    for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(out0[k])) << k;
+  } else {
+    testhost::Vst3Instance& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
+    vst3::ProcessData data{};
+    data.symbolicSampleSize = vst3::kSample64;
+    data.numSamples = 512;
+    double* outs[] = {out0.data(), out1.data()};
+    vst3::AudioBusBuffers out{};
+    out.numChannels = 2;
+    out.channelBuffers64 = outs;
+    data.numOutputs = 1;
+    data.outputs = &out;
+    data.numInputs = 0;  // no input bus at all
+    ASSERT_EQ(vst3.processor->process(&data), vst3::kResultOk);
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
+    double* no_buffers[] = {nullptr, nullptr};
+    out.channelBuffers64 = no_buffers;
+    EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
+    data.outputs = nullptr;
+    data.numOutputs = 0;
+    EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
+    data.numSamples = -5;
+    EXPECT_NE(vst3.processor->process(&data), vst3::kResultOk);
+  }
+  Count().blocks.fetch_add(4, std::memory_order_relaxed);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, TortureHostMisbehaviour,
+                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         [](const auto& info) { return InterfaceName(info.param); });
+
+}  // namespace
+}  // namespace torture
