@@ -152,13 +152,13 @@ class Audit : public ::testing::TestWithParam<Interface> {
     runner.Run(*effect, source, 4096, SampleFormat::kFloat, "warm-up");
   }
   void TearDown() override { effect.reset(); }
-  // Blocks of random sizes up to `largest`, in 64-bit and 32-bit samples.
+  // Blocks of random sizes up to `largest`.
   void Blocks(int count, int largest) {
     for (int b = 0; b < count; ++b) {
       const int frames = std::uniform_int_distribution<int>(1, largest)(random);
-      const bool doubles = b % 2 == 0 || GetParam() == Interface::kVst3;
-      runner.Run(*effect, source, frames, doubles ? SampleFormat::kDouble : SampleFormat::kFloat,
-                 "audit");
+      // Every entry the module has: 64-bit, 32-bit, and (VST2) 32-bit accumulating.
+      const int formats = GetParam() == Interface::kVst2 ? 3 : 2;
+      runner.Run(*effect, source, frames, static_cast<SampleFormat>(b % formats), "audit");
     }
   }
 
