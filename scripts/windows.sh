@@ -115,7 +115,10 @@ run_program() {  # run_program <dir/program> [display]
   fi
 }
 
+# Make (or update) the prefix and let its first-start work finish before timing anything.
+wineserver=$(dirname "$wine")/wineserver
 "$wine" wineboot -i >/dev/null 2>&1 || true
+"$wineserver" -w 2>/dev/null || true
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests tests/framework/framework_concurrency_tests \
@@ -129,10 +132,12 @@ stamp "headless checks done"
 
 # The editor: a virtual X server of our own, 24-bit, for Wine's windows. The Wine
 # session of the headless runs has a desktop without a display; end it first.
-wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w 2>/dev/null || true
-display_number=$((90 + RANDOM % 100))
+display_number=90
+while [[ -e /tmp/.X$display_number-lock || -e /tmp/.X11-unix/X$display_number ]]; do
+  display_number=$((display_number + 1))
+done
 Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true' EXIT
