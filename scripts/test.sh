@@ -2,7 +2,8 @@
 # Installs the dependencies, builds and runs every test:
 #   1. the whole suite (unit tests, module tests, real-host checks) in an optimised build;
 #   2. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
-#   3. the concurrency tests under ThreadSanitizer.
+#   3. the concurrency tests under ThreadSanitizer;
+#   4. every fuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer) for a bounded time.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -41,6 +42,14 @@ echo "== build: thread sanitizer (concurrency tests)"
 scripts/build.sh "$build/tsan" -DBRINDLE_SANITIZE=thread -DBRINDLE_BUILD_BENCH=OFF -- concurrency_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_ctest tsan "$build/tsan" -L concurrency
+
+echo "== fuzzers: clang, address and undefined-behaviour sanitizers"
+fuzz_seconds=${BRINDLE_FUZZ_SECONDS:-20}
+if tests/fuzz/run.sh "$build/fuzz" "$fuzz_seconds"; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
 
 echo
 echo "$passed passed, $failed failed"
