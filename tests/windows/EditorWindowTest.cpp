@@ -252,6 +252,23 @@ TEST_F(Vst2EditorWindow, ClosingDestroysTheWindowAndReopeningWorks) {
   EXPECT_FALSE(IsWindow(editor));
 }
 
+TEST_F(Vst2EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
+  // Windows hosts often tear their frame down before (or instead of) closing the editor.
+  {
+    HostWindow host;
+    ASSERT_NE(Open(host), nullptr);
+  }
+  Pump(60);  // timer ticks with the window gone
+  EXPECT_EQ(instance_->Dispatch(vst2::op::kEditIdle), 0);
+  EXPECT_EQ(instance_->Dispatch(vst2::op::kEditClose), 1);
+  HostWindow again;
+  HWND editor = Open(again);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(DifferingPixels(Capture(editor), OffscreenRender(), {0, 0, kEditorWidth, kEditorHeight}),
+            0);
+  EXPECT_EQ(instance_->Dispatch(vst2::op::kEditClose), 1);
+}
+
 TEST_F(Vst2EditorWindow, RefusesAParentThatIsNoWindow) {
   EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, nullptr), 0);
   EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);

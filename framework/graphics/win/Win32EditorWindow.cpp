@@ -20,7 +20,8 @@ constexpr UINT_PTR kRedrawTimer = 1;
 // One window class per loaded module: the name carries the module handle, so two
 // modules of ours in one host never share a class (and its procedure address).
 // Windows does not unregister a DLL's classes when it unloads, so the class goes
-// with the last window.
+// with the last window, and a class left behind by an earlier load of the module
+// (at the same address, so under the same name) is replaced before use.
 int open_windows = 0;
 
 std::wstring ClassName(HINSTANCE instance) {
@@ -50,6 +51,7 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
   HINSTANCE instance = win::ModuleInstance();
   const std::wstring class_name = ClassName(instance);
   if (open_windows == 0) {
+    UnregisterClassW(class_name.c_str(), instance);
     WNDCLASSEXW window_class{};
     window_class.cbSize = sizeof(window_class);
     window_class.style = CS_DBLCLKS;
@@ -57,8 +59,7 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
     window_class.lpszClassName = class_name.c_str();
-    if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-      return false;
+    if (RegisterClassExW(&window_class) == 0) return false;
   }
   graphics_ = &graphics;
   HWND window = CreateWindowExW(0, class_name.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
@@ -71,22 +72,21 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
     return false;
   }
   window_ = window;
-  ++open_windows;
   SetTimer(window_, kRedrawTimer, static_cast<UINT>(1000 / graphics.FramesPerSecond()), nullptr);
   return true;
 }
 
 void Win32EditorWindow::Close() {
-  if (window_ == nullptr) return;
-  HWND window = window_;
-  window_ = nullptr;
-  KillTimer(window, kRedrawTimer);
-  if (captured_) ReleaseCapture();
-  captured_ = false;
-  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-  DestroyWindow(window);
+  if (window_ != nullptr) {
+    HWND window = window_;
+    KillTimer(window, kRedrawTimer);
+    if (captured_) ReleaseCapture();
+    captured_ = false;
+    DestroyWindow(window);  // WM_NCDESTROY forgets the window
+    window_ = nullptr;
+  }
   graphics_ = nullptr;
-  if (--open_windows == 0) {
+  if (open_windows == 0) {
     HINSTANCE instance = win::ModuleInstance();
     UnregisterClassW(ClassName(instance).c_str(), instance);
   }
@@ -130,8 +130,19 @@ LRESULT CALLBACK Win32EditorWindow::Procedure(HWND window, UINT message, WPARAM 
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA,
                       reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    ++open_windows;
   }
   auto* self = reinterpret_cast<Win32EditorWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (message == WM_NCDESTROY) {
+    // Also when the host destroys its window (and so ours) before closing the editor.
+    --open_windows;
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (self != nullptr && self->window_ == window) {
+      self->window_ = nullptr;
+      self->captured_ = false;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+  }
   if (self == nullptr || self->graphics_ == nullptr)
     return DefWindowProcW(window, message, wparam, lparam);
   if (self->window_ == nullptr) self->window_ = window;  // messages sent during creation
