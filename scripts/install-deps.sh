@@ -3,6 +3,8 @@
 # Idempotent and non-interactive: packages already present are not fetched again.
 #   scripts/install-deps.sh            build and test dependencies
 #   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, xvfb)
+#   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
+# Flags combine.
 set -euo pipefail
 
 packages=(
@@ -16,9 +18,14 @@ packages=(
   clang libclang-rt-14-dev
   locales
 )
-if [[ "${1:-}" == "--hosts" ]]; then
-  packages+=(ardour xvfb x11-apps xauth)
-fi
+for flag in "$@"; do
+  case "$flag" in
+    --hosts) packages+=(ardour xvfb x11-apps xauth) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
+                          xvfb xauth) ;;
+    *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -3,11 +3,12 @@
 #   1. the whole suite (unit tests, module tests, real-host checks) in an optimised build;
 #   2. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the concurrency tests under ThreadSanitizer;
-#   4. every fuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer) for a bounded time.
+#   4. every fuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer) for a bounded time;
+#   5. the Windows modules, cross-built with mingw-w64, checked under Wine (scripts/windows.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh --hosts
+bash scripts/install-deps.sh --hosts --windows
 
 jobs=$(nproc)
 build=${BRINDLE_BUILD_ROOT:-$root/build}
@@ -15,9 +16,11 @@ logs=$(mktemp -d)
 passed=0
 failed=0
 
+phase() { echo "== $1 (at $SECONDS s)"; }
+
 run_ctest() { # name, build dir, ctest args...
   local name=$1 dir=$2; shift 2
-  echo "== $name"
+  phase "$name"
   local rc=0
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 600 "$@" 2>&1 | tee "$logs/$name.log" || rc=$?
   local line total bad
@@ -29,21 +32,21 @@ run_ctest() { # name, build dir, ctest args...
   if [[ $rc -ne 0 && $bad -eq 0 ]]; then failed=$((failed + 1)); fi
 }
 
-echo "== build: optimised"
+phase "build: optimised"
 scripts/build.sh "$build/release"
 run_ctest release "$build/release"
 
-echo "== build: address and undefined-behaviour sanitizers"
+phase "build: address and undefined-behaviour sanitizers"
 scripts/build.sh "$build/asan" -DBRINDLE_SANITIZE=address,undefined -DBRINDLE_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_ctest asan "$build/asan" -LE 'no-sanitizer'
 
-echo "== build: thread sanitizer (concurrency tests)"
+phase "build: thread sanitizer (concurrency tests)"
 scripts/build.sh "$build/tsan" -DBRINDLE_SANITIZE=thread -DBRINDLE_BUILD_BENCH=OFF -- concurrency_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   run_ctest tsan "$build/tsan" -L concurrency
 
-echo "== fuzzers: clang, address and undefined-behaviour sanitizers"
+phase "fuzzers: clang, address and undefined-behaviour sanitizers"
 fuzz_seconds=${BRINDLE_FUZZ_SECONDS:-20}
 if tests/fuzz/run.sh "$build/fuzz" "$fuzz_seconds"; then
   passed=$((passed + 1))
@@ -51,6 +54,14 @@ else
   failed=$((failed + 1))
 fi
 
+phase "windows: cross build, checks under Wine"
+if BRINDLE_WIN_BUILD="$build/windows" bash scripts/windows.sh --no-install; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+
 echo
+echo "All stages done in $SECONDS s"
 echo "$passed passed, $failed failed"
 [[ $failed -eq 0 ]]

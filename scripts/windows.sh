@@ -29,21 +29,9 @@ done
 started=$(date +%s)
 stamp() { echo "windows.sh: $1 after $(( $(date +%s) - started )) s"; }
 
-# ---- packages (the same list as scripts/install-deps.sh --windows) ----
+# ---- packages ----
 if ((install)); then
-  packages=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64
-            googletest libboost-dev xvfb xauth)
-  missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    sudo_cmd=()
-    [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  fi
+  bash "$root/scripts/install-deps.sh" --windows
   stamp "packages ready"
 fi
 build_started=$(date +%s)
