@@ -47,8 +47,6 @@ std::string Lane(const PlotTrace& trace, int top, double peak, int64_t total_fra
   svg += "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + Number(center) + "\" x2=\"" +
          std::to_string(kLeft + kPlotWidth) + "\" y2=\"" + Number(center) +
          "\" stroke=\"#bbbbbb\" stroke-width=\"0.5\"/>\n";
-  svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(center + 4) +
-         "\" text-anchor=\"end\" font-size=\"13\">" + EscapeXml(trace.label) + "</text>\n";
   // The common amplitude scale, at the top and bottom of the lane.
   svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + 12) +
          "\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">+" + Amplitude(peak) +
@@ -74,6 +72,11 @@ std::string Lane(const PlotTrace& trace, int top, double peak, int64_t total_fra
     svg += "<path d=\"" + outline + " Z\" fill=\"" + trace.color + "\" stroke=\"" +
            trace.color + "\" stroke-width=\"0.8\" stroke-linejoin=\"round\"/>\n";
   }
+  // The lane's name inside its top-left corner: names of any length fit there,
+  // and a halo keeps it readable over the band.
+  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + Number(top + 18) +
+         "\" text-anchor=\"start\" font-size=\"13\" stroke=\"#f6f6f6\" stroke-width=\"3\"" +
+         " paint-order=\"stroke\">" + EscapeXml(trace.label) + "</text>\n";
   svg += "</g>\n";
   return svg;
 }
