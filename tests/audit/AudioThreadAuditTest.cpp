@@ -98,16 +98,18 @@ int ThreadCount() {
   return count;
 }
 
-// Whether every thread but `busy` (the spinning audio thread) and the caller is
-// asleep, i.e. no gain-table rebuild is computing.
-bool OthersAsleep(pid_t busy) {
-  const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
+
+// Whether every thread but `busy` (the spinning audio thread, and any other thread
+// known to spin) and the caller is asleep, i.e. no gain-table rebuild is computing.
+bool OthersAsleep(pid_t busy, pid_t also_busy = 0) {
+  const pid_t self = CurrentTid();
   bool asleep = true;
   if (DIR* dir = opendir("/proc/self/task")) {
     while (dirent* entry = readdir(dir)) {
       if (entry->d_name[0] == '.') continue;
       const pid_t tid = static_cast<pid_t>(std::atoi(entry->d_name));
-      if (tid == self || tid == busy) continue;
+      if (tid == self || tid == busy || tid == also_busy) continue;
       const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
       if (FILE* f = std::fopen(path.c_str(), "r")) {
         char line[512] = {};
@@ -200,31 +202,33 @@ TEST_P(Audit, AutomationOfTheTimeAndThresholdParametersAllocatesNothing) {
 
 TEST_P(Audit, ProcessingWhileTheGainTableRebuildsAllocatesNothingAndWaitsForNobody) {
   int overlapped = 0;
+  const pid_t main_thread = CurrentTid();  // yields while the audio thread works
   for (int round = 0; round < 6; ++round) {
     // The user-interface thread changes Slope, which starts a rebuild; then the
-    // audio thread processes while it runs.
+    // audio thread processes while it runs. A watcher looks for the rebuild
+    // computing: a thread running that is neither the audio thread nor this one.
     const std::vector<uint8_t> state = effect->SaveState();
     std::vector<uint8_t> changed = state;
     const size_t slope = GetParam() == Interface::kVst2 ? 8 + 48 : 48;
     const double value = 1.5 + round;
     std::memcpy(changed.data() + slope, &value, sizeof value);
     ASSERT_TRUE(effect->RestoreState(changed));
-    const int threads_before = ThreadCount();
     std::atomic<bool> done{false};
-    std::atomic<int> most_threads{0};
+    std::atomic<bool> saw_rebuild{false};
     std::thread watcher([&] {
       while (!done.load()) {
-        most_threads.store(std::max(most_threads.load(), ThreadCount()));
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (!OthersAsleep(audio.Tid(), main_thread)) saw_rebuild.store(true);
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
     const audit::Tally tally = audio.RunArmed([&] { Blocks(60, 512); });
     done.store(true);
     watcher.join();
     EXPECT_QUIET(tally, "blocks during a rebuild");
-    if (most_threads.load() > threads_before) ++overlapped;
+    if (saw_rebuild.load()) ++overlapped;
+    ASSERT_TRUE(WaitForIdleRebuilds(audio.Tid()));
   }
-  // At least one round must really have overlapped a rebuild's thread.
+  // At least one round must really have overlapped a rebuild.
   EXPECT_GT(overlapped, 0);
 }
 
