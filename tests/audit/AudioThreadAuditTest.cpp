@@ -25,19 +25,6 @@
 
 namespace torture {
 
-Counters& Count() {
-  static Counters counters;
-  return counters;
-}
-testhost::Vst2Module& Vst2() {
-  static testhost::Vst2Module module(BRINDLE_VST2_MODULE);
-  return module;
-}
-testhost::Vst3Module& Vst3() {
-  static testhost::Vst3Module module(BRINDLE_VST3_MODULE);
-  return module;
-}
-
 namespace {
 
 // A host's audio thread: runs one job at a time, armed for the audit.

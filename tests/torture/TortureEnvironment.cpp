@@ -1,4 +1,4 @@
-// The modules each torture process loads once, and the counts it prints at the end.
+// The counts each torture process prints at the end.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -6,21 +6,6 @@
 #include "tests/torture/TortureSupport.h"
 
 namespace torture {
-
-Counters& Count() {
-  static Counters counters;
-  return counters;
-}
-
-testhost::Vst2Module& Vst2() {
-  static testhost::Vst2Module module(BRINDLE_VST2_MODULE);
-  return module;
-}
-
-testhost::Vst3Module& Vst3() {
-  static testhost::Vst3Module module(BRINDLE_VST3_MODULE);
-  return module;
-}
 
 namespace {
 
