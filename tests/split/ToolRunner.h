@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,16 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
   chmod(capture.Path().c_str(), 0777);
   const std::string out_path = capture / "out";
   const std::string err_path = capture / "err";
+  // The unprivileged user may not reach the build tree (a checkout under a
+  // private folder): it runs a copy of the tool from the capture folder.
+  const bool drop_privileges = launch.unprivileged && geteuid() == 0;
+  std::string program = tool;
+  if (drop_privileges) {
+    program = capture / "brindle-split";
+    std::error_code copy_error;
+    std::filesystem::copy_file(tool, program, copy_error);
+    chmod(program.c_str(), 0755);
+  }
   const pid_t child = fork();
   if (child == 0) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
@@ -55,14 +66,14 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (launch.unprivileged && geteuid() == 0) {
+    if (drop_privileges) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
     }
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(tool.c_str()));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    execv(tool.c_str(), argv.data());
+    execv(program.c_str(), argv.data());
     _exit(127);
   }
   ToolResult result;
