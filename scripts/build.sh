@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one build tree.
 #   scripts/build.sh BUILD_DIR [extra cmake arguments...] [-- build targets...]
+# BRINDLE_JOBS sets the number of parallel compile jobs (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:?usage: build.sh BUILD_DIR [cmake args...] [-- targets...]}
@@ -13,7 +14,7 @@ while (($#)); do
 done
 cmake -S "$root" -B "$dir" "${cmake_args[@]}" >/dev/null
 if ((${#targets[@]})); then
-  cmake --build "$dir" -j"$(nproc)" --target "${targets[@]}"
+  cmake --build "$dir" -j"${BRINDLE_JOBS:-$(nproc)}" --target "${targets[@]}"
 else
-  cmake --build "$dir" -j"$(nproc)"
+  cmake --build "$dir" -j"${BRINDLE_JOBS:-$(nproc)}"
 fi

@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh --hosts --windows
 
-jobs=$(nproc)
+jobs=${BRINDLE_JOBS:-$(nproc)}
 build=${BRINDLE_BUILD_ROOT:-$root/build}
 logs=$(mktemp -d)
 passed=0

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 build=${1:-$root/build-fuzz}
 seconds=${2:-20}
-jobs=$(nproc)
+jobs=${BRINDLE_JOBS:-$(nproc)}
 (( jobs > 8 )) && jobs=8
 
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
