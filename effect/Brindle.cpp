@@ -27,6 +27,7 @@ Brindle::Brindle()
     const BrindleParameterDefinition& p = kBrindleParameters[i];
     plug::PlugParameter* parameter = ParameterAt(i);
     parameter->DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.label);
+    parameter->SetIdentity(p.id, p.symbol);
     if (p.shape_exponent != 1.0) parameter->SetShapeExponent(p.shape_exponent);
   }
 

@@ -49,6 +49,9 @@ IPlugBase::IPlugBase(const PluginDescription& description)
       input_connected_(static_cast<size_t>(channels_.MaxInputs()), true),
       output_connected_(static_cast<size_t>(channels_.MaxOutputs()), true),
       editor_gesture_open_(parameters_.size(), false) {
+  for (size_t i = 0; i < parameters_.size(); ++i) {
+    parameters_[i].SetIdentity(static_cast<std::uint32_t>(i), "");
+  }
   BuildScratch(kInitialBlockSize);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,12 @@ class PlugParameter {
   void SetShapeExponent(double exponent);
   void SetNegatedDisplay(bool negated) { negated_display_ = negated; }
   void SetCanAutomate(bool can_automate) { can_automate_ = can_automate; }
+  // The stable identity hosts address the parameter by (defaults to its index) and
+  // its machine-readable symbol (letters, digits and '_', not starting with a digit).
+  void SetIdentity(std::uint32_t id, const char* symbol) {
+    id_ = id;
+    symbol_ = symbol ? symbol : "";
+  }
 
   double CurrentValue() const { return value_; }
   // Stores a plain value clamped into [minimum, maximum]; a value that is not a
@@ -62,6 +69,8 @@ class PlugParameter {
   Type GetType() const { return type_; }
   const std::string& Name() const { return name_; }
   const std::string& Label() const { return label_; }
+  std::uint32_t Id() const { return id_; }
+  const std::string& Symbol() const { return symbol_; }
   double Minimum() const { return minimum_; }
   double Maximum() const { return maximum_; }
   double Step() const { return step_; }
@@ -87,6 +96,8 @@ class PlugParameter {
   int precision_ = 0;
   std::string name_;
   std::string label_;
+  std::uint32_t id_ = 0;
+  std::string symbol_;
   bool negated_display_ = false;
   bool can_automate_ = true;
   std::vector<DisplayText> display_texts_;

@@ -41,6 +41,17 @@ TEST(BrindleConstruction, ParametersAtTheirDefaults) {
   }
 }
 
+// Hosts store these in projects: they never change.
+TEST(BrindleConstruction, ParameterIdentitiesArePinned) {
+  Brindle effect;
+  const char* const symbols[] = {"power",         "attack",    "attack_ratio", "release",
+                                 "release_ratio", "threshold", "slope",        "softness"};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(effect.ParameterAt(i)->Id(), static_cast<std::uint32_t>(i));
+    EXPECT_EQ(effect.ParameterAt(i)->Symbol(), symbols[i]);
+  }
+}
+
 TEST(BrindleConstruction, PresetsNamedAndFilled) {
   Brindle effect;
   ASSERT_EQ(effect.PresetCount(), 2);
