@@ -4,6 +4,11 @@
 #   scripts/windows.sh              install what is missing, build, run the checks
 #   scripts/windows.sh --no-install skip the package step (everything already there)
 #   scripts/windows.sh --build-only build brindle_vst2.dll and Brindle.vst3, run nothing
+#   scripts/windows.sh --modules=DIR
+#                                   the checks that load modules (their images, the VST2 and
+#                                   VST3 suites, the editor), on the modules in DIR instead of
+#                                   the built ones: brindle_vst2.dll and Brindle.vst3 as a
+#                                   user unpacks them from the Windows archive
 #
 # Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
 #   build-win/host/vst2/brindle_vst2.dll
@@ -18,10 +23,12 @@ jobs=${BRINDLE_JOBS:-$(nproc)}
 ((jobs > 8)) && jobs=8
 install=1
 run=1
+modules_from=""
 for arg in "$@"; do
   case "$arg" in
     --no-install) install=0 ;;
     --build-only) run=0 ;;
+    --modules=*) modules_from=$(cd "${arg#--modules=}" && pwd) ;;
     *) echo "unknown option: $arg" >&2; exit 2 ;;
   esac
 done
@@ -107,6 +114,13 @@ run_program() {  # run_program <dir/program> [display]
 wineserver=$(dirname "$wine")/wineserver
 "$wine" wineboot -i >/dev/null 2>&1 || true
 "$wineserver" -w 2>/dev/null || true
+if [[ -n $modules_from ]]; then
+  # The test hosts load these copies in place of the built modules.
+  export BRINDLE_TEST_VST2_MODULE=$modules_from/brindle_vst2.dll
+  export BRINDLE_TEST_VST3_BUNDLE=$modules_from/Brindle.vst3
+  echo "== modules from $modules_from"
+fi
+module_checks=" windows_module_image_tests vst2_module_tests vst3_module_tests "
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests tests/framework/framework_concurrency_tests \
@@ -114,6 +128,7 @@ for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/windows/windows_module_image_tests tests/windows/windows_vst3_abi_tests \
                tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests; do
+  [[ -n $modules_from && $module_checks != *" $(basename "$program") "* ]] && continue
   run_program "$program"
 done
 stamp "headless checks done"

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace vst2test {
@@ -40,7 +41,11 @@ vst2::EntryProc Vst2Module::Entry(const char* name) const {
 Vst2Module& BrindleModule() {
   // Kept loaded until the process ends, so that sanitizer reports can still
   // name the module's code (unloading has a test of its own).
-  static Vst2Module* module = new Vst2Module(BRINDLE_VST2_MODULE);
+  // BRINDLE_TEST_VST2_MODULE names another copy, such as the one unpacked from
+  // the Windows archive (scripts/windows.sh --modules).
+  const char* other = std::getenv("BRINDLE_TEST_VST2_MODULE");
+  static Vst2Module* module =
+      new Vst2Module(other != nullptr && *other != '\0' ? other : BRINDLE_VST2_MODULE);
   return *module;
 }
 

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,17 +17,30 @@ namespace {
 
 struct BuiltModule {
   const char* label;
-  const char* path;
+  std::string path;
   std::set<std::string> exports;
 };
+
+// The built module, or the copy BRINDLE_TEST_VST2_MODULE or BRINDLE_TEST_VST3_BUNDLE
+// names (the one unpacked from the Windows archive, scripts/windows.sh --modules).
+[[maybe_unused]] std::string UnderTest(const char* variable, const char* built,
+                                       const char* inside_bundle) {
+  const char* other = std::getenv(variable);
+  if (other == nullptr || *other == '\0') return built;
+  return std::string(other) + inside_bundle;
+}
 
 std::vector<BuiltModule> BuiltModules() {
   std::vector<BuiltModule> modules;
 #ifdef BRINDLE_VST2_MODULE
-  modules.push_back({"vst2", BRINDLE_VST2_MODULE, {"VSTPluginMain", "main"}});
+  modules.push_back({"vst2", UnderTest("BRINDLE_TEST_VST2_MODULE", BRINDLE_VST2_MODULE, ""),
+                     {"VSTPluginMain", "main"}});
 #endif
 #ifdef BRINDLE_VST3_MODULE
-  modules.push_back({"vst3", BRINDLE_VST3_MODULE, {"GetPluginFactory", "InitDll", "ExitDll"}});
+  modules.push_back({"vst3",
+                     UnderTest("BRINDLE_TEST_VST3_BUNDLE", BRINDLE_VST3_MODULE,
+                               "/Contents/x86_64-win/Brindle.vst3"),
+                     {"GetPluginFactory", "InitDll", "ExitDll"}});
 #endif
   return modules;
 }
@@ -34,7 +48,7 @@ std::vector<BuiltModule> BuiltModules() {
 class ModuleImage : public ::testing::TestWithParam<BuiltModule> {
  protected:
   void SetUp() override {
-    module_ = dlopen(GetParam().path, RTLD_LOCAL | RTLD_NOW);
+    module_ = dlopen(GetParam().path.c_str(), RTLD_LOCAL | RTLD_NOW);
     ASSERT_NE(module_, nullptr) << dlerror();
   }
   void TearDown() override {

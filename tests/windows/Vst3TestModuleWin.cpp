@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "tests/vst3/Vst3TestModule.h"
 
 namespace vst3test {
@@ -11,7 +13,12 @@ namespace vst3test {
 using GetFactoryFunction = vst3::IPluginFactory* (BRINDLE_VST3_API*)();
 using DllFunction = bool (*)();
 
-std::string Vst3TestModule::BuiltBundle() { return BRINDLE_VST3_BUNDLE; }
+// BRINDLE_TEST_VST3_BUNDLE names another copy, such as the one unpacked from the
+// Windows archive (scripts/windows.sh --modules).
+std::string Vst3TestModule::BuiltBundle() {
+  const char* other = std::getenv("BRINDLE_TEST_VST3_BUNDLE");
+  return other != nullptr && *other != '\0' ? other : BRINDLE_VST3_BUNDLE;
+}
 
 std::string Vst3TestModule::BinaryInside(const std::string& bundle_path) {
   std::string name = bundle_path;
