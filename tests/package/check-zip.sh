@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Checks the Windows archive the way a user meets it: it holds exactly the
+# modules and the text saying where each goes, in one folder, stripped; and,
+# unpacked, its modules pass the Windows checks under Wine (scripts/windows.sh
+# --modules, with the test programs of the cross build it was made from).
+#   tests/package/check-zip.sh Brindle-VERSION-win64.zip WINDOWS_BUILD
+# The CLAP module is required once WINDOWS_BUILD builds one (install component
+# clap); until then its absence is reported as SKIPPED, loudly.
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+zip=$(realpath "${1:?usage: check-zip.sh ZIP WINDOWS_BUILD}")
+win=$(realpath "${2:?usage: check-zip.sh ZIP WINDOWS_BUILD}")
+top=$(basename "$zip" .zip)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+passed=0
+failed=0
+skipped=()
+
+pass() { echo "ok      $1"; passed=$((passed + 1)); }
+fail() { echo "FAILED  $1"; failed=$((failed + 1)); [[ -n ${2:-} ]] && echo "$2" | sed 's/^/        /'; }
+
+echo "== archive: $(basename "$zip")"
+expected=("$top/INSTALL.txt" "$top/brindle_vst2.dll" "$top/Brindle.vst3/Contents/x86_64-win/Brindle.vst3")
+if grep -qs 'CMAKE_INSTALL_COMPONENT STREQUAL "clap"' -r "$win" --include=cmake_install.cmake; then
+  expected+=("$top/Brindle.clap")
+else
+  echo "SKIPPED Brindle.clap in the archive -- the Windows build has no CLAP module (install component clap) yet"
+  skipped+=("Brindle.clap in the archive and under Wine (the Windows build has no CLAP module yet)")
+fi
+
+# Exactly the listed files; a VST3 bundle may also carry Contents/Resources.
+unzip -Z1 "$zip" | grep -v '/$' | LC_ALL=C sort >"$work/entries"
+printf '%s\n' "${expected[@]}" | LC_ALL=C sort >"$work/expected"
+extra=$(grep -v -x -F -f "$work/expected" "$work/entries" | grep -v "^$top/Brindle.vst3/Contents/Resources/")
+missing=$(grep -v -x -F -f "$work/entries" "$work/expected")
+if [[ -z $extra && -z $missing ]]; then
+  pass "the archive holds exactly: $(sed "s|^$top/||" "$work/entries" | tr '\n' ' ')"
+else
+  fail "the archive holds exactly the listed files" "missing: ${missing:-none}
+extra: ${extra:-none}"
+fi
+
+unzip -q "$zip" -d "$work/unpacked" || fail "unzip $(basename "$zip")"
+folder=$work/unpacked/$top
+for module in brindle_vst2.dll Brindle.vst3/Contents/x86_64-win/Brindle.vst3 Brindle.clap; do
+  [[ -f $folder/$module ]] || continue
+  kind=$(file -b "$folder/$module")
+  if [[ $kind == PE32+*x86-64* ]] && ! x86_64-w64-mingw32-objdump -h "$folder/$module" | grep -q '\.debug_'; then
+    pass "$module is a stripped 64-bit Windows DLL"
+  else
+    fail "$module is a stripped 64-bit Windows DLL" "$kind"
+  fi
+done
+text=$folder/INSTALL.txt
+names_ok=1
+for name in "${expected[@]}"; do
+  name=${name#"$top/"}
+  name=${name%%/*}
+  [[ $name == INSTALL.txt ]] && continue
+  grep -q "^$name" "$text" 2>/dev/null || names_ok=0
+done
+if ((names_ok)) && [[ $(grep -c $'\r$' "$text") -eq $(wc -l <"$text") ]]; then
+  pass "INSTALL.txt says where each module goes, with Windows line ends"
+else
+  fail "INSTALL.txt says where each module goes, with Windows line ends"
+fi
+
+# The modules as unpacked, under Wine.
+if BRINDLE_WIN_BUILD="$win" bash "$root/scripts/windows.sh" --no-install --modules="$folder" >"$work/wine.log" 2>&1; then
+  pass "the unpacked modules pass the Windows checks under Wine ($(grep '^windows: ' "$work/wine.log"))"
+else
+  fail "the unpacked modules pass the Windows checks under Wine" "$(tail -n 40 "$work/wine.log")"
+fi
+
+echo "archive: $passed passed, $failed failed, ${#skipped[@]} skipped"
+if ((${#skipped[@]})); then
+  echo "!! SKIPPED, not checked: a part this build does not make yet"
+  printf '!!   %s\n' "${skipped[@]}"
+fi
+((failed == 0))
