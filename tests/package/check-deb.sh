@@ -14,17 +14,8 @@ tree=${2:?usage: check-deb.sh DEB RELEASE_TREE}
 version=$(dpkg-deb -f "$deb" Version)
 components=$(sed -n 's/^set(CPACK_COMPONENTS_ALL "\(.*\)")$/\1/p' "$tree/CPackConfig.cmake" | tr ';' ' ')
 work=$(mktemp -d)
-passed=0
-failed=0
-skipped=()
-failures=()
-
-pass() { echo "ok      $1"; passed=$((passed + 1)); }
-fail() { echo "FAILED  $1"; failed=$((failed + 1)); failures+=("$1"); [[ -n ${2:-} ]] && echo "$2" | sed 's/^/        /'; }
-skip() {
-  echo "SKIPPED $1 -- $2"
-  skipped+=("$1 ($2)")
-}
+# shellcheck source=tests/package/report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 builds() { [[ " $components " == *" $1 "* ]]; }
 in_package() { dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "./$1"; }
 
@@ -94,7 +85,10 @@ fi
 dpkg-query -L brindle 2>/dev/null >"$work/files"
 
 # ---- the real hosts, each on its standard folder ----
-ardour_dir=$(dirname "$(ls /usr/lib/ardour*/ardour-vst-scanner 2>/dev/null | head -n1)")
+ardour_dir=/usr/lib/ardour7
+for folder in /usr/lib/ardour*; do
+  [[ -x $folder/ardour-vst-scanner ]] && ardour_dir=$folder
+done
 ardour_scan() {  # ardour_scan SCANNER MODULE EXTENSION: the cache entry it writes
   local home=$work/ardour-$1
   mkdir -p "$home"
@@ -191,9 +185,4 @@ else
   fail "dpkg -r brindle" "$(cat "$work/remove.log")"
 fi
 
-echo "package: $passed passed, $failed failed, ${#skipped[@]} skipped"
-if ((${#skipped[@]})); then
-  echo "!! SKIPPED, not checked: a part this tree does not build yet"
-  printf '!!   %s\n' "${skipped[@]}"
-fi
-((failed == 0))
+summary package

@@ -13,20 +13,15 @@ win=$(realpath "${2:?usage: check-zip.sh ZIP WINDOWS_BUILD}")
 top=$(basename "$zip" .zip)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failed=0
-skipped=()
-
-pass() { echo "ok      $1"; passed=$((passed + 1)); }
-fail() { echo "FAILED  $1"; failed=$((failed + 1)); [[ -n ${2:-} ]] && echo "$2" | sed 's/^/        /'; }
+# shellcheck source=tests/package/report.sh
+source "$root/tests/package/report.sh"
 
 echo "== archive: $(basename "$zip")"
 expected=("$top/INSTALL.txt" "$top/brindle_vst2.dll" "$top/Brindle.vst3/Contents/x86_64-win/Brindle.vst3")
 if grep -qs 'CMAKE_INSTALL_COMPONENT STREQUAL "clap"' -r "$win" --include=cmake_install.cmake; then
   expected+=("$top/Brindle.clap")
 else
-  echo "SKIPPED Brindle.clap in the archive -- the Windows build has no CLAP module (install component clap) yet"
-  skipped+=("Brindle.clap in the archive and under Wine (the Windows build has no CLAP module yet)")
+  skip "Brindle.clap in the archive" "the Windows build has no CLAP module (install component clap) yet"
 fi
 
 # Exactly the listed files; a VST3 bundle may also carry Contents/Resources.
@@ -73,9 +68,4 @@ else
   fail "the unpacked modules pass the Windows checks under Wine" "$(tail -n 40 "$work/wine.log")"
 fi
 
-echo "archive: $passed passed, $failed failed, ${#skipped[@]} skipped"
-if ((${#skipped[@]})); then
-  echo "!! SKIPPED, not checked: a part this build does not make yet"
-  printf '!!   %s\n' "${skipped[@]}"
-fi
-((failed == 0))
+summary archive
