@@ -67,7 +67,7 @@ This package holds the effect as a VST2 module (/usr/lib/vst), a VST3 bundle
 command-line splitter brindle-split, which writes the two stems of audio files.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_BRINDLE_STRIP "${CMAKE_STRIP}")
-set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebStripNotes.cmake")
+set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebStageTidy.cmake")
 set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebDropLdconfig.cmake")
 # Directories the install makes are 0755 whatever the umask of the build.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -17,7 +17,7 @@ work=$(mktemp -d)
 # shellcheck source=tests/package/report.sh
 source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 builds() { [[ " $components " == *" $1 "* ]]; }
-in_package() { dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "./$1"; }
+in_package() { dpkg-deb -c "$deb" | awk '{print $6}' | grep -qx "./$1"; }  # PATH: a grep pattern
 
 sudo_cmd=()
 [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
@@ -144,14 +144,14 @@ elif grep -q 'unknown option --version' <<<"$answer"; then
 else
   fail "brindle-split --version prints $version" "$answer"
 fi
-if in_package usr/share/man/man1/brindle-split.1.gz; then
+if in_package 'usr/share/man/man1/brindle-split\.1.*'; then
   if page=$(env -i PATH=/usr/bin:/bin man -w brindle-split 2>&1) && [[ $page == /usr/share/man/man1/brindle-split.1.gz ]]; then
     pass "man -w brindle-split finds $page"
   else
     fail "man -w brindle-split finds /usr/share/man/man1/brindle-split.1.gz" "$page"
   fi
 else
-  skip "man -w brindle-split" "the package has no /usr/share/man/man1/brindle-split.1.gz yet"
+  skip "man -w brindle-split" "the package has no /usr/share/man/man1/brindle-split.1 yet"
 fi
 completion=usr/share/bash-completion/completions/brindle-split
 if in_package "$completion"; then
