@@ -4,11 +4,13 @@
 #   2. the suite again under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. the concurrency tests under ThreadSanitizer;
 #   4. every fuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer) for a bounded time;
-#   5. the Windows modules, cross-built with mingw-w64, checked under Wine (scripts/windows.sh).
+#   5. the Windows modules, cross-built with mingw-w64, checked under Wine (scripts/windows.sh);
+#   6. the packages, made and checked (scripts/package.sh --check): the .deb from a release
+#      tree of its own, the Windows archive from stage 5's build.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh --hosts --windows
+bash scripts/install-deps.sh --hosts --windows --package
 
 jobs=${BRINDLE_JOBS:-$(nproc)}
 build=${BRINDLE_BUILD_ROOT:-$root/build}
@@ -56,6 +58,13 @@ fi
 
 phase "windows: cross build, checks under Wine"
 if BRINDLE_WIN_BUILD="$build/windows" bash scripts/windows.sh --no-install; then
+  passed=$((passed + 1))
+else
+  failed=$((failed + 1))
+fi
+
+phase "packages: the Debian package and the Windows archive, checked"
+if BRINDLE_BUILD_ROOT="$build" BRINDLE_WIN_BUILD="$build/windows" bash scripts/package.sh --no-install --check; then
   passed=$((passed + 1))
 else
   failed=$((failed + 1))
