@@ -57,7 +57,8 @@ if [[ -z $win ]]; then
 fi
 BRINDLE_WIN_BUILD="$win" bash scripts/windows.sh --no-install --build-only
 # The CLAP module too, where the tree has one and windows.sh does not build it.
-if cmake --build "$win" --target help | grep -qw brindle_clap; then
+targets=$(cmake --build "$win" --target help)
+if grep -qw brindle_clap <<<"$targets"; then
   cmake --build "$win" -j"${BRINDLE_JOBS:-$(nproc)}" --target brindle_clap
 fi
 stage=$(mktemp -d)
