@@ -18,17 +18,24 @@ foreach(component IN LISTS brindle_shipped_components)
   endif()
 endforeach()
 
-# Who makes it: the vendor and contact the modules tell hosts.
+# Who makes it: the vendor and contact the modules tell hosts, read from where
+# they are defined. Should that code change shape, the tree still builds, but it
+# has no package configuration and scripts/package.sh stops.
 function(brindle_read_identity variable file pattern)
   file(STRINGS "${PROJECT_SOURCE_DIR}/${file}" lines REGEX "${pattern}")
-  if(NOT lines MATCHES "${pattern}")
-    message(FATAL_ERROR "packaging: no line matching '${pattern}' in ${file}")
+  if(lines MATCHES "${pattern}")
+    set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    message(WARNING "packaging: no line matching '${pattern}' in ${file}; no package configuration")
+    set(${variable} "" PARENT_SCOPE)
   endif()
-  set(${variable} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 brindle_read_identity(brindle_vendor effect/BrindleDescription.h "\"([^\"]+)\",[ ]*// manufacturer name")
 brindle_read_identity(brindle_contact host/vst3/Vst3Identity.h "kFactoryEmail = \"([^\"]+)\"")
 brindle_read_identity(brindle_homepage host/vst3/Vst3Identity.h "kFactoryUrl = \"([^\"]+)\"")
+if(NOT brindle_vendor OR NOT brindle_contact OR NOT brindle_homepage)
+  return()
+endif()
 
 # Debian policy: the copyright file and, for a package whose upstream is its
 # packager, the changelog as changelog.gz (gzip -9, no name or time inside, so

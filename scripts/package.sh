@@ -42,8 +42,8 @@ flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
 CFLAGS="$(flags CFLAGS) $(flags CPPFLAGS)" CXXFLAGS="$(flags CXXFLAGS) $(flags CPPFLAGS)" \
   LDFLAGS="$(flags LDFLAGS)" \
   scripts/build.sh "$tree" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BUILD_TESTS=OFF -DBRINDLE_BUILD_BENCH=OFF
+[[ -f $tree/CPackConfig.cmake ]] || { echo "package.sh: $tree has no package configuration (see its configure warnings)" >&2; exit 1; }
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$tree/CPackConfig.cmake")
-[[ -n $version ]] || { echo "package.sh: no version in $tree/CPackConfig.cmake" >&2; exit 1; }
 (cd "$tree" && cpack -G DEB -B "$tree/cpack" >/dev/null)
 deb=brindle_${version}_$(dpkg --print-architecture).deb
 cp "$tree/cpack/$deb" "$out/$deb"
@@ -77,16 +77,17 @@ take() {  # take NAME: the installed file or bundle called NAME, into the archiv
   fi
   cp -R "$found" "$folder/"
 }
-take brindle_vst2.dll
-take Brindle.vst3
+for module in brindle_vst2.dll Brindle.vst3; do
+  take "$module" || { echo "package.sh: the Windows build installs no $module" >&2; exit 1; }
+done
 if ! take Brindle.clap; then
   echo "package.sh: WARNING: the Windows build has no CLAP module; $zip_name.zip goes without Brindle.clap" >&2
 fi
 # Notepad's line ends.
 sed -e "s/@BRINDLE_VERSION@/$version/" -e 's/$/\r/' packaging/windows/INSTALL.txt >"$folder/INSTALL.txt"
-# The same inputs give the same archive: fixed times (the last commit's), sorted
-# entries, no extra attributes.
-epoch=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+# The same inputs give the same archive: fixed times (SOURCE_DATE_EPOCH, else the
+# last commit's), sorted entries, no extra attributes.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 find "$folder" -exec touch -h -d "@$epoch" {} +
 rm -f "$out/$zip_name.zip"
 (cd "$stage/zip" && find "$zip_name" | LC_ALL=C sort | TZ=UTC zip -X -q "$out/$zip_name.zip" -@)
