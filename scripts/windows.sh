@@ -120,7 +120,8 @@ if [[ -n $modules_from ]]; then
   export BRINDLE_TEST_VST3_BUNDLE=$modules_from/Brindle.vst3
   echo "== modules from $modules_from"
 fi
-module_checks=" windows_module_image_tests vst2_module_tests vst3_module_tests "
+# With --modules, only the programs that load the modules run.
+module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests "
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests tests/framework/framework_concurrency_tests \
