@@ -68,4 +68,21 @@ else
   fail "the unpacked modules pass the Windows checks under Wine" "$(tail -n 40 "$work/wine.log")"
 fi
 
+# ... and they were the ones loaded: on an empty folder every program that ran fails
+# (a test host that ignored the folder would load the built modules and pass).
+mkdir -p "$work/empty"
+BRINDLE_WIN_BUILD="$win" bash "$root/scripts/windows.sh" --no-install --modules="$work/empty" >"$work/canary.log" 2>&1
+ran=$(sed -n 's/^== \([a-z0-9_]*_tests\)$/\1/p' "$work/canary.log")
+refused=$(sed -n 's/^failed: //p' "$work/canary.log")
+loaded_built=()
+for program in $ran; do
+  [[ " $refused " == *" $program "* ]] || loaded_built+=("$program")
+done
+if [[ -n $ran ]] && ((${#loaded_built[@]} == 0)); then
+  pass "the Windows checks load the modules from the folder they are given"
+else
+  fail "the Windows checks load the modules from the folder they are given" \
+    "passed without modules: ${loaded_built[*]:-(no program ran)}"
+fi
+
 summary archive
