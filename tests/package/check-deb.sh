@@ -112,11 +112,15 @@ else
 fi
 
 if builds lv2; then
-  # lilv's default path: ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2.
-  if env -u LV2_PATH HOME="$work" lv2ls | grep -qx 'urn:dunmarsh:brindle'; then
-    pass "lv2ls lists urn:dunmarsh:brindle from /usr/lib/lv2"
+  # lilv's default path: ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2; lv2info names
+  # the bundle it found the plug-in in.
+  listed=$(env -u LV2_PATH HOME="$work" lv2ls 2>&1)
+  info=$(env -u LV2_PATH HOME="$work" lv2info urn:dunmarsh:brindle 2>&1)
+  if grep -qx 'urn:dunmarsh:brindle' <<<"$listed" && grep -q 'file:///usr/lib/lv2/Brindle.lv2/' <<<"$info"; then
+    pass "lv2ls lists urn:dunmarsh:brindle, from /usr/lib/lv2/Brindle.lv2"
   else
-    fail "lv2ls lists urn:dunmarsh:brindle from /usr/lib/lv2" "$(env -u LV2_PATH HOME="$work" lv2ls 2>&1)"
+    fail "lv2ls lists urn:dunmarsh:brindle, from /usr/lib/lv2/Brindle.lv2" "$listed
+$info"
   fi
 else
   skip "lv2ls lists urn:dunmarsh:brindle" "the tree builds no LV2 bundle (install component lv2) yet"
