@@ -81,9 +81,8 @@ TEST_F(SplitTool, SplitsAStereoFileIntoStemsBesideIt) {
   EXPECT_NE(result.out.find(folder_ / "take.sustain.wav"), std::string::npos) << result.out;
   EXPECT_EQ(folder_.List(),
             (std::vector<std::string>{"take.sustain.wav", "take.transient.wav", "take.wav"}));
-  // Each stem is rounded to 16 bits on its own: at most one step apart in sum.
-  ExpectStemsAddUp(input, folder_ / "take.transient.wav", folder_ / "take.sustain.wav",
-                   1.0 / 32768.0);
+  // Integer stems add up to the input exactly.
+  ExpectStemsAddUp(input, folder_ / "take.transient.wav", folder_ / "take.sustain.wav", 0.0);
 }
 
 TEST_F(SplitTool, TheTransientStemHoldsTheClicks) {
@@ -132,10 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SplitToolFormats,
     ::testing::Values(FormatCase{"f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1e-7},
                       FormatCase{"d.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1e-15},
-                      FormatCase{"w24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 1.0 / 8388608.0},
-                      FormatCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 1.0 / 32768.0},
-                      FormatCase{"f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 1.0 / 32768.0},
-                      FormatCase{"many.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 5, 1.0 / 32768.0},
+                      // Integer stems add up to the input sample for sample.
+                      FormatCase{"w8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 0.0},
+                      FormatCase{"w24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 0.0},
+                      FormatCase{"w32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 0.0},
+                      FormatCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 0.0},
+                      FormatCase{"a8.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 2, 0.0},
+                      FormatCase{"a24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 0.0},
+                      FormatCase{"f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 0.0},
+                      FormatCase{"many.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 5, 0.0},
                       // Each stem is encoded on its own by a lossy codec.
                       FormatCase{"v.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 0.1}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {

@@ -147,7 +147,9 @@ void Split(const SplitOptions& options) {
                        WantProgressBar(options.quiet, isatty(STDERR_FILENO) != 0, reader.Frames(),
                                        reader.SampleRate()),
                        reader.Frames(), reader.SampleRate());
+  const StemStorage storage(reader.Format());
   RenderTargets targets;
+  targets.storage = &storage;
   targets.input = &reader;
   targets.transient = &transient_writer;
   targets.sustain = &sustain_writer;

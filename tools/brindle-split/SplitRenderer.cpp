@@ -96,11 +96,22 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   StageFailure failure({&free_slots, &to_process, &to_write_transient, &to_write_sustain});
   std::atomic<int64_t> written{0};
   for (int i = 0; i < kSlots; ++i) free_slots.Push(i);
+  // Frames and non-finite samples by the reader, statistics by the processor
+  // (at the end, before the threads are joined).
+  RenderResult result;
 
   // Processing: every channel's own effect, the channels on parallel workers.
   std::thread processor([&] {
     try {
       ChannelWorkers workers(channels, DefaultThreadCount(channels));
+      const StemStorage storage = targets.storage ? *targets.storage : StemStorage(input.Format());
+      // Each channel's own, so that the workers share nothing.
+      std::vector<StemStatistics> statistics(static_cast<size_t>(channels));
+      const auto fit = [&](int channel, const double* in, double* transient, double* sustain,
+                           int64_t frames) {
+        storage.Fit(in, transient, sustain, frames);
+        statistics[static_cast<size_t>(channel)].Add(storage, in, transient, sustain, frames);
+      };
       std::vector<std::unique_ptr<ChannelSplitter>> splitters(static_cast<size_t>(channels));
       workers.Run([&](int channel) {
         splitters[static_cast<size_t>(channel)] =
@@ -110,6 +121,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         const int slot = to_process.Pop();
         if (slot == SlotQueue::kAborted) return;
         if (slot == SlotQueue::kEnd) {
+          for (const StemStatistics& channel : statistics) result.statistics.Merge(channel);
           to_write_transient.Push(SlotQueue::kEnd);
           to_write_sustain.Push(SlotQueue::kEnd);
           return;
@@ -124,10 +136,14 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
             for (int64_t i = 0; i < frames; ++i) in[i] = mixed[static_cast<size_t>(i * channels) + c];
             splitters[c]->Split(in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
                                 frames);
+            fit(channel, in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
+                frames);
           });
         } else {
           splitters[0]->Split(chunk.mixed_input.data(), chunk.mixed_transient.data(),
                               chunk.mixed_sustain.data(), frames);
+          fit(0, chunk.mixed_input.data(), chunk.mixed_transient.data(), chunk.mixed_sustain.data(),
+              frames);
         }
         chunk.writers_pending.store(2);
         to_write_transient.Push(slot);
@@ -168,7 +184,6 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
                              true);
 
   // Reading, on the calling thread.
-  RenderResult result;
   try {
     for (;;) {
       if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);

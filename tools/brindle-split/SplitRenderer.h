@@ -7,6 +7,7 @@
 #include "tools/brindle-split/EffectSettings.h"
 #include "tools/brindle-split/NonFiniteSamples.h"
 #include "tools/brindle-split/ProgressBar.h"
+#include "tools/brindle-split/StemSamples.h"
 #include "tools/brindle-split/WaveformSummary.h"
 
 namespace split {
@@ -16,6 +17,9 @@ struct RenderTargets {
   AudioReader* input = nullptr;
   AudioWriter* transient = nullptr;
   AudioWriter* sustain = nullptr;
+  // How the stem files store their samples (the writers' format); by default
+  // as the input does.
+  const StemStorage* storage = nullptr;
   // Optional: summaries for the plot, and progress.
   WaveformSummary* input_summary = nullptr;
   WaveformSummary* transient_summary = nullptr;
@@ -33,6 +37,7 @@ int64_t ChunkFramesFor(int block_frames, int channels);
 struct RenderResult {
   int64_t frames = 0;
   NonFiniteTally non_finite;  // input samples read as silence
+  StemStatistics statistics;  // of the stems as stored
 };
 
 // Streams the whole input through one ChannelSplitter per channel into the two
