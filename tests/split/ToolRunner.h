@@ -34,6 +34,8 @@ struct ToolLaunch {
   // Largest file the tool may write, in bytes (0: no limit); writes past it
   // fail as on a full disk.
   rlim_t file_size_limit = 0;
+  // Standard input comes from this file (empty: /dev/null).
+  std::string input_file;
 };
 
 // Runs the built tool with `args`, its output captured through files.
@@ -59,7 +61,8 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    const int null_input = open("/dev/null", O_RDONLY);
+    const int null_input =
+        open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
     dup2(null_input, STDIN_FILENO);
     if (launch.file_size_limit != 0) {
       signal(SIGXFSZ, SIG_IGN);

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "tools/brindle-split/SplitError.h"
+#include "tools/brindle-split/StatedFrames.h"
 
 namespace split {
 namespace {
@@ -56,35 +58,45 @@ bool CanWriteFormat(const SF_INFO& info) {
 }
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     throw SplitError("cannot open " + Quoted(path) + ": " + std::strerror(errno));
   }
   struct stat status {};
-  if (fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    throw SplitError(Quoted(path) + " is a folder, not an audio file");
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd);
+    throw SplitError(Quoted(path) +
+                     " is a folder, not an audio file (-r splits the audio files in folders)");
   }
-  file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  Open(fd, true);
+}
+
+AudioReader::AudioReader(int fd, const std::string& name) : path_(name) { Open(fd, false); }
+
+void AudioReader::Open(int fd, bool owns_descriptor) {
+  if (owns_descriptor) fd_ = fd;
+  file_ = sf_open_fd(fd, SFM_READ, &info_, SF_FALSE);
   if (file_ == nullptr) {
     const std::string reason = LibraryMessage(nullptr);
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    throw SplitError(Quoted(path) + " is not an audio file libsndfile can read (" + reason + ")");
+    throw SplitError(Quoted(path_) + " is not an audio file libsndfile can read (" + reason + ")");
   }
   if (info_.channels < 1 || info_.samplerate < 1) {
     sf_close(file_);
     file_ = nullptr;
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    throw SplitError(Quoted(path) + " states no channels or no sample rate");
+    throw SplitError(Quoted(path_) + " states no channels or no sample rate");
   }
   const double scale = RawFullScaleFor(info_.format);
   if (scale > 0.0) {
     sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
     inverse_scale_ = 1.0 / scale;
   }
+  // A stream of unknown length reports the largest count there is.
+  const int64_t header = info_.frames > 0 && info_.frames < SF_COUNT_MAX / 2 ? info_.frames : -1;
+  stated_frames_ = std::max(header, split::StatedFrames(fd, info_));
 }
 
 AudioReader::~AudioReader() {

@@ -94,7 +94,6 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
 
   SlotQueue free_slots, to_process, to_write_transient, to_write_sustain;
   StageFailure failure({&free_slots, &to_process, &to_write_transient, &to_write_sustain});
-  std::atomic<int64_t> written{0};
   for (int i = 0; i < kSlots; ++i) free_slots.Push(i);
   // Frames and non-finite samples by the reader, statistics by the processor
   // (at the end, before the threads are joined).
@@ -103,7 +102,9 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   // Processing: every channel's own effect, the channels on parallel workers.
   std::thread processor([&] {
     try {
-      ChannelWorkers workers(channels, DefaultThreadCount(channels));
+      ChannelWorkers workers(channels, targets.channel_threads > 0
+                                           ? std::min(channels, targets.channel_threads)
+                                           : DefaultThreadCount(channels));
       const StemStorage storage = targets.storage ? *targets.storage : StemStorage(input.Format());
       // Each channel's own, so that the workers share nothing.
       std::vector<StemStatistics> statistics(static_cast<size_t>(channels));
@@ -155,7 +156,20 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   });
 
   // Writing: one thread per stem file, each taking the chunks in order.
-  const auto writer_stage = [&](SlotQueue& queue, AudioWriter& writer, WaveformSummary* summary,
+  // Each channel's own lane of the plot.
+  const auto summarise = [channels](std::vector<WaveformSummary>* summaries, const double* mixed,
+                                    int64_t frames) {
+    if (summaries == nullptr) return;
+    for (int c = 0; c < channels; ++c) {
+      (*summaries)[static_cast<size_t>(c)].AddChannel(mixed, frames, channels, c);
+    }
+  };
+  for (std::vector<WaveformSummary>* summaries :
+       {targets.input_summary, targets.transient_summary, targets.sustain_summary}) {
+    if (summaries) summaries->resize(static_cast<size_t>(channels));
+  }
+  const auto writer_stage = [&](SlotQueue& queue, AudioWriter& writer,
+                                std::vector<WaveformSummary>* summary,
                                 std::vector<double> Chunk::*mixed_member,
                                 std::vector<std::vector<double>> Chunk::*channel_member,
                                 bool counts_progress) {
@@ -167,9 +181,9 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         std::vector<double>& mixed = chunk.*mixed_member;
         if (separate) Interleave(chunk.*channel_member, chunk.frames, mixed.data());
         // Before writing, which scales the samples in place.
-        if (summary) summary->Add(mixed.data(), chunk.frames, channels);
+        summarise(summary, mixed.data(), chunk.frames);
         writer.Write(mixed.data(), chunk.frames);
-        if (counts_progress) written.fetch_add(chunk.frames);
+        if (counts_progress && targets.written_frames) targets.written_frames->fetch_add(chunk.frames);
         if (chunk.writers_pending.fetch_sub(1) == 1) free_slots.Push(slot);
       }
     } catch (...) {
@@ -189,7 +203,6 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
       const int slot = free_slots.Pop();
       if (slot < 0) break;
-      if (targets.progress) targets.progress->Update(written.load());
       Chunk& chunk = *chunks[static_cast<size_t>(slot)];
       chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
       if (chunk.frames <= 0) {
@@ -198,9 +211,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       }
       SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
                        result.non_finite);
-      if (targets.input_summary) {
-        targets.input_summary->Add(chunk.mixed_input.data(), chunk.frames, channels);
-      }
+      summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
       result.frames += chunk.frames;
       to_process.Push(slot);
     }
@@ -212,7 +223,6 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   transient_writer.join();
   sustain_writer.join();
   failure.RethrowIfAny();
-  if (targets.progress) targets.progress->Update(written.load());
   return result;
 }
 

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/EffectSettings.h"
 #include "tools/brindle-split/NonFiniteSamples.h"
-#include "tools/brindle-split/ProgressBar.h"
 #include "tools/brindle-split/StemSamples.h"
 #include "tools/brindle-split/WaveformSummary.h"
 
@@ -20,11 +21,15 @@ struct RenderTargets {
   // How the stem files store their samples (the writers' format); by default
   // as the input does.
   const StemStorage* storage = nullptr;
-  // Optional: summaries for the plot, and progress.
-  WaveformSummary* input_summary = nullptr;
-  WaveformSummary* transient_summary = nullptr;
-  WaveformSummary* sustain_summary = nullptr;
-  ProgressBar* progress = nullptr;
+  // Optional: summaries for the plot, and the frames written so far (added to
+  // as the sustain stem is written, for a progress display on another thread).
+  // One summary per channel; the render sizes them.
+  std::vector<WaveformSummary>* input_summary = nullptr;
+  std::vector<WaveformSummary>* transient_summary = nullptr;
+  std::vector<WaveformSummary>* sustain_summary = nullptr;
+  std::atomic<int64_t>* written_frames = nullptr;
+  // Threads for the channels (0: one per channel, as the cores allow).
+  int channel_threads = 0;
   // Polled between chunks on the calling thread; a true answer stops the
   // render with SplitError.
   std::function<bool()> cancelled;

@@ -37,7 +37,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 StemPaths MakeStemPaths(const std::string& input, const std::string& output_folder,
-                        const std::string& fallback_extension) {
+                        const std::string& fallback_extension,
+                        const std::string& forced_extension) {
   const std::string name = FileNameOf(input);
   std::string stem = name;
   std::string extension = fallback_extension;
@@ -47,6 +48,7 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
     stem = name.substr(0, dot);
     extension = name.substr(dot + 1);
   }
+  if (!forced_extension.empty()) extension = forced_extension;
   StemPaths paths;
   const std::string suffix = extension.empty() ? "" : "." + extension;
   if (output_folder.empty()) {

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <cstdint>
+
+namespace split {
+
+// The frame count a WAV or AIFF header states for its sample data, read from
+// the file itself: libsndfile shortens the count of a truncated file to what
+// is there, so it cannot tell a cut-off file from a short one. Answers -1
+// where the format is another, the header gives no length (a stream), or the
+// descriptor cannot be read at an offset (a pipe).
+int64_t StatedFrames(int fd, const SF_INFO& info);
+
+}  // namespace split
