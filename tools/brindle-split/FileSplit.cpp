@@ -187,6 +187,7 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
   }
   targets.written_frames = &written_frames;
   targets.channel_threads = context.channel_threads;
+  targets.statistics = context.statistics;
   targets.cancelled = [] { return Interrupted(); };
 
   const RenderResult rendered = RenderSplit(context.settings, context.block_frames, targets);

@@ -59,6 +59,7 @@ struct SplitContext {
   EffectSettings settings;
   int block_frames = 0;
   int channel_threads = 0;  // per input; 0: as the cores allow
+  bool statistics = false;  // gather the stems' peak, RMS and sum error
 };
 
 // Splits one planned input into its stems (and plot), which take their final

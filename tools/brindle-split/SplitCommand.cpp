@@ -261,6 +261,7 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
   context.settings.settings = options.settings;
   context.block_frames = options.block_frames;
   context.channel_threads = std::max(1, Cores() / workers);
+  context.statistics = options.json || options.verbose;
   if (options.verbose && !ready.empty()) {
     std::fputs(EffectiveSettings(options, catalogue, context.settings, ready.size(), workers,
                                  context.channel_threads)

@@ -53,11 +53,25 @@ class StageFailure {
   std::exception_ptr error_;
 };
 
+// Both go frame by frame, so that the interleaved side is read or written
+// once, in order, however many channels there are.
 void Interleave(const std::vector<std::vector<double>>& channels, int64_t frames, double* mixed) {
   const size_t count = channels.size();
-  for (size_t c = 0; c < count; ++c) {
-    const double* source = channels[c].data();
-    for (int64_t i = 0; i < frames; ++i) mixed[static_cast<size_t>(i) * count + c] = source[i];
+  std::vector<const double*> sources(count);
+  for (size_t c = 0; c < count; ++c) sources[c] = channels[c].data();
+  for (int64_t i = 0; i < frames; ++i) {
+    double* frame = mixed + static_cast<size_t>(i) * count;
+    for (size_t c = 0; c < count; ++c) frame[c] = sources[c][i];
+  }
+}
+
+void Deinterleave(const double* mixed, int64_t frames, std::vector<std::vector<double>>& channels) {
+  const size_t count = channels.size();
+  std::vector<double*> targets(count);
+  for (size_t c = 0; c < count; ++c) targets[c] = channels[c].data();
+  for (int64_t i = 0; i < frames; ++i) {
+    const double* frame = mixed + static_cast<size_t>(i) * count;
+    for (size_t c = 0; c < count; ++c) targets[c][i] = frame[c];
   }
 }
 
@@ -111,7 +125,9 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       const auto fit = [&](int channel, const double* in, double* transient, double* sustain,
                            int64_t frames) {
         storage.Fit(in, transient, sustain, frames);
-        statistics[static_cast<size_t>(channel)].Add(storage, in, transient, sustain, frames);
+        if (targets.statistics) {
+          statistics[static_cast<size_t>(channel)].Add(storage, in, transient, sustain, frames);
+        }
       };
       std::vector<std::unique_ptr<ChannelSplitter>> splitters(static_cast<size_t>(channels));
       workers.Run([&](int channel) {
@@ -132,9 +148,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         if (separate) {
           workers.Run([&](int channel) {
             const size_t c = static_cast<size_t>(channel);
-            double* in = chunk.channel_input[c].data();
-            const double* mixed = chunk.mixed_input.data();
-            for (int64_t i = 0; i < frames; ++i) in[i] = mixed[static_cast<size_t>(i * channels) + c];
+            const double* in = chunk.channel_input[c].data();
             splitters[c]->Split(in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
                                 frames);
             fit(channel, in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
@@ -212,6 +226,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
                        result.non_finite);
       summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
+      if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
       result.frames += chunk.frames;
       to_process.Push(slot);
     }

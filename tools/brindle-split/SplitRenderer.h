@@ -28,6 +28,8 @@ struct RenderTargets {
   std::vector<WaveformSummary>* transient_summary = nullptr;
   std::vector<WaveformSummary>* sustain_summary = nullptr;
   std::atomic<int64_t>* written_frames = nullptr;
+  // Whether to gather RenderResult::statistics (a pass over both stems).
+  bool statistics = false;
   // Threads for the channels (0: one per channel, as the cores allow).
   int channel_threads = 0;
   // Polled between chunks on the calling thread; a true answer stops the
@@ -42,12 +44,13 @@ int64_t ChunkFramesFor(int block_frames, int channels);
 struct RenderResult {
   int64_t frames = 0;
   NonFiniteTally non_finite;  // input samples read as silence
-  StemStatistics statistics;  // of the stems as stored
+  StemStatistics statistics;  // of the stems as stored, when asked for
 };
 
 // Streams the whole input through one ChannelSplitter per channel into the two
-// writers. Reading, processing (the channels in parallel) and writing each
-// stem run on their own threads, a few chunks apart. Rethrows the first
+// writers. Reading (and parting the channels), processing (the channels in
+// parallel) and writing each stem (joining them) run on their own threads, a
+// few chunks apart. Rethrows the first
 // failure of any stage.
 RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
                          const RenderTargets& targets);

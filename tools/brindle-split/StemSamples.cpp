@@ -32,18 +32,43 @@ double StemStorage::Stored(double value) const {
   return value;
 }
 
-void StemStatistics::Add(const StemStorage& storage, const double* input, const double* transient,
-                         const double* sustain, int64_t frames) {
+namespace {
+
+// The loop for one way of storing, with the sums in locals.
+template <bool kSingle>
+void AddStored(StemStatistics& into, const double* input, const double* transient,
+               const double* sustain, int64_t frames) {
+  double transient_peak = into.transient_peak;
+  double sustain_peak = into.sustain_peak;
+  double transient_energy = 0.0;
+  double sustain_energy = 0.0;
+  double largest_error = into.largest_sum_error;
   for (int64_t i = 0; i < frames; ++i) {
-    const double t = storage.Stored(transient[i]);
-    const double s = storage.Stored(sustain[i]);
+    const double t = kSingle ? static_cast<double>(static_cast<float>(transient[i])) : transient[i];
+    const double s = kSingle ? static_cast<double>(static_cast<float>(sustain[i])) : sustain[i];
     transient_peak = std::max(transient_peak, std::fabs(t));
     sustain_peak = std::max(sustain_peak, std::fabs(s));
     transient_energy += t * t;
     sustain_energy += s * s;
-    largest_sum_error = std::max(largest_sum_error, std::fabs(input[i] - (t + s)));
+    largest_error = std::max(largest_error, std::fabs(input[i] - (t + s)));
   }
-  samples += frames;
+  into.transient_peak = transient_peak;
+  into.sustain_peak = sustain_peak;
+  into.transient_energy += transient_energy;
+  into.sustain_energy += sustain_energy;
+  into.largest_sum_error = largest_error;
+  into.samples += frames;
+}
+
+}  // namespace
+
+void StemStatistics::Add(const StemStorage& storage, const double* input, const double* transient,
+                         const double* sustain, int64_t frames) {
+  if (storage.Single()) {
+    AddStored<true>(*this, input, transient, sustain, frames);
+  } else {
+    AddStored<false>(*this, input, transient, sustain, frames);
+  }
 }
 
 void StemStatistics::Merge(const StemStatistics& other) {

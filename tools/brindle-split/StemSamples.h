@@ -23,6 +23,7 @@ class StemStorage {
   double Stored(double value) const;
 
   bool OnIntegerGrid() const { return scale_ > 0.0; }
+  bool Single() const { return single_; }
 
  private:
   double scale_ = 0.0;     // steps per unit; 0 for floating-point storage
