@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,17 +107,17 @@ std::vector<std::string> MakeBatch(const BenchFolder& folder, int files) {
   return inputs;
 }
 
-void BM_BatchInOneCall(benchmark::State& state) {
+// Splits the batch in `calls` (each takes a list of inputs) per iteration.
+void RunBatch(benchmark::State& state,
+              const std::function<bool(const std::vector<std::string>&, const std::string&)>& calls) {
   BenchFolder folder;
   const std::vector<std::string> inputs = MakeBatch(folder, BatchFiles());
   if (inputs.empty()) {
     state.SkipWithError("cannot write the inputs");
     return;
   }
-  std::vector<std::string> args = inputs;
-  args.insert(args.end(), {"--quiet", "-o", folder / "out"});
   for (auto _ : state) {
-    if (split::RunSplitCommand(args) != 0) {
+    if (!calls(inputs, folder / "out")) {
       state.SkipWithError("brindle-split failed");
       break;
     }
@@ -128,29 +129,23 @@ void BM_BatchInOneCall(benchmark::State& state) {
   state.counters["files_per_second"] = benchmark::Counter(
       static_cast<double>(inputs.size() * state.iterations()), benchmark::Counter::kIsRate);
 }
+
+void BM_BatchInOneCall(benchmark::State& state) {
+  RunBatch(state, [](const std::vector<std::string>& inputs, const std::string& out) {
+    std::vector<std::string> args = inputs;
+    args.insert(args.end(), {"--quiet", "-o", out});
+    return split::RunSplitCommand(args) == 0;
+  });
+}
 BENCHMARK(BM_BatchInOneCall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_BatchOneCallPerFile(benchmark::State& state) {
-  BenchFolder folder;
-  const std::vector<std::string> inputs = MakeBatch(folder, BatchFiles());
-  if (inputs.empty()) {
-    state.SkipWithError("cannot write the inputs");
-    return;
-  }
-  for (auto _ : state) {
+  RunBatch(state, [](const std::vector<std::string>& inputs, const std::string& out) {
     for (const std::string& input : inputs) {
-      if (split::RunSplitCommand({input, "--quiet", "-o", folder / "out"}) != 0) {
-        state.SkipWithError("brindle-split failed");
-        return;
-      }
+      if (split::RunSplitCommand({input, "--quiet", "-o", out}) != 0) return false;
     }
-    state.PauseTiming();
-    folder.Empty("out");
-    state.ResumeTiming();
-  }
-  state.counters["files"] = static_cast<double>(inputs.size());
-  state.counters["files_per_second"] = benchmark::Counter(
-      static_cast<double>(inputs.size() * state.iterations()), benchmark::Counter::kIsRate);
+    return true;
+  });
 }
 BENCHMARK(BM_BatchOneCallPerFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 

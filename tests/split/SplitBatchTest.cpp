@@ -1,9 +1,7 @@
 // brindle-split on several inputs at once, folders, standard input, and the
 // summaries for people and scripts.
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,31 +123,11 @@ TEST_F(SplitBatch, VersionIsTheProjects) {
 }
 
 TEST_F(SplitBatch, OneProgressLineFittedToANarrowTerminal) {
-  std::vector<std::string> args = {kTool, "-q", "-o", folder_ / "out"};
-  for (const char* name : {"a.wav", "b.wav", "c.wav"}) {
-    args.insert(args.begin() + 1, MakeInput(name, 2, 20.0));
-  }
-  args.erase(std::find(args.begin(), args.end(), "-q"));
-  winsize size{};
-  size.ws_col = 40;
-  size.ws_row = 10;
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv(kTool.c_str(), argv.data());
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  std::vector<std::string> args = {"-o", folder_ / "out"};
+  for (const char* name : {"a.wav", "b.wav", "c.wav"}) args.push_back(MakeInput(name, 2, 20.0));
+  const testing::TerminalRun run = testing::RunOnTerminal(kTool, args, 40);
+  const std::string& seen = run.seen;
+  ASSERT_TRUE(run.exited_ok) << seen;
   EXPECT_NE(seen.find("/3 files ["), std::string::npos) << seen;
   // Every redraw stays short of the last column, so the terminal never wraps it.
   for (size_t at = seen.find('\r'); at != std::string::npos; at = seen.find('\r', at + 1)) {

@@ -284,21 +284,9 @@ TEST_F(SplitTool, HelpAndQuiet) {
 
 TEST_F(SplitTool, DrawsProgressOnATerminalForLongerFiles) {
   const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 30.0);
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(kTool.c_str(), kTool.c_str(), input.c_str(), "-o", (folder_ / "out").c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  const testing::TerminalRun run = testing::RunOnTerminal(kTool, {input, "-o", folder_ / "out"});
+  const std::string& seen = run.seen;
+  ASSERT_TRUE(run.exited_ok) << seen;
   EXPECT_NE(seen.find("\r["), std::string::npos) << seen;
   EXPECT_NE(seen.find("/ 0:30"), std::string::npos) << seen;
   EXPECT_NE(seen.find("transient: "), std::string::npos) << seen;

@@ -8,11 +8,6 @@
 namespace split {
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // Resolves the folder part and keeps the last name as given, so that names
 // of files that do not exist yet can be compared too.
 std::string ResolvedPath(const std::string& path) {
@@ -23,6 +18,11 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 }  // namespace
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
 
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');

@@ -22,6 +22,9 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
 // so links count), or when both names resolve to the same path.
 bool IsSameFile(const std::string& existing, const std::string& candidate);
 
+// `name` inside `folder` (just `name` when the folder is empty).
+std::string Join(const std::string& folder, const std::string& name);
+
 // The last part of a path.
 std::string FileNameOf(const std::string& path);
 
