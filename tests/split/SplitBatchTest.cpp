@@ -92,6 +92,28 @@ TEST_F(SplitBatch, ReadsStandardInputUnderTheGivenName) {
             ReadSoundFile(input).info.frames);
 }
 
+TEST_F(SplitBatch, APipeOfUnknownLengthIsNoTruncatedFile) {
+  // A WAV as a program writes it to a pipe: both sizes all ones.
+  std::string wav = testing::ReadText(MakeInput("take.wav", 2, 0.5));
+  const std::string all_ones = "\xff\xff\xff\xff";
+  wav.replace(4, 4, all_ones);
+  wav.replace(wav.find("data") + 4, 4, all_ones);
+  folder_.WriteText("streamed.wav", wav);
+  ToolLaunch launch;
+  launch.input_through_pipe = true;
+  launch.input_file = folder_ / "streamed.wav";
+  const ToolResult streamed = RunTool(kTool, {"-", "-qo", folder_ / "a"}, launch);
+  ASSERT_EQ(streamed.exit_code, 0) << streamed.err;
+  EXPECT_EQ(streamed.err, "");
+  EXPECT_EQ(ReadSoundFile(folder_ / "a/stdin.sustain.wav").info.frames, 22050);
+  // A whole header with the data cut short is.
+  folder_.WriteText("cut.wav", testing::ReadText(folder_ / "take.wav").substr(0, 44 + 4000));
+  launch.input_file = folder_ / "cut.wav";
+  const ToolResult cut = RunTool(kTool, {"-", "-qo", folder_ / "b"}, launch);
+  ASSERT_EQ(cut.exit_code, 0) << cut.err;
+  EXPECT_NE(cut.err.find("ends after 1000 of the 22050 frames"), std::string::npos) << cut.err;
+}
+
 TEST_F(SplitBatch, JsonGivesOneObjectPerInput) {
   const std::string a = MakeInput("a.wav", 2);
   const ToolResult result =

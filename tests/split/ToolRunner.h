@@ -35,8 +35,10 @@ struct ToolLaunch {
   // Largest file the tool may write, in bytes (0: no limit); writes past it
   // fail as on a full disk.
   rlim_t file_size_limit = 0;
-  // Standard input comes from this file (empty: /dev/null).
+  // Standard input comes from this file (empty: /dev/null), through a pipe
+  // when `input_through_pipe` is set (so that it cannot be read at an offset).
   std::string input_file;
+  bool input_through_pipe = false;
 };
 
 // In a forked child: becomes the tool with `args`, or exits with 127.
@@ -72,9 +74,24 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    const int null_input =
-        open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
-    dup2(null_input, STDIN_FILENO);
+    int input = open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
+    if (launch.input_through_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      if (fork() == 0) {
+        // The feeder: copies the file into the pipe, then ends.
+        close(ends[0]);
+        char buffer[65536];
+        for (ssize_t n; (n = read(input, buffer, sizeof buffer)) > 0;) {
+          if (write(ends[1], buffer, static_cast<size_t>(n)) != n) break;
+        }
+        _exit(0);
+      }
+      close(ends[1]);
+      close(input);
+      input = ends[0];
+    }
+    dup2(input, STDIN_FILENO);
     if (launch.file_size_limit != 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};

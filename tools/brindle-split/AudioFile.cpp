@@ -94,9 +94,15 @@ void AudioReader::Open(int fd, bool owns_descriptor) {
     sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
     inverse_scale_ = 1.0 / scale;
   }
-  // A stream of unknown length reports the largest count there is.
-  const int64_t header = info_.frames > 0 && info_.frames < SF_COUNT_MAX / 2 ? info_.frames : -1;
-  stated_frames_ = std::max(header, split::StatedFrames(fd, info_));
+  // From a file, libsndfile's count is what is there, and the header is read
+  // on its own. From a pipe its count is the header's, where a stream of
+  // unknown length states all ones (or 0) as its size.
+  const bool seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+  const int64_t unknown = StreamedFramesSentinel(info_);
+  const bool known = info_.frames > 0 && info_.frames < SF_COUNT_MAX / 2 &&
+                     (seekable || unknown <= 0 || info_.frames < unknown);
+  stated_frames_ = std::max(known ? static_cast<int64_t>(info_.frames) : int64_t{-1},
+                            seekable ? split::StatedFrames(fd, info_) : int64_t{-1});
 }
 
 AudioReader::~AudioReader() {

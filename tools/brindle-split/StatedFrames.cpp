@@ -50,6 +50,13 @@ int64_t ChunkSize(int fd, const char* id, bool big_endian, int64_t* data_offset)
 
 }  // namespace
 
+int64_t StreamedFramesSentinel(const SF_INFO& info) {
+  const int bytes = BytesPerSample(info.format);
+  if (bytes == 0 || info.channels < 1) return 0;
+  // Less a little for the header bytes counted in some writers' sizes.
+  return (int64_t{0xFFFFFFFF} - 4096) / (static_cast<int64_t>(bytes) * info.channels);
+}
+
 int64_t StatedFrames(int fd, const SF_INFO& info) {
   const int bytes = BytesPerSample(info.format);
   if (bytes == 0 || info.channels < 1) return -1;

@@ -13,4 +13,9 @@ namespace split {
 // descriptor cannot be read at an offset (a pipe).
 int64_t StatedFrames(int fd, const SF_INFO& info);
 
+// The frame count libsndfile reports for a stream whose header states the
+// largest size (all ones, as a writer that could not seek back leaves it), or
+// 0 where the sample format has no fixed size.
+int64_t StreamedFramesSentinel(const SF_INFO& info);
+
 }  // namespace split
