@@ -207,6 +207,14 @@ TEST(HelpText, NamesEveryOptionAndPreset) {
   }
 }
 
+TEST(HelpText, FitsEightyColumns) {
+  const std::string text = UsageText(BrindleLikeCatalogue());
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(end - start, 80u) << text.substr(start, end - start);
+  }
+}
+
 TEST(ParameterTable, ListsNameUnitRangeAndDefault) {
   const std::string table = ParameterTable(BrindleLikeCatalogue());
   // A header and one row per parameter.

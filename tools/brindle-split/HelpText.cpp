@@ -14,6 +14,26 @@ std::string Pad(const std::string& text, size_t width) {
   return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
 }
 
+// `text` in lines of at most `width` columns, broken at spaces; the lines
+// after the first start with `indent` spaces.
+std::string Wrap(const std::string& text, size_t width, size_t indent) {
+  std::string wrapped;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      wrapped += line + "\n" + std::string(indent, ' ');
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return wrapped + line;
+}
+
 }  // namespace
 
 const char* const kDescription =
@@ -42,9 +62,14 @@ std::string UsageText(const EffectCatalogue& catalogue) {
   size_t width = 0;
   for (const Row& row : options) width = std::max(width, row.first.size() + 2);
   for (const Row& row : parameters) width = std::max(width, row.first.size() + 2);
+  // Within 80 columns: the second column wraps under itself.
+  constexpr size_t kColumns = 79;
   const auto rows_text = [width](const std::vector<Row>& rows) {
     std::string text;
-    for (const Row& row : rows) text += "  " + Pad(row.first, width) + row.second + "\n";
+    for (const Row& row : rows) {
+      text += "  " + Pad(row.first, width) +
+              Wrap(row.second, kColumns - 2 - width, 2 + width) + "\n";
+    }
     return text;
   };
 

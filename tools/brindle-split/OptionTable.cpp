@@ -43,7 +43,7 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
        "(default: stdin)",
        ValueKind::kText},
       {OptionId::kPreset, 0, "preset", "NAME",
-       "start from a factory preset: " + ListPresetNames(catalogue), ValueKind::kChoice,
+       "factory preset: " + ListPresetNames(catalogue), ValueKind::kChoice,
        catalogue.presets},
       {OptionId::kBlock, 0, "block", "N",
        "frames per processing block, 1 to " + std::to_string(kMaximumBlockFrames) + " (default " +
