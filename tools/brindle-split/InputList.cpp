@@ -25,7 +25,8 @@ void Walk(const std::string& folder, const std::string& relative, const SplitOpt
           const struct stat& output_folder, bool has_output_folder, InputList& list) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) {
-    list.errors.push_back("cannot read the folder " + Quoted(folder) + ": " + std::strerror(errno));
+    list.errors.push_back(
+        {folder, "cannot read the folder " + Quoted(folder) + ": " + std::strerror(errno)});
     return;
   }
   std::vector<std::string> names;
@@ -94,7 +95,7 @@ InputList ListInputs(const SplitOptions& options) {
       const size_t before = list.jobs.size();
       Walk(input, "", options, output_folder, has_output_folder, list);
       if (list.jobs.size() == before) {
-        list.errors.push_back("no audio files in the folder " + Quoted(input));
+        list.errors.push_back({input, "no audio files in the folder " + Quoted(input)});
       }
       continue;
     }

@@ -13,9 +13,15 @@ struct SplitJob {
   std::string output_folder;  // empty: beside the input
 };
 
+// An input named on the command line that gave nothing to split.
+struct InputError {
+  std::string input;
+  std::string message;  // one line
+};
+
 struct InputList {
   std::vector<SplitJob> jobs;
-  std::vector<std::string> errors;  // one line each: inputs that could not be listed
+  std::vector<InputError> errors;
 };
 
 // The inputs of a command line: files as given; with -r, the audio files in

@@ -164,12 +164,11 @@ void RunAll(std::vector<PlannedSplit>& plans, std::vector<SplitOutcome>& outcome
 
   std::vector<std::thread> threads;
   for (int w = 1; w < workers; ++w) threads.emplace_back(work);
-  std::thread progress;
   std::mutex done_mutex;
   std::condition_variable done_signal;
   bool done = false;
   // The last worker is the calling thread; another draws the progress line.
-  progress = std::thread([&] {
+  std::thread progress([&] {
     std::unique_lock<std::mutex> lock(done_mutex);
     do {
       int64_t milliseconds = 0;
@@ -206,7 +205,7 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
   };
 
   const InputList list = ListInputs(options);
-  for (const std::string& error : list.errors) fail("", error);
+  for (const InputError& error : list.errors) fail(error.input, error.message);
 
   // Everything that can be known before any work: headers, names, formats.
   std::vector<PlannedSplit> plans;

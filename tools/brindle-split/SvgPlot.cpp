@@ -35,16 +35,16 @@ std::string TickLabel(double seconds, double spacing) {
 
 int LaneHeightFor(int lanes) { return lanes <= 3 ? 150 : lanes <= 6 ? 110 : 80; }
 
-std::string Lane(const PlotTrace& trace, int top, int kLaneHeight, double peak,
+std::string Lane(const PlotTrace& trace, int top, int lane_height, double peak,
                  int64_t total_frames) {
-  const double center = top + kLaneHeight / 2.0;
-  const double half = kLaneHeight / 2.0 - 4.0;
+  const double center = top + lane_height / 2.0;
+  const double half = lane_height / 2.0 - 4.0;
   const auto y = [&](double v) { return center - std::clamp(v / peak, -1.0, 1.0) * half; };
 
   std::string svg;
   svg += "<g>\n";
   svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(top) + "\" width=\"" +
-         std::to_string(kPlotWidth) + "\" height=\"" + std::to_string(kLaneHeight) +
+         std::to_string(kPlotWidth) + "\" height=\"" + std::to_string(lane_height) +
          "\" fill=\"#f6f6f6\" stroke=\"#cccccc\"/>\n";
   svg += "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + Number(center) + "\" x2=\"" +
          std::to_string(kLeft + kPlotWidth) + "\" y2=\"" + Number(center) +
@@ -53,7 +53,7 @@ std::string Lane(const PlotTrace& trace, int top, int kLaneHeight, double peak,
   svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + 12) +
          "\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">+" + Amplitude(peak) +
          "</text>\n";
-  svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + kLaneHeight - 4) +
+  svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + lane_height - 4) +
          "\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">-" + Amplitude(peak) +
          "</text>\n";
 
@@ -115,9 +115,9 @@ double TimeTickSpacing(double duration, int max_ticks) {
 std::string RenderSvgPlot(const std::string& title, const std::vector<PlotTrace>& traces,
                           double sample_rate) {
   const int lanes = static_cast<int>(traces.size());
-  const int kLaneHeight = LaneHeightFor(lanes);
+  const int lane_height = LaneHeightFor(lanes);
   const int width = kLeft + kPlotWidth + kRight;
-  const int axis_top = kTop + lanes * kLaneHeight + std::max(0, lanes - 1) * kLaneGap;
+  const int axis_top = kTop + lanes * lane_height + std::max(0, lanes - 1) * kLaneGap;
   const int height = axis_top + kAxisHeight;
 
   int64_t frames = 0;
@@ -164,7 +164,7 @@ std::string RenderSvgPlot(const std::string& title, const std::vector<PlotTrace>
   svg += "<g id=\"legend\">\n" + legend + "</g>\n";
 
   for (int i = 0; i < lanes; ++i) {
-    svg += Lane(traces[static_cast<size_t>(i)], kTop + i * (kLaneHeight + kLaneGap), kLaneHeight,
+    svg += Lane(traces[static_cast<size_t>(i)], kTop + i * (lane_height + kLaneGap), lane_height,
                 peak, frames);
   }
 
