@@ -560,7 +560,9 @@ TEST_F(SplitTool, SignalsExitWith128PlusTheirNumber) {
     // The folder -o creates goes again with the unfinished stems.
     const ToolResult result = RunTool(kTool, {input, "-o", folder_ / "new/stems"}, launch);
     if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
-    EXPECT_EQ(result.exit_code, 128 + signal_number) << result.err;
+    // (A signal before the handlers are in place ends it the default way.)
+    EXPECT_TRUE(result.exit_code == 128 + signal_number || result.signal == signal_number)
+        << result.exit_code << " " << result.err;
     EXPECT_EQ(folder_.List(), (std::vector<std::string>{"long.wav"}));
   }
 }
