@@ -136,6 +136,12 @@ TEST_F(SplitBatch, VerboseShowsTheSettingsAndStatistics) {
                            "transient peak", "largest sum error: 0 (the stems add up exactly)"}) {
     EXPECT_NE(result.out.find(part), std::string::npos) << part << " in " << result.out;
   }
+  // With --json, standard output holds nothing but the objects.
+  const ToolResult json = RunTool(kTool, {folder_ / "a.wav", "-v", "--json", "-o", folder_ / "j"});
+  ASSERT_EQ(json.exit_code, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"input\":", 0), 0u) << json.out;
+  EXPECT_EQ(Count(json.out, "\n"), 1u) << json.out;
+  EXPECT_NE(json.err.find("settings: "), std::string::npos) << json.err;
 }
 
 TEST_F(SplitBatch, VersionIsTheProjects) {

@@ -262,11 +262,13 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
   context.channel_threads = std::max(1, Cores() / workers);
   context.statistics = options.json || options.verbose;
   if (options.verbose && !ready.empty()) {
+    // Standard output is the scripts' with --json.
+    std::FILE* stream = options.json ? stderr : stdout;
     std::fputs(EffectiveSettings(options, catalogue, context.settings, ready.size(), workers,
                                  context.channel_threads)
                    .c_str(),
-               stdout);
-    std::fflush(stdout);
+               stream);
+    std::fflush(stream);
   }
   if (!ready.empty()) RunAll(ready, outcomes, options, context, workers);
   for (const SplitOutcome& outcome : outcomes) failed = failed || !outcome.ok;
