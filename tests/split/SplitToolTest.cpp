@@ -537,6 +537,16 @@ TEST_F(SplitTool, WarnsWhenTheDataEndsBeforeTheHeaderSays) {
     EXPECT_NE(result.err.find("of the 44100 frames its header states"), std::string::npos)
         << result.err;
   }
+  // A FLAC decoder loses its way where the data stops; what came before is kept.
+  const std::string flac = MakeInput("cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 1.0);
+  struct stat status {};
+  ASSERT_EQ(stat(flac.c_str(), &status), 0);
+  ASSERT_EQ(truncate(flac.c_str(), status.st_size / 2), 0);
+  const ToolResult cut_flac = RunTool(kTool, {flac, "-q"});
+  ASSERT_EQ(cut_flac.exit_code, 0) << cut_flac.err;
+  EXPECT_NE(cut_flac.err.find("of the 44100 frames its header states"), std::string::npos)
+      << cut_flac.err;
+  EXPECT_GT(ReadSoundFile(folder_ / "cut.sustain.flac").info.frames, 0);
   // A whole file gets no warning.
   const ToolResult whole = RunTool(kTool, {MakeInput("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 0.5), "-q"});
   EXPECT_EQ(whole.err, "");

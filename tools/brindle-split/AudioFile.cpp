@@ -17,8 +17,9 @@ namespace {
 // libsndfile's messages end in a full stop; ours go inside a sentence.
 std::string LibraryMessage(SNDFILE* file) {
   std::string message = sf_strerror(file);
-  const std::string system_prefix = "System error : ";
-  if (message.rfind(system_prefix, 0) == 0) message.erase(0, system_prefix.size());
+  for (const std::string prefix : {"System error : ", "Error : "}) {
+    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+  }
   while (!message.empty() && (message.back() == '.' || message.back() == '\n')) message.pop_back();
   return message;
 }
@@ -121,10 +122,18 @@ std::string AudioReader::DefaultExtension() const {
 }
 
 int64_t AudioReader::Read(double* interleaved, int64_t frames) {
+  if (!end_reason_.empty()) return 0;
   const sf_count_t read = sf_readf_double(file_, interleaved, frames);
   if (read < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
-    throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
+    // A decoder that loses its way before the stated end, after some audio,
+    // met a file cut short: what came before is kept, and the caller warns.
+    if (frames_read_ + read > 0 && frames_read_ + read < stated_frames_) {
+      end_reason_ = LibraryMessage(file_);
+    } else {
+      throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
+    }
   }
+  frames_read_ += read;
   if (read > 0 && inverse_scale_ > 0.0) {
     const int64_t count = read * info_.channels;
     for (int64_t i = 0; i < count; ++i) interleaved[i] *= inverse_scale_;

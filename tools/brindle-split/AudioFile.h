@@ -46,7 +46,11 @@ class AudioReader {
   SNDFILE* Handle() const { return file_; }
 
   // Reads up to `frames` frames; answers how many were read (0 at the end).
+  // A decoding error before the stated end ends the data there (see
+  // EndReason); any other is thrown as SplitError.
   int64_t Read(double* interleaved, int64_t frames);
+  // Why the data ended before StatedFrames, when a decoder said so; else empty.
+  const std::string& EndReason() const { return end_reason_; }
 
  private:
   void Open(int fd, bool owns_descriptor);
@@ -57,6 +61,8 @@ class AudioReader {
   SF_INFO info_{};
   double inverse_scale_ = 0.0;
   int64_t stated_frames_ = -1;
+  int64_t frames_read_ = 0;
+  std::string end_reason_;
 };
 
 // An audio file written through an open descriptor (of a PendingFile) in the

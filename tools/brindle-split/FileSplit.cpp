@@ -61,14 +61,15 @@ std::string NonFiniteWarning(const std::string& input, const NonFiniteTally& bad
 }
 
 std::string TruncationWarning(const std::string& input, int64_t read, int64_t stated,
-                              int sample_rate) {
-  char text[256];
+                              int sample_rate, const std::string& reason) {
+  char text[512];
   std::snprintf(text, sizeof text,
                 "the data of %s ends after %lld of the %lld frames its header states "
-                "(%.3f of %.3f s): the file is cut short or still being written; the stems hold "
-                "what was read",
+                "(%.3f of %.3f s%s%s): the file is cut short or still being written; the stems "
+                "hold what was read",
                 Quoted(input).c_str(), static_cast<long long>(read), static_cast<long long>(stated),
-                static_cast<double>(read) / sample_rate, static_cast<double>(stated) / sample_rate);
+                static_cast<double>(read) / sample_rate, static_cast<double>(stated) / sample_rate,
+                reason.empty() ? "" : "; ", reason.c_str());
   return text;
 }
 
@@ -217,7 +218,8 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
   }
   if (plan.stated_frames > rendered.frames) {
     outcome.warnings.push_back(TruncationWarning(plan.display_name, rendered.frames,
-                                                 plan.stated_frames, reader->SampleRate()));
+                                                 plan.stated_frames, reader->SampleRate(),
+                                                 reader->EndReason()));
   }
   outcome.ok = true;
 }

@@ -28,7 +28,8 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
        "write the stems into DIR (created when missing); with -r, in the folders' own layout",
        ValueKind::kFolder},
       {OptionId::kRecursive, 'r', "recursive", "",
-       "split the audio files in the folders given and in their sub-folders"},
+       "split the audio files in the folders given and in their sub-folders (not hidden "
+       "files, nor stems of an earlier run)"},
       {OptionId::kNoClobber, 'n', "no-clobber", "",
        "replace no existing file: stop before any work if a stem or the plot exists"},
       {OptionId::kFormat, 0, "format", "FORMAT",
