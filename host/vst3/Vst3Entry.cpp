@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "framework/plug/Diagnostics.h"
+#include "framework/plug/EntryBarrier.h"
 #include "host/vst3/Vst3Abi.h"
 #include "host/vst3/Vst3Factory.h"
 
@@ -16,13 +18,12 @@ std::atomic<void*> module_handle{nullptr};
 
 // Each call hands the caller one reference to the module's one factory.
 BRINDLE_VST3_EXPORT vst3::IPluginFactory* BRINDLE_VST3_API GetPluginFactory() {
-  try {
-    vst3::Vst3Factory& factory = vst3::Vst3Factory::Instance();
-    factory.addRef();
-    return &factory;
-  } catch (...) {
-    return nullptr;
-  }
+  return plug::Barrier("GetPluginFactory", static_cast<vst3::IPluginFactory*>(nullptr),
+                       []() -> vst3::IPluginFactory* {
+                         vst3::Vst3Factory& factory = vst3::Vst3Factory::Instance();
+                         factory.addRef();
+                         return &factory;
+                       });
 }
 
 // Linux hosts call these around the module's use, possibly more than once:
@@ -36,7 +37,9 @@ BRINDLE_VST3_EXPORT bool ModuleExit() {
   int entries = module_entries.load();
   while (entries > 0 && !module_entries.compare_exchange_weak(entries, entries - 1)) {
   }
-  if (entries <= 0) return false;  // an exit without an entry
+  if (entries <= 0) {
+    return plug::diagnostics::Misuse(false, "ModuleExit", "called without ModuleEntry");
+  }
   if (entries == 1) module_handle.store(nullptr);
   return true;
 }
