@@ -254,7 +254,7 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   EXPECT_QUIET(tally, "curve automation");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::Values(Interface::kVst2, Interface::kVst3),
+INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 // The lock detector: a host call holding the framework lock (here a MIDI event

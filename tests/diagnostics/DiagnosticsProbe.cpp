@@ -5,9 +5,9 @@
 #include <stdexcept>
 
 #include "framework/plug/EntryBarrier.h"
-#include "tests/vst2/Vst2TestHost.h"
-#include "tests/vst3/Vst3TestEffect.h"
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst3/Vst3TestEffect.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 int main() {
   // VST2: a parameter index out of range (reported from the audio thread's

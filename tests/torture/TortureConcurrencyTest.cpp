@@ -137,7 +137,7 @@ TEST_P(TortureThreads, ProcessesWhileAnotherThreadKeepsTheGainTableRebuilding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureThreads,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureEditor,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

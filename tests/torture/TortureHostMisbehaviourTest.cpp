@@ -106,7 +106,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureHostMisbehaviour,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace
