@@ -6,6 +6,7 @@
 // folder (tests/hosts/<format>/<Format>HostedEffect.h) and joins the list of
 // formats in tests/hosts/HostFormats.cpp; the cases run over that list.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ class HostedEffect {
   virtual bool RestoreState(const std::vector<uint8_t>& state) = 0;
   virtual int CurrentPreset() = 0;
   virtual bool SupportsAccumulating() const = 0;
+  // Bytes in front of the parameters' plain values (8 bytes each, in
+  // parameter order) in SaveState().
+  virtual size_t StateHeaderBytes() const = 0;
 };
 
 // The formats every torture and audit case runs over (tests/hosts/HostFormats.cpp).

@@ -80,7 +80,7 @@ void ChangeFromAnotherThread(HostedEffect& effect, Interface kind, std::mt19937&
         vst2.SetParameter(index, static_cast<float>(value));
         break;
     }
-  } else {
+  } else if (kind == Interface::kVst3) {
     auto& vst3 = static_cast<Vst3Effect&>(effect).Instance();
     switch (std::uniform_int_distribution<int>(0, 3)(random)) {
       case 0: {

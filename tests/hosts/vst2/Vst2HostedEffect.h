@@ -33,6 +33,7 @@ class Vst2Effect : public HostedEffect {
   }
   int CurrentPreset() override { return static_cast<int>(in_.Call(vst2::op::kGetProgram)); }
   bool SupportsAccumulating() const override { return true; }
+  size_t StateHeaderBytes() const override { return 8; }  // the program chunk's header
   testhost::Vst2Instance& Instance() { return in_; }
 
  private:

@@ -44,6 +44,7 @@ class Vst3Effect : public HostedEffect {
   }
   int CurrentPreset() override { return -1; }  // VST3 publishes no current-program query
   bool SupportsAccumulating() const override { return false; }
+  size_t StateHeaderBytes() const override { return 0; }
   testhost::Vst3Instance& Instance() { return in_; }
 
  private:
