@@ -127,6 +127,9 @@ intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, i
                         [&] { return self->Dispatch(opcode, index, value, ptr, opt); });
   }
   diagnostics::Flush();
+  if (opcode == vst2::op::kSetSampleRate) self->watch_.SetupCall("VST2 setSampleRate");
+  if (opcode == vst2::op::kSetBlockSize) self->watch_.SetupCall("VST2 setBlockSize");
+  if (opcode == vst2::op::kMainsChanged) self->watch_.Activation("VST2 mainsChanged", value != 0);
   if (opcode == vst2::op::kClose) {
     Barrier("VST2 close", [&] {
       {
@@ -152,6 +155,7 @@ void IPlugVST::ProcessAccumulatingEntry(vst2::EffectRecord* effect, float** inpu
   }
   if (frames < 0) diagnostics::ReportMisuseFromAudioThread("VST2 process", "negative frame count");
   if (frames <= 0) return;
+  HostCallWatch::Processing processing(self->watch_, "VST2 process");
   AudioBarrierVoid(
       "VST2 process", [&] { self->Process(inputs, outputs, frames, true); }, [] {});
 }
@@ -169,6 +173,7 @@ void IPlugVST::ProcessReplacingEntry(vst2::EffectRecord* effect, Sample** inputs
     diagnostics::ReportMisuseFromAudioThread("VST2 processReplacing", "negative frame count");
   }
   if (frames <= 0) return;
+  HostCallWatch::Processing processing(self->watch_, "VST2 processReplacing");
   AudioBarrierVoid(
       "VST2 processReplacing", [&] { self->Process(inputs, outputs, frames, false); },
       [&] { self->SilenceOutputs(outputs, frames); });

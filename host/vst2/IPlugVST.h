@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/plug/HostCallWatch.h"
 #include "framework/plug/HostSeam.h"
 #include "framework/plug/IPlugBase.h"
 #include "framework/plug/StateChunk.h"
@@ -98,6 +99,9 @@ class IPlugVST final : public HostSeam {
   std::vector<float*> float_outputs_;
   std::vector<double*> double_inputs_;
   std::vector<double*> double_outputs_;
+
+  // The order of the host's setup and processing calls, for the diagnostics.
+  HostCallWatch watch_;
 
   bool host_identified_ = false;
   vst2::KnownHost known_host_ = vst2::KnownHost::kUnknown;

@@ -188,6 +188,7 @@ tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::terminate() {
+  diagnostics::Flush();  // what the audio thread queued, before the host lets go
   try {
     if (initialize_count_ == 0) {
       return diagnostics::Misuse(kResultOk, "IPlugVST3::terminate", "called without initialize");
@@ -253,14 +254,15 @@ tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir
                                                 TBool state) {
   AudioBus* bus = BusFor(type, dir, index);
   if (bus == nullptr) {
-    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::activateBus",
-                               "bad argument: bus == nullptr");
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::activateBus",
+                                              "bad argument: bus == nullptr");
   }
   bus->active = state != 0;
   return kResultOk;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setActive(TBool state) {
+  watch_.Activation("IPlugVST3::setActive", state != 0);
   try {
     plug_->ActivateFromHost(state != 0, /*reset_when_off=*/false);
     return kResultOk;
@@ -278,6 +280,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* /*state*/) { return kNotI
 tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                        SpeakerArrangement* outputs,
                                                        int32 numOuts) {
+  watch_.SetupCall("IPlugVST3::setBusArrangements");
   if (numIns < 1 || numOuts < 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
   const int input_channels = ChannelCount(inputs[0]);
   const int output_channels = ChannelCount(outputs[0]);
@@ -294,13 +297,13 @@ tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* input
 tresult BRINDLE_VST3_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
                                                       SpeakerArrangement* arr) {
   if (arr == nullptr) {
-    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusArrangement",
-                               "bad argument: arr == nullptr");
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: arr == nullptr");
   }
   const AudioBus* bus = BusFor(kAudio, dir, index);
   if (bus == nullptr) {
-    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusArrangement",
-                               "bad argument: bus == nullptr");
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: bus == nullptr");
   }
   *arr = bus->arrangement;
   return kResultOk;
@@ -321,6 +324,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
     return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setupProcessing",
                                "bad argument: setup == nullptr");
   }
+  watch_.SetupCall("IPlugVST3::setupProcessing");
   if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
       setup->maxSamplesPerBlock <= 0) {
@@ -413,6 +417,7 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
                                               "bad argument: data == nullptr");
   }
+  HostCallWatch::Processing processing(watch_, "IPlugVST3::process");
   try {
     PluginLockGuard guard(plug_->Lock());
     // Changes come first: a host may send a block of 0 samples and no buses

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/plug/HostCallWatch.h"
 #include "framework/plug/HostSeam.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/vst3/Vst3Abi.h"
@@ -142,6 +143,8 @@ class IPlugVST3 final : public vst3::IComponent,
   std::atomic<vst3::uint32> references_{1};
   std::unique_ptr<IPlugBase> plug_;
   int initialize_count_ = 0;
+  // The order of the host's setup and processing calls, for the diagnostics.
+  HostCallWatch watch_;
   vst3::FUnknown* host_context_ = nullptr;         // one reference held
   vst3::IComponentHandler* handler_ = nullptr;     // one reference held
   std::string host_name_;

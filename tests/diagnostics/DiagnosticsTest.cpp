@@ -36,8 +36,11 @@ TEST(Diagnostics, EachMisuseAndSwallowedExceptionIsOneLineWhenEnabled) {
   ASSERT_EQ(run.status, 0);
   const std::vector<std::string> expected = {
       "brindle: VST2 setParameter: host misuse: parameter index out of range",
+      "brindle: VST2 setSampleRate: host misuse: setup call while active",
       "brindle: VST2 dispatcher: host misuse: not an effect of this module",
       "brindle: IPlugVST3::getBusArrangement: host misuse: bad argument: arr == nullptr",
+      "brindle: IPlugVST3::setupProcessing: host misuse: setup call while active",
+      "brindle: IPlugVST3::process: host misuse: processing while not active",
       "brindle: probe: failure swallowed: thrown on purpose",
   };
   EXPECT_EQ(run.lines, expected);
