@@ -14,7 +14,8 @@ namespace plug {
 // The VST3 face of one effect: a single object that is the audio component, the
 // audio processor, the edit controller and the unit information at once. It owns
 // one IPlugBase from CreatePlug and reports editor edits to the host's component
-// handler. Every entry catches whatever the core throws.
+// handler. Every entry catches whatever the core throws and reports it, and the
+// host's misuse it detects, to the diagnostics sink (framework/plug/Diagnostics.h).
 class IPlugVST3 final : public vst3::IComponent,
                         public vst3::IAudioProcessor,
                         public vst3::IEditController,
