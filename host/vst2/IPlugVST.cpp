@@ -117,9 +117,10 @@ intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, i
   // The event list comes on the audio thread: its reports are queued.
   const bool audio_thread = opcode == vst2::op::kProcessEvents;
   if (self == nullptr) {
-    if (audio_thread)
+    if (audio_thread) {
       return diagnostics::MisuseFromAudioThread<intptr_t>(0, "VST2 dispatcher",
                                                           "not an effect of this module");
+    }
     return diagnostics::Misuse<intptr_t>(0, "VST2 dispatcher", "not an effect of this module");
   }
   if (audio_thread) {
