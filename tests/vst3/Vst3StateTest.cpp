@@ -157,12 +157,10 @@ TEST_F(StateTest, MisbehavingStreamsAreAnsweredSafely) {
   EXPECT_EQ(stream.References(), 1);
 }
 
-TEST_F(StateTest, ComponentStateCallsAreNotImplemented) {
-  MemoryStream stream;
-  EXPECT_EQ(effect_->component->getState(&stream), kNotImplemented);
-  EXPECT_EQ(effect_->component->setState(&stream), kNotImplemented);
-  EXPECT_EQ(effect_->controller->setComponentState(&stream), kNotImplemented);
-  EXPECT_TRUE(stream.Bytes().empty());
+TEST_F(StateTest, StateCallsWithoutAStreamAreRejected) {
+  EXPECT_EQ(effect_->component->getState(nullptr), kInvalidArgument);
+  EXPECT_EQ(effect_->component->setState(nullptr), kInvalidArgument);
+  EXPECT_EQ(effect_->controller->setComponentState(nullptr), kInvalidArgument);
   EXPECT_EQ(effect_->controller->getControllerState(nullptr), kInvalidArgument);
   EXPECT_EQ(effect_->controller->setControllerState(nullptr), kInvalidArgument);
 }

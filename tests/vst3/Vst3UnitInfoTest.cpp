@@ -13,7 +13,7 @@ using UnitInfoTest = Vst3EffectTest;
 
 constexpr ProgramListID kFactoryPresets = 0x70727374;
 
-TEST_F(UnitInfoTest, OneRootUnitWithoutProgramList) {
+TEST_F(UnitInfoTest, OneRootUnitNamingTheFactoryPresets) {
   IUnitInfo* units = effect_->units;
   EXPECT_EQ(units->getUnitCount(), 1);
   UnitInfo info{};
@@ -21,7 +21,7 @@ TEST_F(UnitInfoTest, OneRootUnitWithoutProgramList) {
   EXPECT_EQ(info.id, 0);
   EXPECT_EQ(info.parentUnitId, -1);
   EXPECT_EQ(Narrow(info.name), "Root Unit");
-  EXPECT_EQ(info.programListId, -1);
+  EXPECT_EQ(info.programListId, kFactoryPresets);
   EXPECT_EQ(units->getUnitInfo(1, &info), kResultFalse);
   EXPECT_EQ(units->getUnitInfo(-1, &info), kResultFalse);
   EXPECT_EQ(units->getUnitInfo(0, nullptr), kInvalidArgument);
@@ -30,7 +30,7 @@ TEST_F(UnitInfoTest, OneRootUnitWithoutProgramList) {
 
 TEST_F(UnitInfoTest, FactoryPresetList) {
   IUnitInfo* units = effect_->units;
-  EXPECT_EQ(units->getProgramListCount(), 0);
+  EXPECT_EQ(units->getProgramListCount(), 1);
   ProgramListInfo info{};
   ASSERT_EQ(units->getProgramListInfo(0, &info), kResultOk);
   EXPECT_EQ(info.id, kFactoryPresets);
