@@ -91,4 +91,50 @@ std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plu
              status);
 }
 
+
+double ArdourHarness::SessionRun::Number(const std::string& key) const {
+  auto it = results.find(key);
+  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
+}
+
+ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
+                                                    const std::string& functions) {
+  const fs::path plugins = PluginFolderWith(bundle);
+  // Ardour's session tool knows only what a scan has put into its cache.
+  Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
+  const std::string folder = "[[" + SessionFolder().string() + "]]";  // a Lua long string
+  const std::string script = R"lua(
+local function report(key, value)
+  print("RESULT " .. key .. " " .. tostring(value))
+  io.stdout:flush()
+end
+)lua" + functions + R"lua(
+create_session()lua" + folder + R"lua(, "brindle", 48000)
+build()
+collectgarbage()
+ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+report("saved", Session:save_state("", false, false, false, false, false) == 0)
+close_session()
+load_session()lua" + folder + R"lua(, "brindle")
+ARDOUR.LuaAPI.usleep(300000)
+inspect()
+collectgarbage()
+close_session()
+report("done", true)
+)lua";
+  SessionRun run;
+  run.output = RunLua(script, plugins, &run.status);
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, key, value;
+    if (words >> tag >> key && tag == "RESULT") {
+      std::getline(words >> std::ws, value);
+      run.results[key] = value;
+    }
+  }
+  return run;
+}
+
 }  // namespace vst3test

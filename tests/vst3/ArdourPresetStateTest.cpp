@@ -20,21 +20,6 @@
 namespace vst3test {
 namespace {
 
-std::map<std::string, std::string> Results(const std::string& output) {
-  std::map<std::string, std::string> results;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string tag, key, value;
-    if (words >> tag >> key && tag == "RESULT") {
-      std::getline(words >> std::ws, value);
-      results[key] = value;
-    }
-  }
-  return results;
-}
-
 std::vector<uint8_t> Base64(const std::string& text) {
   std::vector<uint8_t> bytes;
   uint32_t bits = 0;
@@ -99,10 +84,6 @@ std::string SavedChunk(const std::string& session_file) {
 
 // Controls as Ardour numbers them: Bypass, then the effect's eight.
 const char* const kScript = R"lua(
-local function report(key, value)
-  print("RESULT " .. key .. " " .. tostring(value))
-  io.stdout:flush()
-end
 
 local function build()
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
@@ -137,39 +118,16 @@ local function inspect()
   end
 end
 
-create_session(SESSION_DIR, "brindle", 48000)
-build()
-collectgarbage()
-ARDOUR.LuaAPI.usleep(300000)
-report("saved", Session:save_state("", false, false, false, false, false) == 0)
-close_session()
-load_session(SESSION_DIR, "brindle")
-ARDOUR.LuaAPI.usleep(300000)
-inspect()
-collectgarbage()
-close_session()
-report("done", true)
 )lua";
 
 TEST(ArdourPresetStateTest, DefaultsPresetsAndTheComponentsStateInArdour) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto plugins = ardour.PluginFolderWith(Vst3TestModule::BuiltBundle());
-  ardour.Scan((plugins / "Brindle.vst3").string());
-
-  std::string script = kScript;
-  const std::string session_dir = (ardour.Home() / "session").string();
-  for (size_t at; (at = script.find("SESSION_DIR")) != std::string::npos;) {
-    script.replace(at, 11, "\"" + session_dir + "\"");
-  }
-  int status = 0;
-  const std::string output = ardour.RunLua(script, plugins, &status);
-  const auto results = Results(output);
-  ASSERT_EQ(results.count("done"), 1u) << "status " << status << ", output:\n" << output;
-  auto number = [&](const std::string& key) {
-    auto it = results.find(key);
-    return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
-  };
+  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(), kScript);
+  ASSERT_TRUE(run.Finished()) << run.status << ":\n" << run.output;
+  const auto& results = run.results;
+  const std::string& output = run.output;
+  auto number = [&run](const std::string& key) { return run.Number(key); };
 
   // A fresh instance shows the true defaults (Ardour keeps single precision,
   // which holds each of these exactly).
@@ -190,7 +148,7 @@ TEST(ArdourPresetStateTest, DefaultsPresetsAndTheComponentsStateInArdour) {
 
   // Ardour kept a component chunk, the same 68 bytes as the controller's.
   EXPECT_EQ(results.at("saved"), "true");
-  const auto chunks = Chunks(Base64(SavedChunk(session_dir + "/brindle.ardour")));
+  const auto chunks = Chunks(Base64(SavedChunk((ardour.SessionFolder() / "brindle.ardour").string())));
   ASSERT_EQ(chunks.count("Comp"), 1u) << "chunks saved: " << chunks.size();
   ASSERT_EQ(chunks.count("Cont"), 1u);
   EXPECT_EQ(chunks.at("Comp").size(), 68u);

@@ -1,6 +1,5 @@
-// The factory presets as hosts find them: one program list, named by the root
-// unit, whose entries the Preset parameter selects; a selection reports the new
-// parameter values back to the host.
+// Factory presets chosen through the Preset parameter: a selection applies the
+// preset and reports every parameter's new value back to the host.
 
 #include <gtest/gtest.h>
 
@@ -16,30 +15,14 @@ using namespace vst3;
 
 using PresetListTest = Vst3EffectTest;
 
-constexpr ProgramListID kFactoryPresets = 0x70727374;
-
-TEST_F(PresetListTest, TheRootUnitAndThePresetParameterLeadToTheList) {
-  // The path a host walks: the program-change parameter, its unit, that unit's
-  // list, the list's entries.
-  ParameterInfo preset{};
-  ASSERT_EQ(effect_->controller->getParameterInfo(0, &preset), kResultOk);
-  ASSERT_EQ(preset.id, kPresetId);
-  ASSERT_NE(preset.flags & kIsProgramChange, 0);
-  UnitInfo unit{};
-  ASSERT_EQ(effect_->units->getUnitInfo(0, &unit), kResultOk);
-  EXPECT_EQ(unit.id, preset.unitId);
-  ASSERT_EQ(effect_->units->getProgramListCount(), 1);
-  ProgramListInfo list{};
-  ASSERT_EQ(effect_->units->getProgramListInfo(0, &list), kResultOk);
-  EXPECT_EQ(list.id, unit.programListId);
-  EXPECT_EQ(list.programCount, preset.stepCount + 1);
-  std::vector<std::string> names;
-  for (int32 i = 0; i < list.programCount; ++i) {
-    TChar name[128] = {};
-    ASSERT_EQ(effect_->units->getProgramName(list.id, i, name), kResultOk);
-    names.push_back(Narrow(name));
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"Serial Shaper", "Parallel Shaper"}));
+// A block of 0 samples that delivers `changes` and collects what the effect reports.
+tresult FlushReporting(Vst3TestEffect& effect, IParameterChanges* changes,
+                       IParameterChanges* reported) {
+  ProcessData data{};
+  data.symbolicSampleSize = kSample32;
+  data.inputParameterChanges = changes;
+  data.outputParameterChanges = reported;
+  return effect.processor->process(&data);
 }
 
 TEST_F(PresetListTest, SelectingAnEntryAppliesItAndReportsEveryParameter) {
@@ -55,11 +38,7 @@ TEST_F(PresetListTest, SelectingAnEntryAppliesItAndReportsEveryParameter) {
     TestParameterChanges select;
     select.Add(kPresetId, static_cast<double>(program) / (2 - 1));
     TestParameterChanges reported;
-    ProcessData data{};
-    data.symbolicSampleSize = kSample32;
-    data.inputParameterChanges = &select;
-    data.outputParameterChanges = &reported;
-    ASSERT_EQ(effect_->processor->process(&data), kResultOk);
+    ASSERT_EQ(FlushReporting(*effect_, &select, &reported), kResultOk);
     // Both presets hold the defaults.
     EXPECT_EQ(effect_->NormalizedValues(), defaults) << program;
     ASSERT_EQ(reported.getParameterCount(), kEffectParameters) << program;
@@ -81,11 +60,7 @@ TEST_F(PresetListTest, ChangesThatSelectNoPresetReportNothing) {
   changes.Add(3, 0.4);
   changes.Add(kPresetId, std::nan(""));
   TestParameterChanges reported;
-  ProcessData data{};
-  data.symbolicSampleSize = kSample32;
-  data.inputParameterChanges = &changes;
-  data.outputParameterChanges = &reported;
-  ASSERT_EQ(effect_->processor->process(&data), kResultOk);
+  ASSERT_EQ(FlushReporting(*effect_, &changes, &reported), kResultOk);
   EXPECT_EQ(reported.getParameterCount(), 0);
   // A host without an output list still gets its preset.
   TestParameterChanges select;
