@@ -402,7 +402,9 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     // Changes come first: a host may send a block of 0 samples and no buses
     // only to deliver them.
     // A preset moves every parameter: the host hears of the new values the way
-    // it hears of any the processing changes, through the output changes.
+    // it hears of any the processing changes, through the output changes. (Not
+    // restartComponent from the controller: Ardour 7 sets the Preset parameter
+    // there while holding a lock its restartComponent waits for.)
     if (ApplyParameterChanges(data->inputParameterChanges)) {
       ReportEffectParameters(data->outputParameterChanges);
     }

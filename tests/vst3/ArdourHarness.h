@@ -49,9 +49,14 @@ class ArdourHarness {
   // report(key, value). The session is created, built, saved, closed, loaded
   // again and inspected; "done" is reported at the end.
   SessionRun RunSession(const std::string& bundle, const std::string& functions);
+  // Loads the session RunSession saved (as it is now on disk) and runs inspect().
+  SessionRun ReloadSession(const std::string& functions);
   std::filesystem::path SessionFolder() const { return home_ / "session"; }
 
  private:
+  std::filesystem::path PluginFolder() const { return home_ / "vst3"; }
+  std::string ReloadScript() const;
+  SessionRun RunScript(const std::string& script);
   std::string Environment() const;
   std::string Run(const std::string& command, int* status);
 

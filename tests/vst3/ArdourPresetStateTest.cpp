@@ -1,7 +1,8 @@
 // What Ardour shows and keeps of the module: the defaults of a fresh instance,
-// the factory presets in its preset list (loading one sets the parameters), and
-// a saved session whose state Ardour keeps for the component as well as for the
-// controller, brought back on reload.
+// the factory presets in its preset list (loading one sets the parameters), a
+// saved session that keeps the same state for the component and the controller,
+// and a session holding only one of the two (the component's alone, or the
+// controller's alone as projects saved by earlier builds hold it) restored from it.
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,28 @@ std::vector<uint8_t> Base64(const std::string& text) {
   return bytes;
 }
 
+std::string ToBase64(const std::vector<uint8_t>& bytes) {
+  static const char kDigits[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const uint32_t n = (uint32_t{bytes[i]} << 16) |
+                       (i + 1 < bytes.size() ? uint32_t{bytes[i + 1]} << 8 : 0) |
+                       (i + 2 < bytes.size() ? uint32_t{bytes[i + 2]} : 0);
+    text += kDigits[(n >> 18) & 63];
+    text += kDigits[(n >> 12) & 63];
+    text += i + 1 < bytes.size() ? kDigits[(n >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[n & 63] : '=';
+  }
+  return text;
+}
+
+template <typename T>
+void Append(std::vector<uint8_t>& bytes, T value) {
+  const auto* raw = reinterpret_cast<const uint8_t*>(&value);
+  bytes.insert(bytes.end(), raw, raw + sizeof value);
+}
+
 template <typename T>
 T Read(const std::vector<uint8_t>& bytes, size_t at) {
   T value{};
@@ -70,26 +93,60 @@ std::map<std::string, std::vector<uint8_t>> Chunks(const std::vector<uint8_t>& b
   return chunks;
 }
 
-// The text of the first <chunk> element in a saved session.
-std::string SavedChunk(const std::string& session_file) {
-  std::ifstream file(session_file);
+// `blob`'s 48-byte header (its class ID) with a single chunk `id` behind it.
+std::vector<uint8_t> BlobWithOnly(const std::vector<uint8_t>& blob, const char* id,
+                                  const std::vector<uint8_t>& chunk) {
+  std::vector<uint8_t> only(blob.begin(), blob.begin() + 40);
+  Append<int64_t>(only, 48 + static_cast<int64_t>(chunk.size()));
+  only.insert(only.end(), chunk.begin(), chunk.end());
+  only.insert(only.end(), {'L', 'i', 's', 't'});
+  Append<int32_t>(only, 1);
+  only.insert(only.end(), id, id + 4);
+  Append<int64_t>(only, 48);
+  Append<int64_t>(only, static_cast<int64_t>(chunk.size()));
+  return only;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
   std::stringstream text;
   text << file.rdbuf();
-  const std::string xml = text.str();
+  return text.str();
+}
+
+// The text of the first <chunk> element in a saved session.
+std::string SavedChunk(const std::string& session_file) {
+  const std::string xml = FileText(session_file);
   const size_t begin = xml.find("<chunk>");
   const size_t end = xml.find("</chunk>");
   if (begin == std::string::npos || end == std::string::npos) return {};
   return xml.substr(begin + 7, end - begin - 7);
 }
 
-// Controls as Ardour numbers them: Bypass, then the effect's eight.
-const char* const kScript = R"lua(
-
-local function build()
+// Controls as Ardour numbers them: Bypass, then the effect's eight. Each script
+// adds one track with Brindle on it, and inspect() reports every control after
+// the reload as "value<N>".
+const std::string kCommon = R"lua(
+local function add_brindle()
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
   local proc = ARDOUR.LuaAPI.new_plugin(Session, "Brindle", ARDOUR.PluginType.VST3, "")
   tracks:front():add_processor_by_index(proc, 0, nil, true)
+  return proc
+end
+local function inspect()
+  for route in Session:get_routes():iter() do
+    local proc = route:nth_plugin(0)
+    if not proc:isnil() then
+      for i = 0, 8 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(proc, i)) end
+    end
+  end
+end
+)lua";
+
+const std::string kPresetsAndSave = kCommon + R"lua(
+local function build()
+  local proc = add_brindle()
   local plugin = proc:to_plugininsert():plugin(0)
   for i = 0, 8 do report("fresh" .. i, ARDOUR.LuaAPI.get_processor_param(proc, i)) end
   for _, name in ipairs({"Serial Shaper", "Parallel Shaper"}) do
@@ -109,21 +166,12 @@ local function build()
   ARDOUR.LuaAPI.set_processor_param(proc, 6, -45)
 end
 
-local function inspect()
-  for route in Session:get_routes():iter() do
-    local proc = route:nth_plugin(0)
-    if not proc:isnil() then
-      for i = 0, 8 do report("reloaded" .. i, ARDOUR.LuaAPI.get_processor_param(proc, i)) end
-    end
-  end
-end
-
 )lua";
 
 TEST(ArdourPresetStateTest, DefaultsPresetsAndTheComponentsStateInArdour) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(), kScript);
+  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(), kPresetsAndSave);
   ASSERT_TRUE(run.Finished()) << run.status << ":\n" << run.output;
   const auto& results = run.results;
   const std::string& output = run.output;
@@ -158,7 +206,57 @@ TEST(ArdourPresetStateTest, DefaultsPresetsAndTheComponentsStateInArdour) {
 
   const std::vector<double> reloaded = {1.0, 10.0, 10.0, 10.0, 10.0, 100.0, -45.0, 2.0, -2.0};
   for (int i = 0; i <= 8; ++i) {
-    EXPECT_NEAR(number("reloaded" + std::to_string(i)), reloaded[i], 1e-4) << "control " << i;
+    EXPECT_NEAR(number("value" + std::to_string(i)), reloaded[i], 1e-4) << "control " << i;
+  }
+}
+
+// A session that keeps the plug-in's state only in one chunk, and no plain
+// values beside it: what it restores came from that chunk alone.
+TEST(ArdourPresetStateTest, OneChunkAloneRestoresASession) {
+  ArdourHarness ardour;
+  ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
+  const std::string kEdit = kCommon + R"lua(
+local function build()
+  local proc = add_brindle()
+  ARDOUR.LuaAPI.set_processor_param(proc, 0, 1)
+  ARDOUR.LuaAPI.set_processor_param(proc, 1, 50)
+  ARDOUR.LuaAPI.set_processor_param(proc, 6, -45)
+end
+)lua";
+  const auto saved = ardour.RunSession(Vst3TestModule::BuiltBundle(), kEdit);
+  ASSERT_TRUE(saved.Finished()) << saved.status << ":\n" << saved.output;
+  const std::string session_file = (ardour.SessionFolder() / "brindle.ardour").string();
+  const std::string xml = FileText(session_file);
+  const std::string chunk_text = SavedChunk(session_file);
+  const std::vector<uint8_t> blob = Base64(chunk_text);
+  const auto chunks = Chunks(blob);
+  ASSERT_EQ(chunks.count("Comp"), 1u);
+  ASSERT_EQ(chunks.count("Cont"), 1u);
+
+  const std::vector<double> expected = {1.0, 50.0, 10.0, 10.0, 10.0, 100.0, -45.0, 2.0, -2.0};
+  // The component's alone (a host or preset file that keeps only it), and the
+  // controller's alone (a project saved before the component kept state).
+  for (const char* id : {"Comp", "Cont"}) {
+    std::string edited = xml;
+    edited.replace(edited.find(chunk_text), chunk_text.size(),
+                   ToBase64(BlobWithOnly(blob, id, chunks.at(id))));
+    // Ardour also keeps plain values (the plug-in's ports and the insert's
+    // controls) and sends them after the chunk: drop them.
+    const size_t insert = edited.rfind("<Processor id=", edited.find("name=\"Brindle\""));
+    for (const char* element : {"<Port id=", "<Controllable "}) {
+      for (size_t at; (at = edited.find(element, insert)) != std::string::npos &&
+                      at < edited.find("</Processor>", insert);) {
+        edited.erase(at, edited.find("/>", at) + 2 - at);
+      }
+    }
+    std::ofstream(session_file, std::ios::trunc) << edited;
+
+    const auto reloaded = ardour.ReloadSession(kEdit);
+    ASSERT_TRUE(reloaded.Finished()) << id << " " << reloaded.status << ":\n" << reloaded.output;
+    for (int i = 0; i <= 8; ++i) {
+      EXPECT_NEAR(reloaded.Number("value" + std::to_string(i)), expected[i], 1e-4)
+          << id << ", control " << i;
+    }
   }
 }
 
