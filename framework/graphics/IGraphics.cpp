@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/graphics/PngCodec.h"
+#include "framework/graphics/SharedImages.h"
 #include "framework/plug/IPlugBase.h"
 
 namespace plug {
@@ -26,24 +26,23 @@ IGraphics::~IGraphics() { CloseWindow(); }
 
 // ---------------------------------------------------------------- building
 
-bool IGraphics::LoadImage(int id, const char* name, PixelBuffer* image) const {
-  if (!HasExtension(name, "png")) return false;
+std::shared_ptr<const PixelBuffer> IGraphics::LoadImage(int id, const char* name) const {
+  if (!HasExtension(name, "png")) return nullptr;
   const EmbeddedResource* resource = resources_.Find(id);
-  return resource != nullptr && DecodePng(resource->data, resource->size, image);
+  return resource != nullptr ? SharedImage(*resource) : nullptr;
 }
 
 bool IGraphics::SetBackground(int id, const char* name) {
-  PixelBuffer image;
-  if (!LoadImage(id, name, &image)) return false;
+  std::shared_ptr<const PixelBuffer> image = LoadImage(id, name);
+  if (!image) return false;
   background_ = std::move(image);
-  has_background_ = true;
   pending_region_ = pixels_.Bounds();
   return true;
 }
 
 BitmapStrip IGraphics::LoadBitmapStrip(int id, const char* name, int frames, bool horizontal) {
-  auto image = std::make_unique<PixelBuffer>();
-  if (!LoadImage(id, name, image.get())) return {};
+  std::shared_ptr<const PixelBuffer> image = LoadImage(id, name);
+  if (!image) return {};
   BitmapStrip strip;
   strip.image = image.get();
   strip.width = image->Width();
@@ -100,8 +99,8 @@ void IGraphics::Redraw(const PixelRect& area) {
   if (region.HasNoArea()) return;
   clip_ = region;
   pixels_.Fill(region, 0xFF000000u, region);
-  if (has_background_)
-    pixels_.Blit(background_, region, region.left, region.top, BlendMode{}, region);
+  if (background_)
+    pixels_.Blit(*background_, region, region.left, region.top, BlendMode{}, region);
   for (auto& control : controls_) {
     if (control->Rect().Intersects(region)) {
       control->Draw(*this);

@@ -104,7 +104,8 @@ class IGraphics : public PlugEditor {
   int EventFd() const override;
 
  private:
-  bool LoadImage(int id, const char* name, PixelBuffer* image) const;
+  // The decoded image, shared by every editor of the process; null when missing.
+  std::shared_ptr<const PixelBuffer> LoadImage(int id, const char* name) const;
   IControl* ControlHitAt(int x, int y);
   void EndGesture();
   void Redraw(const PixelRect& region);
@@ -115,10 +116,9 @@ class IGraphics : public PlugEditor {
   const ModuleResources resources_;
   const int fps_;
   PixelBuffer pixels_;
-  PixelBuffer background_;
-  bool has_background_ = false;
-  // Images of strips: owned here, referred to by the strips.
-  std::vector<std::unique_ptr<PixelBuffer>> images_;
+  std::shared_ptr<const PixelBuffer> background_;
+  // Images of strips: kept here, referred to by the strips.
+  std::vector<std::shared_ptr<const PixelBuffer>> images_;
   std::vector<std::unique_ptr<IControl>> controls_;
   TextRenderer text_;
   PixelRect clip_;

@@ -101,6 +101,23 @@ void IPlugBase::AttachEditor(std::unique_ptr<PlugEditor> editor) {
   RefreshControls();
 }
 
+PlugEditor* IPlugBase::Editor() {
+  if (editor_ || editor_failed_ || !description_.has_editor) return editor_.get();
+  try {
+    std::unique_ptr<PlugEditor> editor = CreateEditor();
+    if (!editor) {
+      editor_failed_ = true;
+      return nullptr;
+    }
+    AttachEditor(std::move(editor));
+  } catch (...) {
+    // An editor that cannot be built (missing images, no memory) leaves the effect
+    // usable without one.
+    editor_failed_ = true;
+  }
+  return editor_.get();
+}
+
 void IPlugBase::RefreshControls() {
   try {
     PluginLockGuard guard(lock_);

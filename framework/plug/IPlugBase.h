@@ -39,6 +39,9 @@ class IPlugBase {
   virtual void ProcessBlock(double** inputs, double** outputs, int frames) = 0;
   virtual void OnActivate(bool /*active*/) {}
   virtual void OnPresetsChanged() {}
+  // Makes the effect's editor, the first time a host asks for it (interface thread).
+  // The default makes none.
+  virtual std::unique_ptr<PlugEditor> CreateEditor() { return nullptr; }
   virtual bool SaveState(StateChunk& chunk) { return SerializeParams(chunk); }
   virtual int LoadState(const StateChunk& chunk, int position) {
     return UnserializeParams(chunk, position);
@@ -58,10 +61,17 @@ class IPlugBase {
   void DefinePreset(const char* name, std::initializer_list<double> values);
 
   // Editor ownership: the core owns the attached editor and sets every control
-  // from its parameter on attach.
+  // from its parameter on attach. No editor exists until a host asks for one.
+  // Interface thread, while no other thread calls into the plug-in.
   void AttachEditor(std::unique_ptr<PlugEditor> editor);
-  PlugEditor* Editor() { return editor_.get(); }
-  bool HasEditor() const { return editor_ != nullptr; }
+  // The editor, made by CreateEditor on the first call when the description says
+  // the effect has one; null when it has none or it cannot be built. Interface thread.
+  PlugEditor* Editor();
+  // The editor if one has been made; never makes one. Interface thread.
+  PlugEditor* ExistingEditor() { return editor_.get(); }
+  // Whether the effect offers an editor (its description says so, or one is
+  // attached): what hosts are told before any editor is made. Any thread.
+  bool HasEditor() const { return editor_ != nullptr || description_.has_editor; }
   void RefreshControls();
 
   // ---- Presets and state ----
@@ -182,6 +192,7 @@ class IPlugBase {
   double sample_rate_ = kInitialSampleRate;
   int block_size_ = kInitialBlockSize;
   std::unique_ptr<PlugEditor> editor_;
+  bool editor_failed_ = false;  // CreateEditor made none: not tried again
   HostSeam* host_ = nullptr;
 
   // Scratch for conversions and unconnected channels.

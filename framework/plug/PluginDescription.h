@@ -28,6 +28,9 @@ struct PluginDescription {
   bool receives_midi;
   bool saves_state_as_chunks;
   bool instrument;
+  // The effect makes an editor when a host asks for one (IPlugBase::Editor); hosts
+  // are told so before any editor exists.
+  bool has_editor = false;
 };
 
 inline int VersionMajor(int32_t version) { return (version >> 16) & 0xFFFF; }

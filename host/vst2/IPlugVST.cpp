@@ -117,8 +117,8 @@ intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, i
     try {
       {
         PluginLockGuard guard(self->plug_->Lock());
-        if (self->plug_->HasEditor() && self->plug_->Editor()->IsWindowOpen())
-          self->plug_->Editor()->CloseWindow();
+        PlugEditor* editor = self->plug_->ExistingEditor();
+        if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
       }
       // The lock lives inside the object: it is released before the object goes.
       delete self;
@@ -530,6 +530,7 @@ intptr_t IPlugVST::VendorSpecific(int32_t index, intptr_t value, void* ptr, floa
 intptr_t IPlugVST::EditorRect(void* ptr) {
   if (!plug_->HasEditor() || ptr == nullptr) return 0;
   PlugEditor* editor = plug_->Editor();
+  if (editor == nullptr) return 0;
   editor_rect_.top = 0;
   editor_rect_.left = 0;
   editor_rect_.bottom = ToRectSide(editor->Height());
@@ -541,6 +542,7 @@ intptr_t IPlugVST::EditorRect(void* ptr) {
 intptr_t IPlugVST::EditorOpen(void* parent) {
   if (!plug_->HasEditor() || parent == nullptr) return 0;
   PlugEditor* editor = plug_->Editor();
+  if (editor == nullptr) return 0;
   // Some hosts open twice; the window follows the latest parent.
   if (editor->IsWindowOpen()) editor->CloseWindow();
   return editor->OpenWindow(parent) ? 1 : 0;
@@ -548,13 +550,14 @@ intptr_t IPlugVST::EditorOpen(void* parent) {
 
 intptr_t IPlugVST::EditorClose() {
   if (!plug_->HasEditor()) return 0;
-  PlugEditor* editor = plug_->Editor();
-  if (editor->IsWindowOpen()) editor->CloseWindow();
+  PlugEditor* editor = plug_->ExistingEditor();
+  if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
   return 1;
 }
 
 intptr_t IPlugVST::EditorIdle() {
-  if (plug_->HasEditor() && plug_->Editor()->IsWindowOpen()) plug_->Editor()->Idle();
+  PlugEditor* editor = plug_->ExistingEditor();
+  if (editor != nullptr && editor->IsWindowOpen()) editor->Idle();
   return 0;
 }
 

@@ -581,7 +581,8 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handl
 IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
   try {
     if (name == nullptr || std::strcmp(name, kEditorViewType) != 0) return nullptr;
-    if (!plug_->HasEditor()) return nullptr;
+    // The host asks for the editor: it is made now, the first time.
+    if (!plug_->HasEditor() || plug_->Editor() == nullptr) return nullptr;
     return new Vst3View(*this);
   } catch (...) {
     return nullptr;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "effect/Brindle.h"
 #include "framework/plug/IPlugBase.h"
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/EffectCatalogue.h"
@@ -67,7 +68,7 @@ void WriteAll(PendingFile& file, const std::string& text) {
 }
 
 EffectCatalogue ProbeCatalogue() {
-  const std::unique_ptr<plug::IPlugBase> probe = plug::CreatePlug();
+  const std::unique_ptr<plug::IPlugBase> probe = std::make_unique<Brindle>();
   return CatalogueFromPlug(*probe);
 }
 
