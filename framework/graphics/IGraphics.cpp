@@ -1,6 +1,8 @@
 #include "framework/graphics/IGraphics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "framework/graphics/SharedImages.h"
 #include "framework/plug/IPlugBase.h"
@@ -20,7 +22,9 @@ IGraphics::IGraphics(IPlugBase& plug, int width, int height, const ModuleResourc
       resources_(resources),
       fps_(std::clamp(fps, 1, 1000)),
       pixels_(width_, height_),
-      clip_(pixels_.Bounds()) {}
+      clip_(pixels_.Bounds()),
+      owner_(std::this_thread::get_id()),
+      incoming_(plug.ParameterCount()) {}
 
 IGraphics::~IGraphics() { CloseWindow(); }
 
@@ -112,7 +116,7 @@ void IGraphics::Redraw(const PixelRect& area) {
 }
 
 const PixelBuffer& IGraphics::RenderAll() {
-  PluginLockGuard guard(plug_.Lock());
+  TakeIncomingValues();
   Redraw(pixels_.Bounds());
   for (auto& control : controls_) control->ClearDirty();
   pending_region_ = {};
@@ -121,7 +125,7 @@ const PixelBuffer& IGraphics::RenderAll() {
 }
 
 PixelRect IGraphics::RedrawDirty() {
-  PluginLockGuard guard(plug_.Lock());
+  TakeIncomingValues();
   PixelRect region = pending_region_;
   for (auto& control : controls_)
     if (control->IsDirty()) region = region.Union(control->Rect());
@@ -141,7 +145,6 @@ PixelRect IGraphics::RedrawDirty() {
 
 void IGraphics::OpenValueEntry(IControl* control, PlugParameter* parameter, const PixelRect& rect) {
   if (control == nullptr || parameter == nullptr) return;
-  PluginLockGuard guard(plug_.Lock());
   int index = -1;
   for (int i = 0; i < plug_.ParameterCount(); ++i)
     if (plug_.ParameterAt(i) == parameter) index = i;
@@ -178,7 +181,6 @@ void IGraphics::EndGesture() {
 }
 
 void IGraphics::OnMouseDown(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (entry_) {
     // A click outside the field cancels it; the click does nothing else.
     if (!entry_->Rect().Contains(x, y)) CloseValueEntry();
@@ -198,7 +200,6 @@ void IGraphics::OnMouseDown(int x, int y, const MouseModifiers& modifiers) {
 }
 
 void IGraphics::OnMouseUp(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (captured_ == nullptr) return;
   captured_->OnRelease(x, y, modifiers);
   EndGesture();
@@ -206,7 +207,6 @@ void IGraphics::OnMouseUp(int x, int y, const MouseModifiers& modifiers) {
 }
 
 void IGraphics::OnMouseDrag(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (captured_ == nullptr) return;
   const int dx = x - last_x_, dy = y - last_y_;
   last_x_ = x;
@@ -215,7 +215,6 @@ void IGraphics::OnMouseDrag(int x, int y, const MouseModifiers& modifiers) {
 }
 
 void IGraphics::OnMouseDoubleClick(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (entry_) {
     if (!entry_->Rect().Contains(x, y)) CloseValueEntry();
     return;
@@ -226,13 +225,11 @@ void IGraphics::OnMouseDoubleClick(int x, int y, const MouseModifiers& modifiers
 }
 
 void IGraphics::OnMouseWheel(int x, int y, const MouseModifiers& modifiers, double delta) {
-  PluginLockGuard guard(plug_.Lock());
   if (entry_ || captured_ != nullptr) return;
   if (IControl* control = ControlHitAt(x, y)) control->OnWheel(x, y, modifiers, delta);
 }
 
 bool IGraphics::OnKey(const KeyInput& key) {
-  PluginLockGuard guard(plug_.Lock());
   if (!entry_) return false;
   if (entry_->OnKey(key, plug_) == ValueEntry::Outcome::kEditing)
     entry_dirty_ = true;
@@ -244,7 +241,6 @@ bool IGraphics::OnKey(const KeyInput& key) {
 void IGraphics::ControlValueFromUser(IControl& control) {
   const int index = control.ParameterIndex();
   if (index < 0) return;
-  PluginLockGuard guard(plug_.Lock());
   if (&control == captured_ && !gesture_open_) {
     plug_.BeginEditFromEditor(index);
     gesture_open_ = true;
@@ -257,17 +253,30 @@ void IGraphics::ControlValueFromUser(IControl& control) {
 }
 
 void IGraphics::SetParameterFromPlug(int parameter_index, double normalized) {
-  PluginLockGuard guard(plug_.Lock());
+  if (std::this_thread::get_id() == owner_) {
+    MoveControls(parameter_index, normalized);
+    return;
+  }
+  // From another thread: noted for the interface thread.
+  if (plug_.ParameterAt(parameter_index) != nullptr) incoming_.Raise(parameter_index);
+}
+
+void IGraphics::MoveControls(int parameter_index, double normalized) {
   for (auto& control : controls_)
     if (control->ParameterIndex() == parameter_index) control->SetValueFromPlug(normalized);
+}
+
+void IGraphics::TakeIncomingValues() {
+  incoming_.TakeEach([this](int index) {
+    MoveControls(index, plug_.ParameterAt(index)->GetNormalized());
+  });
 }
 
 // ---------------------------------------------------------------- window
 
 bool IGraphics::OpenWindow(void* parent) {
   try {
-    PluginLockGuard guard(plug_.Lock());
-    CloseWindow();
+      CloseWindow();
     std::unique_ptr<EditorWindow> window = CreateEditorWindow();
     if (!window || !window->Open(parent, *this)) return false;
     window_ = std::move(window);
@@ -283,8 +292,7 @@ bool IGraphics::OpenWindow(void* parent) {
 
 void IGraphics::CloseWindow() {
   try {
-    PluginLockGuard guard(plug_.Lock());
-    EndGesture();
+      EndGesture();
     captured_ = nullptr;
     CloseValueEntry();
     if (window_) {
@@ -297,8 +305,8 @@ void IGraphics::CloseWindow() {
 
 void IGraphics::Idle() {
   try {
-    PluginLockGuard guard(plug_.Lock());
-    if (!window_) return;
+      if (!window_) return;
+    TakeIncomingValues();
     window_->ProcessEvents();
     if (!window_) return;
     const auto now = std::chrono::steady_clock::now();

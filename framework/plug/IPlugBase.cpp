@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace plug {
 
@@ -25,13 +26,11 @@ std::string PresetName(const char* name) {
   return std::string(name, strnlen(name, kMaxPresetNameLength));
 }
 
-// One text about parameter `index`, read under the lock; empty for an index out
-// of range or when building the text throws.
+// One text about parameter `index` (the definitions are constant, the value an
+// atomic: no lock); empty for an index out of range or when building the text throws.
 template <typename Describe>
-std::string DescribeParameter(PluginLock& lock, const IPlugBase& owner, int index,
-                              Describe describe) {
+std::string DescribeParameter(const IPlugBase& owner, int index, Describe describe) {
   try {
-    PluginLockGuard guard(lock);
     const PlugParameter* parameter = owner.ParameterAt(index);
     return parameter != nullptr ? describe(*parameter) : std::string();
   } catch (...) {
@@ -48,15 +47,17 @@ IPlugBase::IPlugBase(const PluginDescription& description)
       presets_(static_cast<size_t>(std::max(0, description.preset_count))),
       input_connected_(static_cast<size_t>(channels_.MaxInputs()), true),
       output_connected_(static_cast<size_t>(channels_.MaxOutputs()), true),
+      pending_(static_cast<int>(parameters_.size())),
       editor_gesture_open_(parameters_.size(), false) {
   for (size_t i = 0; i < parameters_.size(); ++i) {
     parameters_[i].SetIdentity(static_cast<std::uint32_t>(i), "");
   }
-  BuildScratch(kInitialBlockSize);
+  BuildScratch(kInitialBlockSize, nullptr);
 }
 
 IPlugBase::~IPlugBase() {
   // The editor refers to the parameters; it goes first.
+  live_editor_.store(nullptr);
   editor_.reset();
 }
 
@@ -76,7 +77,7 @@ const PresetSlot* IPlugBase::PresetAt(int index) const {
 }
 
 void IPlugBase::DefinePreset(const char* name, std::initializer_list<double> values) {
-  PluginLockGuard guard(lock_);
+  PluginLockGuard guard(state_lock_);
   for (PresetSlot& slot : presets_) {
     if (slot.initialised) continue;
     StateChunk block;
@@ -95,8 +96,9 @@ void IPlugBase::DefinePreset(const char* name, std::initializer_list<double> val
 // ---- Editor ----
 
 void IPlugBase::AttachEditor(std::unique_ptr<PlugEditor> editor) {
-  PluginLockGuard guard(lock_);
+  live_editor_.store(nullptr, std::memory_order_release);
   editor_ = std::move(editor);
+  live_editor_.store(editor_.get(), std::memory_order_release);
   std::fill(editor_gesture_open_.begin(), editor_gesture_open_.end(), false);
   RefreshControls();
 }
@@ -120,10 +122,10 @@ PlugEditor* IPlugBase::Editor() {
 
 void IPlugBase::RefreshControls() {
   try {
-    PluginLockGuard guard(lock_);
-    if (!editor_) return;
+    PlugEditor* editor = LiveEditor();
+    if (editor == nullptr) return;
     for (int i = 0; i < ParameterCount(); ++i) {
-      editor_->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
+      editor->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
     }
   } catch (...) {
   }
@@ -133,7 +135,7 @@ void IPlugBase::RefreshControls() {
 
 bool IPlugBase::SelectPreset(int index) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     if (index < 0 || index >= PresetCount()) return false;
     PresetSlot& slot = presets_[static_cast<size_t>(index)];
     bool selected = false;
@@ -163,7 +165,7 @@ bool IPlugBase::SelectPreset(int index) {
 
 void IPlugBase::ModifyCurrentPreset(const char* name) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     if (current_preset_ < 0 || current_preset_ >= PresetCount()) return;
     PresetSlot& slot = presets_[static_cast<size_t>(current_preset_)];
     StateChunk values;
@@ -176,7 +178,7 @@ void IPlugBase::ModifyCurrentPreset(const char* name) {
 
 void IPlugBase::FillEmptyPresets() {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (PresetSlot& slot : presets_) {
       if (slot.initialised) continue;
       StateChunk values;
@@ -193,7 +195,7 @@ void IPlugBase::FillEmptyPresets() {
 
 bool IPlugBase::SerializeParams(StateChunk& chunk) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (const PlugParameter& parameter : parameters_) chunk.PutDouble(parameter.CurrentValue());
     return chunk.Size() > 0;
   } catch (...) {
@@ -203,7 +205,7 @@ bool IPlugBase::SerializeParams(StateChunk& chunk) {
 
 int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     std::vector<double> previous;
     previous.reserve(parameters_.size());
     for (const PlugParameter& parameter : parameters_) previous.push_back(parameter.CurrentValue());
@@ -221,7 +223,13 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
       parameter.Set(value);
       position = next;
     }
-    for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
+    if (ProcessingActive()) {
+      // The audio thread applies the restored values at its next block.
+      for (int i = 0; i < ParameterCount(); ++i) MarkPending(i);
+    } else {
+      PluginLockGuard processing(lock_);
+      for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
+    }
     return position;
   } catch (...) {
     return -1;
@@ -253,7 +261,7 @@ int32_t IPlugBase::ReadChunkHeader(const StateChunk& chunk, int& position) {
 
 bool IPlugBase::SerializePresets(StateChunk& chunk) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (const PresetSlot& slot : presets_) {
       chunk.PutInt32(static_cast<int32_t>(slot.name.size()));
       chunk.PutBytes(slot.name.data(), static_cast<int>(slot.name.size()));
@@ -268,7 +276,7 @@ bool IPlugBase::SerializePresets(StateChunk& chunk) {
 
 int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (PresetSlot& slot : presets_) {
       if (position < 0) break;
       int32_t length = 0;
@@ -358,8 +366,8 @@ void IPlugBase::SetSampleRate(double rate) {
 void IPlugBase::SetBlockSize(int frames) {
   if (frames < 1) return;
   try {
+    BuildScratch(frames, &lock_);
     PluginLockGuard guard(lock_);
-    BuildScratch(frames);
     block_size_ = frames;
   } catch (...) {
   }
@@ -381,6 +389,7 @@ void IPlugBase::NotifyAllParameters() {
 void IPlugBase::ResetFromHost() {
   try {
     PluginLockGuard guard(lock_);
+    ApplyPendingChanges();
     Reset();
   } catch (...) {
   }
@@ -389,6 +398,9 @@ void IPlugBase::ResetFromHost() {
 void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) {
   try {
     PluginLockGuard guard(lock_);
+    processing_.store(active, std::memory_order_release);
+    // Changes made while the state switched reach the effect now.
+    ApplyPendingChanges();
     OnActivate(active);
     if (!active && reset_when_off) Reset();
   } catch (...) {
@@ -404,7 +416,7 @@ bool IPlugBase::NotifyChanged(int index, double previous) {
     try {
       PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
       parameter.Set(previous);
-      if (editor_) editor_->SetParameterFromPlug(index, parameter.GetNormalized());
+      if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, parameter.GetNormalized());
       OnParameterChanged(index);
     } catch (...) {
     }
@@ -412,24 +424,59 @@ bool IPlugBase::NotifyChanged(int index, double previous) {
   }
 }
 
+template <typename Store>
+bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
+  PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
+  // The value is stored before the editor hears of it: an editor on another
+  // thread reads the parameter when it takes the change.
+  if (ProcessingActive()) {
+    store(parameter);
+    if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, shown);
+    MarkPending(index);
+    return true;
+  }
+  PluginLockGuard guard(lock_);
+  const double previous = parameter.CurrentValue();
+  store(parameter);
+  if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, shown);
+  return NotifyChanged(index, previous);
+}
+
+void IPlugBase::ApplyPendingChanges() {
+  pending_.TakeEach([this](int index) {
+    try {
+      OnParameterChanged(index);
+    } catch (...) {
+    }
+  });
+}
+
 void IPlugBase::SetParameterFromHost(int index, double normalized) {
   if (!UsableNormalized(&normalized)) return;
   try {
-    PluginLockGuard guard(lock_);
-    PlugParameter* parameter = ParameterAt(index);
-    if (parameter == nullptr) return;
-    const double previous = parameter->CurrentValue();
-    if (editor_) editor_->SetParameterFromPlug(index, normalized);
-    parameter->SetNormalized(normalized);
-    NotifyChanged(index, previous);
+    if (ParameterAt(index) == nullptr) return;
+    ChangeParameter(index, normalized, [normalized](PlugParameter& p) { p.SetNormalized(normalized); });
   } catch (...) {
+  }
+}
+
+bool IPlugBase::SetParameterPlain(int index, double plain) {
+  if (std::isnan(plain)) return false;
+  try {
+    PlugParameter* parameter = ParameterAt(index);
+    if (parameter == nullptr) return false;
+    plain = std::clamp(plain, parameter->Minimum(), parameter->Maximum());
+    ChangeParameter(index, parameter->PlainToNormalized(plain),
+                    [plain](PlugParameter& p) { p.Set(plain); });
+    return true;
+  } catch (...) {
+    return false;
   }
 }
 
 bool IPlugBase::SetParameterValueOnly(int index, double normalized) {
   if (!UsableNormalized(&normalized)) return false;
   try {
-    PluginLockGuard guard(lock_);
     PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr && parameter->SetNormalized(normalized);
   } catch (...) {
@@ -439,7 +486,6 @@ bool IPlugBase::SetParameterValueOnly(int index, double normalized) {
 
 double IPlugBase::GetParameterNormalized(int index) {
   try {
-    PluginLockGuard guard(lock_);
     const PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr ? parameter->GetNormalized() : 0.0;
   } catch (...) {
@@ -450,16 +496,13 @@ double IPlugBase::GetParameterNormalized(int index) {
 bool IPlugBase::SetParameterFromText(int index, const char* text) {
   if (text == nullptr) return false;
   try {
-    PluginLockGuard guard(lock_);
     PlugParameter* parameter = ParameterAt(index);
     if (parameter == nullptr) return false;
     double plain = 0.0;
     if (!parameter->ParseText(text, &plain)) return false;
     plain = std::clamp(plain, parameter->Minimum(), parameter->Maximum());
-    const double previous = parameter->CurrentValue();
-    if (editor_) editor_->SetParameterFromPlug(index, parameter->PlainToNormalized(plain));
-    parameter->Set(plain);
-    return NotifyChanged(index, previous);
+    return ChangeParameter(index, parameter->PlainToNormalized(plain),
+                           [plain](PlugParameter& p) { p.Set(plain); });
   } catch (...) {
     return false;
   }
@@ -468,11 +511,12 @@ bool IPlugBase::SetParameterFromText(int index, const char* text) {
 void IPlugBase::SetParameterFromEditor(int index, double normalized) {
   if (!UsableNormalized(&normalized)) return;
   try {
-    PluginLockGuard guard(lock_);
-    PlugParameter* parameter = ParameterAt(index);
-    if (parameter == nullptr) return;
-    const double previous = parameter->CurrentValue();
-    parameter->SetNormalized(normalized);
+    if (ParameterAt(index) == nullptr) return;
+    // Stored before the host hears of it: a host that reads the value back on
+    // perform-edit sees the new one.
+    PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
+    const double previous = parameter.CurrentValue();
+    parameter.SetNormalized(normalized);
     if (host_ != nullptr) {
       try {
         const bool in_gesture = editor_gesture_open_[static_cast<size_t>(index)];
@@ -482,14 +526,18 @@ void IPlugBase::SetParameterFromEditor(int index, double normalized) {
       } catch (...) {
       }
     }
-    NotifyChanged(index, previous);
+    if (ProcessingActive()) {
+      MarkPending(index);
+    } else {
+      PluginLockGuard guard(lock_);
+      NotifyChanged(index, previous);
+    }
   } catch (...) {
   }
 }
 
 void IPlugBase::BeginEditFromEditor(int index) {
   try {
-    PluginLockGuard guard(lock_);
     if (ParameterAt(index) == nullptr) return;
     const size_t slot = static_cast<size_t>(index);
     if (editor_gesture_open_[slot]) return;
@@ -501,7 +549,6 @@ void IPlugBase::BeginEditFromEditor(int index) {
 
 void IPlugBase::EndEditFromEditor(int index) {
   try {
-    PluginLockGuard guard(lock_);
     if (ParameterAt(index) == nullptr) return;
     const size_t slot = static_cast<size_t>(index);
     if (!editor_gesture_open_[slot]) return;
@@ -512,24 +559,24 @@ void IPlugBase::EndEditFromEditor(int index) {
 }
 
 std::string IPlugBase::ParameterName(int index) {
-  return DescribeParameter(lock_, *this, index,
+  return DescribeParameter(*this, index,
                            [](const PlugParameter& parameter) { return parameter.Name(); });
 }
 
 std::string IPlugBase::ParameterLabel(int index) {
-  return DescribeParameter(lock_, *this, index, [](const PlugParameter& parameter) {
+  return DescribeParameter(*this, index, [](const PlugParameter& parameter) {
     return parameter.LabelForHost();
   });
 }
 
 std::string IPlugBase::ParameterDisplay(int index) {
-  return DescribeParameter(lock_, *this, index, [](const PlugParameter& parameter) {
+  return DescribeParameter(*this, index, [](const PlugParameter& parameter) {
     return parameter.FormatParamValue(parameter.CurrentValue());
   });
 }
 
 std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) {
-  return DescribeParameter(lock_, *this, index, [normalized](const PlugParameter& parameter) {
+  return DescribeParameter(*this, index, [normalized](const PlugParameter& parameter) {
     return parameter.FormatNormalized(normalized);
   });
 }
@@ -538,7 +585,7 @@ std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) 
 
 bool IPlugBase::ChangePresetFromHost(int index) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     if (!description_.saves_state_as_chunks) ModifyCurrentPreset();
     return SelectPreset(index);
   } catch (...) {
@@ -549,7 +596,7 @@ bool IPlugBase::ChangePresetFromHost(int index) {
 void IPlugBase::RenameCurrentPresetFromHost(const char* name) {
   if (name == nullptr) return;
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     ModifyCurrentPreset(name);
     OnPresetsChanged();
   } catch (...) {
@@ -558,7 +605,7 @@ void IPlugBase::RenameCurrentPresetFromHost(const char* name) {
 
 bool IPlugBase::GetProgramChunk(StateChunk& chunk) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     WriteChunkHeader(chunk);
     return SaveState(chunk);
   } catch (...) {
@@ -568,7 +615,7 @@ bool IPlugBase::GetProgramChunk(StateChunk& chunk) {
 
 bool IPlugBase::GetBankChunk(StateChunk& chunk) {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     WriteChunkHeader(chunk);
     ModifyCurrentPreset();
     return SerializePresets(chunk);
@@ -580,7 +627,7 @@ bool IPlugBase::GetBankChunk(StateChunk& chunk) {
 bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) {
   if (data == nullptr || size < 0) return false;
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     chunk.Assign(data, size);
     int position = 0;
     const int32_t version = ReadChunkHeader(chunk, position);
@@ -600,7 +647,7 @@ bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChu
 
 // ---- Processing ----
 
-void IPlugBase::BuildScratch(int frames) {
+void IPlugBase::BuildScratch(int frames, PluginLock* lock) {
   const int size = std::clamp(frames, 1, kMaxScratchFrames);
   const size_t inputs = static_cast<size_t>(std::max(1, channels_.MaxInputs()));
   const size_t outputs = static_cast<size_t>(std::max(1, channels_.MaxOutputs()));
@@ -611,6 +658,9 @@ void IPlugBase::BuildScratch(int frames) {
   std::vector<double> discarded(size, 0.0);
   std::vector<double*> input_pointers(inputs, nullptr);
   std::vector<double*> output_pointers(outputs, nullptr);
+  // The old scratch is freed after the lock is released.
+  std::unique_lock<PluginLock> guard;
+  if (lock != nullptr) guard = std::unique_lock<PluginLock>(*lock);
   input_scratch_.swap(input_scratch);
   output_scratch_.swap(output_scratch);
   silent_input_.swap(silent);
@@ -646,6 +696,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
+    ApplyPendingChanges();
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       ProcessPiece(inputs, outputs, offset, piece);
@@ -667,6 +718,7 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
+    ApplyPendingChanges();
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       for (size_t c = 0; c < input_scratch_.size(); ++c) {

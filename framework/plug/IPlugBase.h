@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ChangeFlags.h"
 #include "ChannelConfig.h"
 #include "HostSeam.h"
 #include "PlugEditor.h"
@@ -26,6 +28,23 @@ constexpr int kInitialBlockSize = 1024;
 // the hooks; a host adapter (VST2, VST3, headless) owns one instance, forwards
 // the host's calls to the shared entry points below, and implements HostSeam.
 // None of the entry points throws.
+//
+// Threads. Three kinds of caller: the audio thread (the processing entries), the
+// interface thread (the editor and the editor-only entries) and any thread (every
+// other host call). Two locks:
+//  - Lock(), the processing lock: held by the audio thread for a block, by the
+//    setup entries (rate, block size, activation, reset) and around every hook
+//    that touches the effect's processing state (Reset, OnParameterChanged,
+//    OnActivate, ProcessBlock). Other threads take it only while processing is
+//    off (not activated), so the audio thread never waits for them.
+//  - StateLock(): presets, their names and the state chunks. Never taken by the
+//    audio thread; held by others for reading or writing state only, never while
+//    drawing.
+// Parameter values are atomics: any thread reads them without a lock. A change
+// from any thread stores the value at once; while processing is on, the effect
+// hears of it (OnParameterChanged) on the audio thread at the start of the next
+// block, once per parameter however often it changed (the last value wins); while
+// processing is off it hears at once, under the processing lock.
 class IPlugBase {
  public:
   explicit IPlugBase(const PluginDescription& description);
@@ -34,6 +53,10 @@ class IPlugBase {
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   // ---- Hooks the effect overrides ----
+  // Reset, OnParameterChanged, ProcessBlock and OnActivate run under the processing
+  // lock: ProcessBlock and (while processing is on) OnParameterChanged on the audio
+  // thread, the others on the thread of the setup call. OnPresetsChanged, SaveState
+  // and LoadState run under the state lock on a thread other than the audio thread.
   virtual void Reset() {}
   virtual void OnParameterChanged(int /*index*/) {}
   virtual void ProcessBlock(double** inputs, double** outputs, int frames) = 0;
@@ -54,7 +77,11 @@ class IPlugBase {
   const PlugParameter* ParameterAt(int index) const;
   double SampleRate() const { return sample_rate_; }
   int BlockSize() const { return block_size_; }
+  // The processing lock and the state lock (see the class comment).
   PluginLock& Lock() { return lock_; }
+  PluginLock& StateLock() { return state_lock_; }
+  // Whether processing is on (between ActivateFromHost(true) and (false)). Any thread.
+  bool ProcessingActive() const { return processing_.load(std::memory_order_acquire); }
 
   // Fills the next free preset slot with `values` (one per parameter, in index
   // order); does nothing when no slot is free.
@@ -74,7 +101,7 @@ class IPlugBase {
   bool HasEditor() const { return editor_ != nullptr || description_.has_editor; }
   void RefreshControls();
 
-  // ---- Presets and state ----
+  // ---- Presets and state (any thread but the audio thread; under the state lock) ----
   int PresetCount() const { return static_cast<int>(presets_.size()); }
   int CurrentPresetIndex() const { return current_preset_; }
   const PresetSlot* PresetAt(int index) const;  // null outside the list
@@ -109,9 +136,12 @@ class IPlugBase {
   bool IsInputConnected(int channel) const;
   bool IsOutputConnected(int channel) const;
 
-  // ---- Entry points shared by the adapters (each takes the lock) ----
+  // ---- Entry points shared by the adapters ----
+  // Set once, before the host calls in.
   void SetHost(HostSeam* host) { host_ = host; }
   HostSeam* Host() const { return host_; }
+  // Setup entries (any thread but the audio thread, while the host does not
+  // process; each takes the processing lock):
   // Stores the rate; the adapter calls Reset (ResetFromHost) as its interface
   // prescribes. A rate that is not a number or lies outside [1, INT32_MAX] is
   // ignored: the graph runs at the rate truncated to a positive int32.
@@ -123,30 +153,36 @@ class IPlugBase {
   // Runs the Reset hook under the lock (after a rate or block-size change, processing
   // off, processing setup); whatever it throws stays here.
   void ResetFromHost();
-  // Runs the activation hook under the lock, then Reset when deactivated (`reset_when_off`).
+  // Runs the activation hook under the lock, then Reset when deactivated
+  // (`reset_when_off`). Processing counts as on from here until deactivation.
   void ActivateFromHost(bool active, bool reset_when_off = true);
 
+  // Parameter entries, from any thread unless said otherwise; none takes a lock
+  // while processing is on (see the class comment for when the effect hears).
   // Host automation: clamps into [0, 1], ignores a value that is not a number,
   // moves the editor's controls, stores the value and runs OnParameterChanged.
   void SetParameterFromHost(int index, double normalized);
-  // Stores the value only (VST3 controller's set-normalised).
+  // The same by plain value (in the parameter's own unit), clamped into its range;
+  // false for an index out of range or a value that is not a number.
+  bool SetParameterPlain(int index, double plain);
+  // Stores the value only; the effect does not hear of it (a controller's copy).
   bool SetParameterValueOnly(int index, double normalized);
   // Normalised current value; 0 outside the range.
   double GetParameterNormalized(int index);
-  // Text to parameter (VST2 opcode 27, the editor's value entry): false when
-  // the index or the text is not accepted (or the effect refuses the value), and
-  // then nothing changes.
+  // Text to parameter (a host's text entry, the editor's value entry): false when
+  // the index or the text is not accepted (or, while processing is off, the effect
+  // refuses the value), and then nothing changes.
   bool SetParameterFromText(int index, const char* text);
-  // A change made in the editor: stores, reports begin/perform/end to the host,
-  // runs OnParameterChanged.
+  // Interface thread: a change made in the editor: stores, reports
+  // begin/perform/end to the host, runs OnParameterChanged.
   void SetParameterFromEditor(int index, double normalized);
-  // A gesture (knob drag): begin reports begin-edit, end reports end-edit. While a
-  // gesture is open for an index, SetParameterFromEditor reports only perform-edit,
-  // so a host sees one begin/end pair per drag.
+  // Interface thread: a gesture (knob drag): begin reports begin-edit, end reports
+  // end-edit. While a gesture is open for an index, SetParameterFromEditor reports
+  // only perform-edit, so a host sees one begin/end pair per drag.
   void BeginEditFromEditor(int index);
   void EndEditFromEditor(int index);
 
-  // Texts hosts show, read under the lock; empty outside the range.
+  // Texts hosts show, read without a lock; empty outside the range.
   std::string ParameterName(int index);
   std::string ParameterLabel(int index);                   // LabelForHost
   std::string ParameterDisplay(int index);                 // of the current value
@@ -169,7 +205,8 @@ class IPlugBase {
   // was read completely (the controls are then refreshed).
   bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk);
 
-  // Processing. The double entry passes host arrays through; the float entry
+  // Processing (audio thread, under the processing lock): first the parameter
+  // changes made since the last block reach the effect. The double entry passes host arrays through; the float entry
   // converts through the scratch arrays, overwriting or adding onto the
   // outputs. Blocks longer than the scratch are processed in pieces.
   // Null channel arrays count as unconnected and read (or write) scratch.
@@ -177,21 +214,37 @@ class IPlugBase {
   void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate);
 
  private:
-  void BuildScratch(int frames);
+  // Builds the scratch for `frames` aside and swaps it in (under `lock` when given).
+  void BuildScratch(int frames, PluginLock* lock);
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
   bool NotifyChanged(int index, double previous);
+  // Stores a new value by `store`, moves the editor's controls to `shown`, and lets
+  // the effect hear of it: at once under the processing lock while processing is
+  // off (answers NotifyChanged), else at the next block (answers true).
+  template <typename Store>
+  bool ChangeParameter(int index, double shown, Store store);
+  void MarkPending(int index) { pending_.Raise(index); }
+  // Processing lock held: OnParameterChanged for every parameter marked since.
+  void ApplyPendingChanges();
+  // The editor as other threads see it (null until one is made).
+  PlugEditor* LiveEditor() const { return live_editor_.load(std::memory_order_acquire); }
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames);
 
   const PluginDescription description_;
   ChannelConfig channels_;
   PluginLock lock_;
+  PluginLock state_lock_;
+  std::atomic<bool> processing_{false};
   std::vector<PlugParameter> parameters_;
+  // Parameters changed while processing is on, taken by the audio thread.
+  ChangeFlags pending_;
   std::vector<PresetSlot> presets_;
   int current_preset_ = 0;
   double sample_rate_ = kInitialSampleRate;
   int block_size_ = kInitialBlockSize;
   std::unique_ptr<PlugEditor> editor_;
+  std::atomic<PlugEditor*> live_editor_{nullptr};
   bool editor_failed_ = false;  // CreateEditor made none: not tried again
   HostSeam* host_ = nullptr;
 
@@ -205,7 +258,7 @@ class IPlugBase {
   std::vector<double*> output_pointers_;
   std::vector<bool> input_connected_;
   std::vector<bool> output_connected_;
-  std::vector<bool> editor_gesture_open_;
+  std::vector<bool> editor_gesture_open_;  // interface thread only
 };
 
 // Blocks longer than this are processed in pieces even when the host announced a

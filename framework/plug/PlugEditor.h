@@ -2,7 +2,9 @@
 
 namespace plug {
 
-// What the framework core knows of an editor. The graphics layer's IGraphics
+// What the framework core knows of an editor. Made on the interface thread when a
+// host first asks for it (IPlugBase::Editor) and used on that thread only, except
+// SetParameterFromPlug. The graphics layer's IGraphics
 // implements it; the core owns the attached editor and keeps its controls in
 // step with the parameters. Window handling is reached through the same object
 // by the adapters (VST2 editor opcodes, VST3 view).
@@ -12,7 +14,9 @@ class PlugEditor {
   virtual int Width() const = 0;
   virtual int Height() const = 0;
   // Moves every control bound to the parameter to the normalised value, without
-  // telling the plug-in (the change came from it).
+  // telling the plug-in (the change came from it). Any thread, the audio thread
+  // included: it must neither block nor allocate (from another thread than the
+  // interface thread it may only note the value for the next redraw).
   virtual void SetParameterFromPlug(int parameter_index, double normalized) = 0;
 
   // Window handling, called on the host's user-interface thread. `parent` is

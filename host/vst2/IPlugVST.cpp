@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -58,7 +59,7 @@ void FillArrangement(vst2::SpeakerArrangement& arrangement, int channels) {
 IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
     : plug_(std::move(plug)), host_(host) {
   if (!plug_) throw std::invalid_argument("IPlugVST needs a plug-in");
-  PluginLockGuard guard(plug_->Lock());
+  PluginLockGuard guard(plug_->StateLock());
   plug_->SetHost(this);
   plug_->FillEmptyPresets();
   float_inputs_.assign(static_cast<size_t>(plug_->InputChannelCount()), nullptr);
@@ -115,12 +116,9 @@ intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, i
   if (self == nullptr) return 0;
   if (opcode == vst2::op::kClose) {
     try {
-      {
-        PluginLockGuard guard(self->plug_->Lock());
-        PlugEditor* editor = self->plug_->ExistingEditor();
-        if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
-      }
-      // The lock lives inside the object: it is released before the object goes.
+      // The window closes on this (the interface) thread, under no lock.
+      PlugEditor* editor = self->plug_->ExistingEditor();
+      if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
       delete self;
     } catch (...) {
     }
@@ -244,7 +242,17 @@ void IPlugVST::IdentifyHostOnce() {
 // ---- Dispatcher ----
 
 intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-  PluginLockGuard guard(plug_->Lock());
+  // Events come with the audio thread's blocks: the processing lock. The editor's
+  // opcodes draw and take no lock. Every other opcode reads or writes presets,
+  // state or setup: the state lock, which the audio thread never takes (the setup
+  // entries take the processing lock themselves).
+  const bool editor_call = opcode == vst2::op::kEditGetRect || opcode == vst2::op::kEditOpen ||
+                           opcode == vst2::op::kEditClose || opcode == vst2::op::kEditIdle;
+  std::unique_lock<PluginLock> guard;
+  if (opcode == vst2::op::kProcessEvents)
+    guard = std::unique_lock<PluginLock>(plug_->Lock());
+  else if (!editor_call)
+    guard = std::unique_lock<PluginLock>(plug_->StateLock());
   IPlugBase& plug = *plug_;
   const PluginDescription& description = plug.Description();
   PlugParameter* parameter = plug.ParameterAt(index);

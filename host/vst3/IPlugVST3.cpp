@@ -172,7 +172,7 @@ tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
         host->release();
       }
     }
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     plug_->SelectPreset(0);
     return kResultOk;
   } catch (...) {
@@ -412,7 +412,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* /*state*/) {
 tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   try {
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     StateChunk chunk;
     if (!plug_->SaveState(chunk) || chunk.Size() == 0) return kResultFalse;
     const int32_t bypass = bypassed_ ? 1 : 0;
@@ -426,7 +426,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
 tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
   if (state == nullptr) return kInvalidArgument;
   try {
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     // The live values tell the expected size and stand in for whatever the
     // stream does not deliver.
     StateChunk chunk;
@@ -503,7 +503,6 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* str
     }
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
-    PluginLockGuard guard(plug_->Lock());
     const PlugParameter* parameter = plug_->ParameterAt(index);
     double plain = 0.0;
     if (parameter == nullptr || !parameter->ParseText(text.c_str(), &plain)) return kResultFalse;
@@ -523,7 +522,6 @@ ParamValue BRINDLE_VST3_API IPlugVST3::normalizedParamToPlain(ParamID id,
     }
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return valueNormalized;
-    PluginLockGuard guard(plug_->Lock());
     // The same shaped mapping the value takes when a host sets it, so that this
     // and plainParamToNormalized are inverses.
     return plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized);
@@ -536,7 +534,6 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return plainValue;
-    PluginLockGuard guard(plug_->Lock());
     return plug_->ParameterAt(index)->PlainToNormalized(plainValue);
   } catch (...) {
     return 0.0;
@@ -546,7 +543,6 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
 ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
   try {
     if (id == vst3params::kBypassId) {
-      PluginLockGuard guard(plug_->Lock());
       return bypassed_ ? 1.0 : 0.0;
     }
     const int index = vst3params::EffectIndex(*plug_, id);
@@ -629,7 +625,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 p
   if (name == nullptr) return kInvalidArgument;
   if (listId != vst3params::kFactoryPresetListId) return kResultFalse;
   try {
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     const PresetSlot* slot = plug_->PresetAt(programIndex);
     vst3text::CopyWide(slot != nullptr ? slot->name : std::string(), name, kString128Units);
     return kResultOk;

@@ -147,7 +147,9 @@ class IPlugVST3 final : public vst3::IComponent,
   std::string host_name_;
   AudioBus input_bus_;
   AudioBus output_bus_;
-  bool bypassed_ = false;  // read and written under the plug's lock
+  // Written by the audio thread (the bypass parameter) and by state restores,
+  // read by any thread.
+  std::atomic<bool> bypassed_{false};
 };
 
 }  // namespace plug
