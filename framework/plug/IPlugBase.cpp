@@ -691,12 +691,35 @@ void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int 
   ProcessBlock(input_pointers_.data(), output_pointers_.data(), frames);
 }
 
+template <typename Sample>
+void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate) {
+  if (outputs == nullptr) return;
+  for (int c = 0; c < OutputChannelCount(); ++c) {
+    Sample* destination = IsOutputConnected(c) ? outputs[c] : nullptr;
+    if (destination == nullptr) continue;
+    const Sample* source =
+        inputs != nullptr && c < InputChannelCount() && IsInputConnected(c) ? inputs[c] : nullptr;
+    if (accumulate) {
+      if (source != nullptr)
+        for (int k = 0; k < frames; ++k) destination[k] += source[k];
+    } else if (source == nullptr) {
+      std::fill_n(destination, frames, Sample{0});
+    } else if (source != destination) {
+      std::memmove(destination, source, static_cast<size_t>(frames) * sizeof(Sample));
+    }
+  }
+}
+
 void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
   if (frames <= 0) return;
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
     ApplyPendingChanges();
+    if (Bypassed()) {
+      PassThrough(inputs, outputs, frames, false);
+      return;
+    }
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       ProcessPiece(inputs, outputs, offset, piece);
@@ -719,6 +742,10 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
   try {
     PluginLockGuard guard(lock_);
     ApplyPendingChanges();
+    if (Bypassed()) {
+      PassThrough(inputs, outputs, frames, accumulate);
+      return;
+    }
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       for (size_t c = 0; c < input_scratch_.size(); ++c) {

@@ -205,6 +205,12 @@ class IPlugBase {
   // was read completely (the controls are then refreshed).
   bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk);
 
+  // Bypass (any thread): while on, the processing entries pass each input channel
+  // to the output channel of the same number (added on when accumulating) and
+  // silence the other outputs; the effect does not run, and its state waits.
+  void SetBypassed(bool bypassed) { bypassed_.store(bypassed, std::memory_order_relaxed); }
+  bool Bypassed() const { return bypassed_.load(std::memory_order_relaxed); }
+
   // Processing (audio thread, under the processing lock): first the parameter
   // changes made since the last block reach the effect. The double entry passes host arrays through; the float entry
   // converts through the scratch arrays, overwriting or adding onto the
@@ -230,12 +236,15 @@ class IPlugBase {
   // The editor as other threads see it (null until one is made).
   PlugEditor* LiveEditor() const { return live_editor_.load(std::memory_order_acquire); }
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames);
+  template <typename Sample>
+  void PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate);
 
   const PluginDescription description_;
   ChannelConfig channels_;
   PluginLock lock_;
   PluginLock state_lock_;
   std::atomic<bool> processing_{false};
+  std::atomic<bool> bypassed_{false};
   std::vector<PlugParameter> parameters_;
   // Parameters changed while processing is on, taken by the audio thread.
   ChangeFlags pending_;

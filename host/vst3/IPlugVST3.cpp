@@ -72,23 +72,6 @@ double* Channel<double>(AudioBusBuffers* bus, int channel) {
   return bus->channelBuffers64[channel];
 }
 
-// Each output channel with an input channel of the same number gets that input
-// (the effect has no latency to delay it by); every other output is silent.
-template <typename Sample>
-void PassThrough(AudioBusBuffers* input, AudioBusBuffers* output, int frames) {
-  for (int c = 0; c < output->numChannels; ++c) {
-    Sample* destination = Channel<Sample>(output, c);
-    if (destination == nullptr) continue;
-    const Sample* source = Channel<Sample>(input, c);
-    const size_t bytes = static_cast<size_t>(frames) * sizeof(Sample);
-    if (source == nullptr) {
-      std::memset(destination, 0, bytes);
-    } else if (source != destination) {
-      std::memmove(destination, source, bytes);
-    }
-  }
-}
-
 template <typename Sample>
 void SilenceFrom(AudioBusBuffers* output, int first_channel, int frames) {
   for (int c = first_channel; c < output->numChannels; ++c) {
@@ -316,7 +299,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setProcessing(TBool /*state*/) { return kNot
 void IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
   if (std::isnan(normalized)) return;
   if (id == vst3params::kBypassId) {
-    bypassed_ = normalized > 0.5;
+    plug_->SetBypassed(normalized > 0.5);
   } else if (id == vst3params::kPresetId) {
     const int preset = vst3params::PresetForValue(*plug_, normalized);
     if (preset >= 0) plug_->SelectPreset(preset);
@@ -339,16 +322,6 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
     ParamValue value = 0.0;
     if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
     ApplyParameterChange(queue->getParameterId(), value);
-  }
-}
-
-void IPlugVST3::ProcessBypassed(ProcessData& data) {
-  AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
-  AudioBusBuffers* output = data.outputs;
-  if (data.symbolicSampleSize == kSample32) {
-    PassThrough<float>(input, output, data.numSamples);
-  } else {
-    PassThrough<double>(input, output, data.numSamples);
   }
 }
 
@@ -392,11 +365,7 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     if (!IsSampleSize(data->symbolicSampleSize)) return kInvalidArgument;
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
     data->outputs[0].silenceFlags = 0;
-    if (bypassed_) {
-      ProcessBypassed(*data);
-    } else {
-      ProcessThroughEffect(*data);
-    }
+    ProcessThroughEffect(*data);
     return kResultOk;
   } catch (...) {
     return kInternalError;
@@ -415,7 +384,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
     PluginLockGuard guard(plug_->StateLock());
     StateChunk chunk;
     if (!plug_->SaveState(chunk) || chunk.Size() == 0) return kResultFalse;
-    const int32_t bypass = bypassed_ ? 1 : 0;
+    const int32_t bypass = plug_->Bypassed() ? 1 : 0;
     chunk.PutInt32(bypass);
     return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
   } catch (...) {
@@ -448,7 +417,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
                                   (static_cast<uint32_t>(bytes[1]) << 8) |
                                   (static_cast<uint32_t>(bytes[2]) << 16) |
                                   (static_cast<uint32_t>(bytes[3]) << 24));
-    bypassed_ = bypass != 0;
+    plug_->SetBypassed(bypass != 0);
     plug_->RefreshControls();
     return kResultOk;
   } catch (...) {
@@ -543,7 +512,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
 ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
   try {
     if (id == vst3params::kBypassId) {
-      return bypassed_ ? 1.0 : 0.0;
+      return plug_->Bypassed() ? 1.0 : 0.0;
     }
     const int index = vst3params::EffectIndex(*plug_, id);
     return index >= 0 ? plug_->GetParameterNormalized(index) : 0.0;

@@ -135,7 +135,6 @@ class IPlugVST3 final : public vst3::IComponent,
   AudioBus* BusFor(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index);
   void ApplyParameterChanges(vst3::IParameterChanges* changes);
   void ApplyParameterChange(vst3::ParamID id, double normalized);
-  void ProcessBypassed(vst3::ProcessData& data);
   void ProcessThroughEffect(vst3::ProcessData& data);
   void ReleaseHostObjects();
 
@@ -147,9 +146,6 @@ class IPlugVST3 final : public vst3::IComponent,
   std::string host_name_;
   AudioBus input_bus_;
   AudioBus output_bus_;
-  // Written by the audio thread (the bypass parameter) and by state restores,
-  // read by any thread.
-  std::atomic<bool> bypassed_{false};
 };
 
 }  // namespace plug
