@@ -274,7 +274,11 @@ class IPlugBase {
 // larger block size, which bounds the scratch memory a host can make us allocate.
 constexpr int kMaxScratchFrames = 32768;
 
-// Defined by the effect: the one object each module instantiates.
+// Defined by the effect the module links, the pair is the module's identity and
+// content. CreatePlug makes the one object each instance is (any thread but the
+// audio thread); ModuleDescription is that object's description, for what the
+// adapters announce before any instance exists (any thread).
 std::unique_ptr<IPlugBase> CreatePlug();
+const PluginDescription& ModuleDescription();
 
 }  // namespace plug
