@@ -13,7 +13,8 @@ constexpr int32_t FourCharCode(char a, char b, char c, char d) {
 }
 
 // The constant identity and configuration of an effect, handed to IPlugBase at
-// construction. Every host-visible identity field of both modules comes from here.
+// construction. Every host-visible identity field of every module comes from here
+// (plug::ModuleDescription gives it before an instance exists). Constant: any thread.
 struct PluginDescription {
   const char* effect_name;        // at most 127 characters
   const char* product_name;       // at most 127 characters

@@ -14,6 +14,12 @@ namespace plug {
 // audio processor, the edit controller and the unit information at once. It owns
 // one IPlugBase from CreatePlug and reports editor edits to the host's component
 // handler. Every entry catches whatever the core throws.
+// Threads: process (audio thread) holds the core's processing lock for the block
+// and applies the last point of each parameter queue before the core's block
+// start; setupProcessing and setActive are setup calls (processing lock inside the
+// core); the controller's state, program names and initialize hold the state lock;
+// parameter reads, conversions and set-normalised take no lock; the view is the
+// interface thread's and takes none.
 class IPlugVST3 final : public vst3::IComponent,
                         public vst3::IAudioProcessor,
                         public vst3::IEditController,
