@@ -262,16 +262,8 @@ INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::Values(Interface::kVst2,
 // thread idles, a host thread automating every parameter and saving and loading
 // the state, and the audio thread running 64-frame blocks at 48 kHz. The audio
 // thread never finds a lock held by another thread.
-class BusySessionAudit : public ::testing::TestWithParam<Interface> {
+class BusySessionAudit : public editor_test::WithTestScreen<::testing::TestWithParam<Interface>> {
  protected:
-  void SetUp() override {
-    std::string problem;
-    bool missing = false;
-    screen = editor_test::X11TestScreen::Shared(&problem, &missing);
-    if (screen == nullptr && missing) GTEST_SKIP() << problem;
-    ASSERT_NE(screen, nullptr) << problem;
-  }
-  editor_test::X11TestScreen* screen = nullptr;
   AudioThread audio;
 };
 
