@@ -163,6 +163,19 @@ bool IPlugBase::SelectPreset(int index) {
   }
 }
 
+bool IPlugBase::SelectPresetFromAudioThread(int index) {
+  try {
+    std::unique_lock<PluginLock> state(state_lock_, std::try_to_lock);
+    if (!state.owns_lock()) {
+      requested_preset_.store(index, std::memory_order_relaxed);
+      return false;
+    }
+    return SelectPreset(index);
+  } catch (...) {
+    return false;
+  }
+}
+
 void IPlugBase::ModifyCurrentPreset(const char* name) {
   try {
     PluginLockGuard guard(state_lock_);
@@ -443,6 +456,8 @@ bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
 }
 
 void IPlugBase::ApplyPendingChanges() {
+  const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
+  if (preset >= 0) SelectPresetFromAudioThread(preset);
   pending_.TakeEach([this](int index) {
     try {
       OnParameterChanged(index);

@@ -106,6 +106,10 @@ class IPlugBase {
   int CurrentPresetIndex() const { return current_preset_; }
   const PresetSlot* PresetAt(int index) const;  // null outside the list
   bool SelectPreset(int index);
+  // Audio thread, under the processing lock (a host's preset parameter arriving
+  // with a block): selects at once when the state lock is free, else the request
+  // waits for the next block start (answers false then). Never waits on a lock.
+  bool SelectPresetFromAudioThread(int index);
   void ModifyCurrentPreset(const char* name = nullptr);
   void FillEmptyPresets();
 
@@ -245,6 +249,7 @@ class IPlugBase {
   PluginLock state_lock_;
   std::atomic<bool> processing_{false};
   std::atomic<bool> bypassed_{false};
+  std::atomic<int> requested_preset_{-1};  // for the next block start; -1: none
   std::vector<PlugParameter> parameters_;
   // Parameters changed while processing is on, taken by the audio thread.
   ChangeFlags pending_;

@@ -302,7 +302,7 @@ void IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
     plug_->SetBypassed(normalized > 0.5);
   } else if (id == vst3params::kPresetId) {
     const int preset = vst3params::PresetForValue(*plug_, normalized);
-    if (preset >= 0) plug_->SelectPreset(preset);
+    if (preset >= 0) plug_->SelectPresetFromAudioThread(preset);
   } else {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index >= 0) plug_->SetParameterFromHost(index, normalized);

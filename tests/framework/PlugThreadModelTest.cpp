@@ -3,8 +3,10 @@
 // changes; and bypass, which passes the input through without running the effect.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "tests/framework/FakePlug.h"
@@ -54,6 +56,23 @@ TEST_F(ThreadModel, ChangesWhileProcessingReachTheEffectAtTheNextBlockOncePerPar
   EXPECT_EQ(plug.notified, (std::vector<int>{5}));
   plug.SetParameterFromHost(5, 0.3);
   EXPECT_EQ(plug.notified, (std::vector<int>{5, 5})) << "processing off: at once";
+}
+
+TEST_F(ThreadModel, APresetSwitchOnTheAudioThreadWaitsForTheNextBlockWhileTheStateIsBusy) {
+  plug.ActivateFromHost(true);
+  std::atomic<bool> held{false}, release{false};
+  std::thread ui([&] {
+    PluginLockGuard state(plug.StateLock());
+    held = true;
+    while (!release) std::this_thread::yield();
+  });
+  while (!held) std::this_thread::yield();
+  EXPECT_FALSE(plug.SelectPresetFromAudioThread(1)) << "never waits for the state lock";
+  EXPECT_EQ(plug.CurrentPresetIndex(), 0);
+  release = true;
+  ui.join();
+  Process();
+  EXPECT_EQ(plug.CurrentPresetIndex(), 1);
 }
 
 TEST_F(ThreadModel, PlainValuesAreClampedIntoTheRangeAndNaNOrUnknownIndexesRefused) {
