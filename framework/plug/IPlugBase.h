@@ -152,7 +152,7 @@ class IPlugBase {
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.
   void SetBlockSize(int frames);
-  // Notifies every parameter in index order (VST2 open, headless open).
+  // Notifies every parameter in index order (when a host opens the instance).
   void NotifyAllParameters();
   // Runs the Reset hook under the lock (after a rate or block-size change, processing
   // off, processing setup); whatever it throws stays here.

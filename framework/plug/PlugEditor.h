@@ -7,7 +7,7 @@ namespace plug {
 // SetParameterFromPlug. The graphics layer's IGraphics
 // implements it; the core owns the attached editor and keeps its controls in
 // step with the parameters. Window handling is reached through the same object
-// by the adapters (VST2 editor opcodes, VST3 view).
+// by the adapters, as their host's editor calls arrive.
 class PlugEditor {
  public:
   virtual ~PlugEditor() = default;
@@ -25,8 +25,8 @@ class PlugEditor {
   virtual bool OpenWindow(void* parent) = 0;
   virtual void CloseWindow() = 0;
   virtual bool IsWindowOpen() const = 0;
-  // Handles pending window events and redraws dirty controls (VST2 idle, VST3
-  // run-loop timer).
+  // Handles pending window events and redraws dirty controls (the host's idle
+  // call or timer).
   virtual void Idle() = 0;
   // A descriptor a host run loop can watch for window events, or -1.
   virtual int EventFd() const { return -1; }
