@@ -103,7 +103,7 @@ class IPlugBase {
 
   // ---- Presets and state (any thread but the audio thread; under the state lock) ----
   int PresetCount() const { return static_cast<int>(presets_.size()); }
-  int CurrentPresetIndex() const { return current_preset_; }
+  int CurrentPresetIndex() const { return current_preset_.load(); }  // any thread
   const PresetSlot* PresetAt(int index) const;  // null outside the list
   bool SelectPreset(int index);
   // Audio thread, under the processing lock (a host's preset parameter arriving
@@ -130,7 +130,8 @@ class IPlugBase {
   // with the slot untouched. Names stop at a stored NUL and at 255 characters.
   int UnserializePresets(const StateChunk& chunk, int position);
 
-  // ---- Channels ----
+  // ---- Channels (the configuration is constant; the connections are set by the
+  // setup calls or by the audio thread for its block, under the processing lock) ----
   const ChannelConfig& Channels() const { return channels_; }
   bool LegalIO(int inputs, int outputs) const { return channels_.LegalIO(inputs, outputs); }
   int InputChannelCount() const { return channels_.MaxInputs(); }
@@ -254,7 +255,7 @@ class IPlugBase {
   // Parameters changed while processing is on, taken by the audio thread.
   ChangeFlags pending_;
   std::vector<PresetSlot> presets_;
-  int current_preset_ = 0;
+  std::atomic<int> current_preset_{0};  // written under the state lock, read by any thread
   double sample_rate_ = kInitialSampleRate;
   int block_size_ = kInitialBlockSize;
   std::unique_ptr<PlugEditor> editor_;
