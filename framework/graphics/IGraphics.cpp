@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "framework/graphics/SharedImages.h"
+#include "framework/plug/Diagnostics.h"
 #include "framework/plug/IPlugBase.h"
 
 namespace plug {
@@ -285,6 +286,7 @@ bool IGraphics::OpenWindow(void* parent) {
     last_frame_ = std::chrono::steady_clock::now();
     return true;
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("IGraphics::OpenWindow");
     window_.reset();
     return false;
   }
@@ -300,6 +302,7 @@ void IGraphics::CloseWindow() {
       window_.reset();
     }
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("IGraphics::CloseWindow");
   }
 }
 
@@ -315,6 +318,7 @@ void IGraphics::Idle() {
     const PixelRect region = RedrawDirty();
     if (!region.HasNoArea()) window_->Present(region);
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("IGraphics::Idle");
   }
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "framework/plug/Diagnostics.h"
+
 namespace plug {
 
 namespace {
@@ -34,6 +36,7 @@ std::string DescribeParameter(const IPlugBase& owner, int index, Describe descri
     const PlugParameter* parameter = owner.ParameterAt(index);
     return parameter != nullptr ? describe(*parameter) : std::string();
   } catch (...) {
+    diagnostics::ReportCurrentException("DescribeParameter");
     return std::string();
   }
 }
@@ -103,7 +106,7 @@ void IPlugBase::AttachEditor(std::unique_ptr<PlugEditor> editor) {
   RefreshControls();
 }
 
-PlugEditor* IPlugBase::Editor() {
+PlugEditor* IPlugBase::Editor() noexcept {
   if (editor_ || editor_failed_ || !description_.has_editor) return editor_.get();
   try {
     std::unique_ptr<PlugEditor> editor = CreateEditor();
@@ -113,6 +116,7 @@ PlugEditor* IPlugBase::Editor() {
     }
     AttachEditor(std::move(editor));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::Editor: editor not built");
     // An editor that cannot be built (missing images, no memory) leaves the effect
     // usable without one.
     editor_failed_ = true;
@@ -120,7 +124,7 @@ PlugEditor* IPlugBase::Editor() {
   return editor_.get();
 }
 
-void IPlugBase::RefreshControls() {
+void IPlugBase::RefreshControls() noexcept {
   try {
     PlugEditor* editor = LiveEditor();
     if (editor == nullptr) return;
@@ -128,12 +132,13 @@ void IPlugBase::RefreshControls() {
       editor->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::RefreshControls");
   }
 }
 
 // ---- Presets ----
 
-bool IPlugBase::SelectPreset(int index) {
+bool IPlugBase::SelectPreset(int index) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     if (index < 0 || index >= PresetCount()) return false;
@@ -159,11 +164,12 @@ bool IPlugBase::SelectPreset(int index) {
     }
     return selected;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SelectPreset");
     return false;
   }
 }
 
-bool IPlugBase::SelectPresetFromAudioThread(int index) {
+bool IPlugBase::SelectPresetFromAudioThread(int index) noexcept {
   try {
     std::unique_lock<PluginLock> state(state_lock_, std::try_to_lock);
     if (!state.owns_lock()) {
@@ -172,11 +178,13 @@ bool IPlugBase::SelectPresetFromAudioThread(int index) {
     }
     return SelectPreset(index);
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::SelectPresetFromAudioThread",
+                                              "exception swallowed");
     return false;
   }
 }
 
-void IPlugBase::ModifyCurrentPreset(const char* name) {
+void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     if (current_preset_ < 0 || current_preset_ >= PresetCount()) return;
@@ -186,10 +194,11 @@ void IPlugBase::ModifyCurrentPreset(const char* name) {
     slot.values = std::move(values);
     if (name != nullptr && name[0] != '\0') slot.name = PresetName(name);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ModifyCurrentPreset");
   }
 }
 
-void IPlugBase::FillEmptyPresets() {
+void IPlugBase::FillEmptyPresets() noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     for (PresetSlot& slot : presets_) {
@@ -201,22 +210,24 @@ void IPlugBase::FillEmptyPresets() {
       slot.values = std::move(values);
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::FillEmptyPresets");
   }
 }
 
 // ---- State ----
 
-bool IPlugBase::SerializeParams(StateChunk& chunk) {
+bool IPlugBase::SerializeParams(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     for (const PlugParameter& parameter : parameters_) chunk.PutDouble(parameter.CurrentValue());
     return chunk.Size() > 0;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SerializeParams");
     return false;
   }
 }
 
-int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
+int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     std::vector<double> previous;
@@ -245,16 +256,18 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
     }
     return position;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::UnserializeParams");
     return -1;
   }
 }
 
-void IPlugBase::WriteChunkHeader(StateChunk& chunk) {
+void IPlugBase::WriteChunkHeader(StateChunk& chunk) noexcept {
   try {
     chunk.Clear();
     chunk.PutInt32(kChunkMagic);
     chunk.PutInt32(kChunkFormatVersion);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::WriteChunkHeader");
   }
 }
 
@@ -272,7 +285,7 @@ int32_t IPlugBase::ReadChunkHeader(const StateChunk& chunk, int& position) {
   return version;
 }
 
-bool IPlugBase::SerializePresets(StateChunk& chunk) {
+bool IPlugBase::SerializePresets(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     for (const PresetSlot& slot : presets_) {
@@ -283,11 +296,12 @@ bool IPlugBase::SerializePresets(StateChunk& chunk) {
     }
     return true;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SerializePresets");
     return false;
   }
 }
 
-int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) {
+int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     for (PresetSlot& slot : presets_) {
@@ -337,6 +351,7 @@ int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) {
     SelectPreset(current_preset_);
     return position;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::UnserializePresets");
     return -1;
   }
 }
@@ -376,39 +391,43 @@ void IPlugBase::SetSampleRate(double rate) {
   sample_rate_ = rate;
 }
 
-void IPlugBase::SetBlockSize(int frames) {
+void IPlugBase::SetBlockSize(int frames) noexcept {
   if (frames < 1) return;
   try {
     BuildScratch(frames, &lock_);
     PluginLockGuard guard(lock_);
     block_size_ = frames;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetBlockSize");
   }
 }
 
-void IPlugBase::NotifyAllParameters() {
+void IPlugBase::NotifyAllParameters() noexcept {
   try {
     PluginLockGuard guard(lock_);
     for (int i = 0; i < ParameterCount(); ++i) {
       try {
         OnParameterChanged(i);
       } catch (...) {
+        diagnostics::ReportCurrentException("IPlugBase::NotifyAllParameters: OnParameterChanged");
       }
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::NotifyAllParameters");
   }
 }
 
-void IPlugBase::ResetFromHost() {
+void IPlugBase::ResetFromHost() noexcept {
   try {
     PluginLockGuard guard(lock_);
     ApplyPendingChanges();
     Reset();
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ResetFromHost");
   }
 }
 
-void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) {
+void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) noexcept {
   try {
     PluginLockGuard guard(lock_);
     processing_.store(active, std::memory_order_release);
@@ -417,14 +436,16 @@ void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) {
     OnActivate(active);
     if (!active && reset_when_off) Reset();
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ActivateFromHost");
   }
 }
 
-bool IPlugBase::NotifyChanged(int index, double previous) {
+bool IPlugBase::NotifyChanged(int index, double previous) noexcept {
   try {
     OnParameterChanged(index);
     return true;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::NotifyChanged", "exception swallowed");
     // The effect refused the value: go back to the one it had.
     try {
       PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
@@ -432,6 +453,7 @@ bool IPlugBase::NotifyChanged(int index, double previous) {
       if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, parameter.GetNormalized());
       OnParameterChanged(index);
     } catch (...) {
+      diagnostics::ReportFailureFromAudioThread("IPlugBase::NotifyChanged", "exception swallowed");
     }
     return false;
   }
@@ -455,27 +477,31 @@ bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
   return NotifyChanged(index, previous);
 }
 
-void IPlugBase::ApplyPendingChanges() {
+void IPlugBase::ApplyPendingChanges() noexcept {
   const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
   if (preset >= 0) SelectPresetFromAudioThread(preset);
   pending_.TakeEach([this](int index) {
     try {
       OnParameterChanged(index);
     } catch (...) {
+      diagnostics::ReportFailureFromAudioThread("IPlugBase::ApplyPendingChanges",
+                                                "exception swallowed");
     }
   });
 }
 
-void IPlugBase::SetParameterFromHost(int index, double normalized) {
+void IPlugBase::SetParameterFromHost(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return;
   try {
     if (ParameterAt(index) == nullptr) return;
     ChangeParameter(index, normalized, [normalized](PlugParameter& p) { p.SetNormalized(normalized); });
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::SetParameterFromHost",
+                                              "exception swallowed");
   }
 }
 
-bool IPlugBase::SetParameterPlain(int index, double plain) {
+bool IPlugBase::SetParameterPlain(int index, double plain) noexcept {
   if (std::isnan(plain)) return false;
   try {
     PlugParameter* parameter = ParameterAt(index);
@@ -485,30 +511,34 @@ bool IPlugBase::SetParameterPlain(int index, double plain) {
                     [plain](PlugParameter& p) { p.Set(plain); });
     return true;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::SetParameterPlain", "exception swallowed");
     return false;
   }
 }
 
-bool IPlugBase::SetParameterValueOnly(int index, double normalized) {
+bool IPlugBase::SetParameterValueOnly(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return false;
   try {
     PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr && parameter->SetNormalized(normalized);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetParameterValueOnly");
     return false;
   }
 }
 
-double IPlugBase::GetParameterNormalized(int index) {
+double IPlugBase::GetParameterNormalized(int index) noexcept {
   try {
     const PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr ? parameter->GetNormalized() : 0.0;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::GetParameterNormalized",
+                                              "exception swallowed");
     return 0.0;
   }
 }
 
-bool IPlugBase::SetParameterFromText(int index, const char* text) {
+bool IPlugBase::SetParameterFromText(int index, const char* text) noexcept {
   if (text == nullptr) return false;
   try {
     PlugParameter* parameter = ParameterAt(index);
@@ -519,11 +549,12 @@ bool IPlugBase::SetParameterFromText(int index, const char* text) {
     return ChangeParameter(index, parameter->PlainToNormalized(plain),
                            [plain](PlugParameter& p) { p.Set(plain); });
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetParameterFromText");
     return false;
   }
 }
 
-void IPlugBase::SetParameterFromEditor(int index, double normalized) {
+void IPlugBase::SetParameterFromEditor(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return;
   try {
     if (ParameterAt(index) == nullptr) return;
@@ -539,6 +570,7 @@ void IPlugBase::SetParameterFromEditor(int index, double normalized) {
         host_->PerformEdit(index, normalized);
         if (!in_gesture) host_->EndEdit(index);
       } catch (...) {
+        diagnostics::ReportCurrentException("IPlugBase::SetParameterFromEditor: host edit");
       }
     }
     if (ProcessingActive()) {
@@ -548,10 +580,11 @@ void IPlugBase::SetParameterFromEditor(int index, double normalized) {
       NotifyChanged(index, previous);
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetParameterFromEditor");
   }
 }
 
-void IPlugBase::BeginEditFromEditor(int index) {
+void IPlugBase::BeginEditFromEditor(int index) noexcept {
   try {
     if (ParameterAt(index) == nullptr) return;
     const size_t slot = static_cast<size_t>(index);
@@ -559,10 +592,11 @@ void IPlugBase::BeginEditFromEditor(int index) {
     editor_gesture_open_[slot] = true;
     if (host_ != nullptr) host_->BeginEdit(index);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::BeginEditFromEditor");
   }
 }
 
-void IPlugBase::EndEditFromEditor(int index) {
+void IPlugBase::EndEditFromEditor(int index) noexcept {
   try {
     if (ParameterAt(index) == nullptr) return;
     const size_t slot = static_cast<size_t>(index);
@@ -570,6 +604,7 @@ void IPlugBase::EndEditFromEditor(int index) {
     editor_gesture_open_[slot] = false;
     if (host_ != nullptr) host_->EndEdit(index);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::EndEditFromEditor");
   }
 }
 
@@ -598,48 +633,52 @@ std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) 
 
 // ---- Preset and chunk operations ----
 
-bool IPlugBase::ChangePresetFromHost(int index) {
+bool IPlugBase::ChangePresetFromHost(int index) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     if (!description_.saves_state_as_chunks) ModifyCurrentPreset();
     return SelectPreset(index);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ChangePresetFromHost");
     return false;
   }
 }
 
-void IPlugBase::RenameCurrentPresetFromHost(const char* name) {
+void IPlugBase::RenameCurrentPresetFromHost(const char* name) noexcept {
   if (name == nullptr) return;
   try {
     PluginLockGuard guard(state_lock_);
     ModifyCurrentPreset(name);
     OnPresetsChanged();
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::RenameCurrentPresetFromHost");
   }
 }
 
-bool IPlugBase::GetProgramChunk(StateChunk& chunk) {
+bool IPlugBase::GetProgramChunk(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     WriteChunkHeader(chunk);
     return SaveState(chunk);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::GetProgramChunk");
     return false;
   }
 }
 
-bool IPlugBase::GetBankChunk(StateChunk& chunk) {
+bool IPlugBase::GetBankChunk(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     WriteChunkHeader(chunk);
     ModifyCurrentPreset();
     return SerializePresets(chunk);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::GetBankChunk");
     return false;
   }
 }
 
-bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) {
+bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept {
   if (data == nullptr || size < 0) return false;
   try {
     PluginLockGuard guard(state_lock_);
@@ -656,6 +695,7 @@ bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChu
     RefreshControls();
     return true;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetChunkFromHost");
     return false;
   }
 }
@@ -725,7 +765,7 @@ void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool 
   }
 }
 
-void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
+void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noexcept {
   if (frames <= 0) return;
   int offset = 0;
   try {
@@ -741,6 +781,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
       offset += piece;
     }
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::ProcessDouble", "exception swallowed");
     // A failed block leaves silence rather than stale samples.
     if (outputs == nullptr) return;
     for (int c = 0; c < OutputChannelCount(); ++c) {
@@ -751,7 +792,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
   }
 }
 
-void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) {
+void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) noexcept {
   if (frames <= 0) return;
   int offset = 0;
   try {
@@ -794,6 +835,7 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
       offset += piece;
     }
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::ProcessFloat", "exception swallowed");
     if (outputs == nullptr || accumulate) return;
     for (int c = 0; c < OutputChannelCount(); ++c) {
       if (outputs[c] != nullptr && IsOutputConnected(c)) {

@@ -93,42 +93,42 @@ class IPlugBase {
   void AttachEditor(std::unique_ptr<PlugEditor> editor);
   // The editor, made by CreateEditor on the first call when the description says
   // the effect has one; null when it has none or it cannot be built. Interface thread.
-  PlugEditor* Editor();
+  PlugEditor* Editor() noexcept;
   // The editor if one has been made; never makes one. Interface thread.
   PlugEditor* ExistingEditor() { return editor_.get(); }
   // Whether the effect offers an editor (its description says so, or one is
   // attached): what hosts are told before any editor is made. Any thread.
   bool HasEditor() const { return editor_ != nullptr || description_.has_editor; }
-  void RefreshControls();
+  void RefreshControls() noexcept;
 
   // ---- Presets and state (any thread but the audio thread; under the state lock) ----
   int PresetCount() const { return static_cast<int>(presets_.size()); }
   int CurrentPresetIndex() const { return current_preset_.load(); }  // any thread
   const PresetSlot* PresetAt(int index) const;  // null outside the list
-  bool SelectPreset(int index);
+  bool SelectPreset(int index) noexcept;
   // Audio thread, under the processing lock (a host's preset parameter arriving
   // with a block): selects at once when the state lock is free, else the request
   // waits for the next block start (answers false then). Never waits on a lock.
-  bool SelectPresetFromAudioThread(int index);
-  void ModifyCurrentPreset(const char* name = nullptr);
-  void FillEmptyPresets();
+  bool SelectPresetFromAudioThread(int index) noexcept;
+  void ModifyCurrentPreset(const char* name = nullptr) noexcept;
+  void FillEmptyPresets() noexcept;
 
-  bool SerializeParams(StateChunk& chunk);
+  bool SerializeParams(StateChunk& chunk) noexcept;
   // Stored values are clamped into their ranges; a stored NaN leaves the
   // parameter as it was. The first parameter without its 8 bytes becomes 0.0
   // clamped into its range and reading stops (answers -1); every parameter is
   // notified either way.
-  int UnserializeParams(const StateChunk& chunk, int position);
-  static void WriteChunkHeader(StateChunk& chunk);
+  int UnserializeParams(const StateChunk& chunk, int position) noexcept;
+  static void WriteChunkHeader(StateChunk& chunk) noexcept;
   // Answers the format version and advances `position` past the header, or 0
   // (position -1 when the magic is there but the version is cut off).
   static int32_t ReadChunkHeader(const StateChunk& chunk, int& position);
-  bool SerializePresets(StateChunk& chunk);
+  bool SerializePresets(StateChunk& chunk) noexcept;
   // Reads slots until the data ends. A slot where the data ends inside its name
   // length or name gets an empty name (earlier slots keep the names read for
   // them) and keeps its flag and values; a negative name length stops reading
   // with the slot untouched. Names stop at a stored NUL and at 255 characters.
-  int UnserializePresets(const StateChunk& chunk, int position);
+  int UnserializePresets(const StateChunk& chunk, int position) noexcept;
 
   // ---- Channels (the configuration is constant; the connections are set by the
   // setup calls or by the audio thread for its block, under the processing lock) ----
@@ -152,40 +152,40 @@ class IPlugBase {
   // ignored: the graph runs at the rate truncated to a positive int32.
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.
-  void SetBlockSize(int frames);
+  void SetBlockSize(int frames) noexcept;
   // Notifies every parameter in index order (when a host opens the instance).
-  void NotifyAllParameters();
+  void NotifyAllParameters() noexcept;
   // Runs the Reset hook under the lock (after a rate or block-size change, processing
   // off, processing setup); whatever it throws stays here.
-  void ResetFromHost();
+  void ResetFromHost() noexcept;
   // Runs the activation hook under the lock, then Reset when deactivated
   // (`reset_when_off`). Processing counts as on from here until deactivation.
-  void ActivateFromHost(bool active, bool reset_when_off = true);
+  void ActivateFromHost(bool active, bool reset_when_off = true) noexcept;
 
   // Parameter entries, from any thread unless said otherwise; none takes a lock
   // while processing is on (see the class comment for when the effect hears).
   // Host automation: clamps into [0, 1], ignores a value that is not a number,
   // moves the editor's controls, stores the value and runs OnParameterChanged.
-  void SetParameterFromHost(int index, double normalized);
+  void SetParameterFromHost(int index, double normalized) noexcept;
   // The same by plain value (in the parameter's own unit), clamped into its range;
   // false for an index out of range or a value that is not a number.
-  bool SetParameterPlain(int index, double plain);
+  bool SetParameterPlain(int index, double plain) noexcept;
   // Stores the value only; the effect does not hear of it (a controller's copy).
-  bool SetParameterValueOnly(int index, double normalized);
+  bool SetParameterValueOnly(int index, double normalized) noexcept;
   // Normalised current value; 0 outside the range.
-  double GetParameterNormalized(int index);
+  double GetParameterNormalized(int index) noexcept;
   // Text to parameter (a host's text entry, the editor's value entry): false when
   // the index or the text is not accepted (or, while processing is off, the effect
   // refuses the value), and then nothing changes.
-  bool SetParameterFromText(int index, const char* text);
+  bool SetParameterFromText(int index, const char* text) noexcept;
   // Interface thread: a change made in the editor: stores, reports
   // begin/perform/end to the host, runs OnParameterChanged.
-  void SetParameterFromEditor(int index, double normalized);
+  void SetParameterFromEditor(int index, double normalized) noexcept;
   // Interface thread: a gesture (knob drag): begin reports begin-edit, end reports
   // end-edit. While a gesture is open for an index, SetParameterFromEditor reports
   // only perform-edit, so a host sees one begin/end pair per drag.
-  void BeginEditFromEditor(int index);
-  void EndEditFromEditor(int index);
+  void BeginEditFromEditor(int index) noexcept;
+  void EndEditFromEditor(int index) noexcept;
 
   // Texts hosts show, read without a lock; empty outside the range.
   std::string ParameterName(int index);
@@ -196,19 +196,19 @@ class IPlugBase {
   // ---- Preset and chunk operations as hosts trigger them ----
   // Program change: stores the live values into the current slot first (unless the
   // effect saves state as chunks), then selects `index`.
-  bool ChangePresetFromHost(int index);
+  bool ChangePresetFromHost(int index) noexcept;
   // Program rename: stores the live values into the current slot and, with a
   // non-empty name, renames it; then the presets-changed hook.
-  void RenameCurrentPresetFromHost(const char* name);
+  void RenameCurrentPresetFromHost(const char* name) noexcept;
   // Program chunk: header and SaveState. Bank chunk: header, the live values into the
   // current slot, every slot. `chunk` is emptied first; false on failure.
-  bool GetProgramChunk(StateChunk& chunk);
-  bool GetBankChunk(StateChunk& chunk);
+  bool GetProgramChunk(StateChunk& chunk) noexcept;
+  bool GetBankChunk(StateChunk& chunk) noexcept;
   // Restores a program or bank chunk of `size` bytes copied into `chunk` (the
   // plug-in's buffer of that kind). A bank with the header goes to UnserializePresets;
   // anything else to LoadState and then into the current slot. True when the data
   // was read completely (the controls are then refreshed).
-  bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk);
+  bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept;
 
   // Bypass (any thread): while on, the processing entries pass each input channel
   // to the output channel of the same number (added on when accumulating) and
@@ -221,15 +221,15 @@ class IPlugBase {
   // converts through the scratch arrays, overwriting or adding onto the
   // outputs. Blocks longer than the scratch are processed in pieces.
   // Null channel arrays count as unconnected and read (or write) scratch.
-  void ProcessDouble(double** inputs, double** outputs, int frames);
-  void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate);
+  void ProcessDouble(double** inputs, double** outputs, int frames) noexcept;
+  void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) noexcept;
 
  private:
   // Builds the scratch for `frames` aside and swaps it in (under `lock` when given).
   void BuildScratch(int frames, PluginLock* lock);
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
-  bool NotifyChanged(int index, double previous);
+  bool NotifyChanged(int index, double previous) noexcept;
   // Stores a new value by `store`, moves the editor's controls to `shown`, and lets
   // the effect hear of it: at once under the processing lock while processing is
   // off (answers NotifyChanged), else at the next block (answers true).
@@ -237,7 +237,7 @@ class IPlugBase {
   bool ChangeParameter(int index, double shown, Store store);
   void MarkPending(int index) { pending_.Raise(index); }
   // Processing lock held: OnParameterChanged for every parameter marked since.
-  void ApplyPendingChanges();
+  void ApplyPendingChanges() noexcept;
   // The editor as other threads see it (null until one is made).
   PlugEditor* LiveEditor() const { return live_editor_.load(std::memory_order_acquire); }
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames);

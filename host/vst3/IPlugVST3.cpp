@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "framework/plug/Diagnostics.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -110,9 +111,15 @@ void IPlugVST3::ReleaseHostObjects() {
 // ---- FUnknown ----
 
 tresult BRINDLE_VST3_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
-  if (obj == nullptr) return kInvalidArgument;
+  if (obj == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::queryInterface",
+                               "bad argument: obj == nullptr");
+  }
   *obj = nullptr;
-  if (iid == nullptr) return kInvalidArgument;
+  if (iid == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::queryInterface",
+                               "bad argument: iid == nullptr");
+  }
   // FUnknown and IPluginBase answer with one fixed pointer: the component's.
   if (FUnknown::iid.Matches(iid) || IPluginBase::iid.Matches(iid) ||
       IComponent::iid.Matches(iid)) {
@@ -159,16 +166,20 @@ tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
     plug_->SelectPreset(0);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::initialize");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::terminate() {
+  diagnostics::Flush();  // what the audio thread queued, before the host lets go
   try {
-    if (initialize_count_ > 0 && --initialize_count_ == 0) ReleaseHostObjects();
+    if (initialize_count_ == 0) {
+      return diagnostics::Misuse(kResultOk, "IPlugVST3::terminate", "called without initialize");
+    }
+    if (--initialize_count_ == 0) ReleaseHostObjects();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::terminate");
   }
 }
 
@@ -194,9 +205,15 @@ int32 BRINDLE_VST3_API IPlugVST3::getBusCount(MediaType type, BusDirection dir) 
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index,
                                                BusInfo* bus) {
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusInfo",
+                               "bad argument: bus == nullptr");
+  }
   const AudioBus* source = BusFor(type, dir, index);
-  if (source == nullptr) return kInvalidArgument;
+  if (source == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusInfo",
+                               "bad argument: source == nullptr");
+  }
   try {
     std::memset(bus, 0, sizeof *bus);
     bus->mediaType = type;
@@ -207,7 +224,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir,
     bus->flags = kDefaultActive;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getBusInfo");
   }
 }
 
@@ -219,17 +236,21 @@ tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
 tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
                                                 TBool state) {
   AudioBus* bus = BusFor(type, dir, index);
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::activateBus",
+                                              "bad argument: bus == nullptr");
+  }
   bus->active = state != 0;
   return kResultOk;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setActive(TBool state) {
+  watch_.Activation("IPlugVST3::setActive", state != 0);
   try {
     plug_->ActivateFromHost(state != 0, /*reset_when_off=*/false);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setActive");
   }
 }
 
@@ -242,6 +263,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* /*state*/) { return kNotI
 tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                        SpeakerArrangement* outputs,
                                                        int32 numOuts) {
+  watch_.SetupCall("IPlugVST3::setBusArrangements");
   if (numIns < 1 || numOuts < 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
   const int input_channels = ChannelCount(inputs[0]);
   const int output_channels = ChannelCount(outputs[0]);
@@ -257,9 +279,15 @@ tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* input
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
                                                       SpeakerArrangement* arr) {
-  if (arr == nullptr) return kInvalidArgument;
+  if (arr == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: arr == nullptr");
+  }
   const AudioBus* bus = BusFor(kAudio, dir, index);
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: bus == nullptr");
+  }
   *arr = bus->arrangement;
   return kResultOk;
 }
@@ -275,7 +303,11 @@ uint32 BRINDLE_VST3_API IPlugVST3::getLatencySamples() {
 uint32 BRINDLE_VST3_API IPlugVST3::getTailSamples() { return kNoTail; }
 
 tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
-  if (setup == nullptr) return kInvalidArgument;
+  if (setup == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setupProcessing",
+                               "bad argument: setup == nullptr");
+  }
+  watch_.SetupCall("IPlugVST3::setupProcessing");
   if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
       setup->maxSamplesPerBlock <= 0) {
@@ -290,7 +322,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
     plug_->ResetFromHost();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setupProcessing");
   }
 }
 
@@ -354,20 +386,32 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
-  if (data == nullptr) return kInvalidArgument;
+  if (data == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
+                                              "bad argument: data == nullptr");
+  }
+  HostCallWatch::Processing processing(watch_, "IPlugVST3::process");
   try {
     PluginLockGuard guard(plug_->Lock());
     // Changes come first: a host may send a block of 0 samples and no buses
     // only to deliver them.
     ApplyParameterChanges(data->inputParameterChanges);
-    if (data->numSamples < 0) return kInvalidArgument;
+    if (data->numSamples < 0) {
+      return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
+                                                "bad argument: data->numSamples < 0");
+    }
     if (data->numSamples == 0) return kResultOk;
-    if (!IsSampleSize(data->symbolicSampleSize)) return kInvalidArgument;
+    if (!IsSampleSize(data->symbolicSampleSize)) {
+      return diagnostics::MisuseFromAudioThread(
+          kInvalidArgument, "IPlugVST3::process",
+          "bad argument: !IsSampleSize(data->symbolicSampleSize)");
+    }
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
     data->outputs[0].silenceFlags = 0;
     ProcessThroughEffect(*data);
     return kResultOk;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugVST3::process", "exception swallowed");
     return kInternalError;
   }
 }
@@ -379,7 +423,10 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* /*state*/) {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
-  if (state == nullptr) return kInvalidArgument;
+  if (state == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getControllerState",
+                               "bad argument: state == nullptr");
+  }
   try {
     PluginLockGuard guard(plug_->StateLock());
     StateChunk chunk;
@@ -388,12 +435,15 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
     chunk.PutInt32(bypass);
     return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getControllerState");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
-  if (state == nullptr) return kInvalidArgument;
+  if (state == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setControllerState",
+                               "bad argument: state == nullptr");
+  }
   try {
     PluginLockGuard guard(plug_->StateLock());
     // The live values tell the expected size and stand in for whatever the
@@ -421,7 +471,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
     plug_->RefreshControls();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setControllerState");
   }
 }
 
@@ -430,17 +480,23 @@ int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParameterInfo",
+                               "bad argument: info == nullptr");
+  }
   try {
     return vst3params::Describe(*plug_, paramIndex, info) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParameterInfo");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                                           TChar* string) {
-  if (string == nullptr) return kInvalidArgument;
+  if (string == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParamStringByValue",
+                               "bad argument: string == nullptr");
+  }
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
@@ -448,13 +504,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue
                        kString128Units);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamStringByValue");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* string,
                                                           ParamValue* valueNormalized) {
-  if (string == nullptr || valueNormalized == nullptr) return kInvalidArgument;
+  if (string == nullptr || valueNormalized == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParamValueByString",
+                               "bad argument: string == nullptr || valueNormalized == nullptr");
+  }
   try {
     const std::string text = vst3text::Narrow(string, kString128Units);
     if (id == vst3params::kBypassId) {
@@ -478,7 +537,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* str
     *valueNormalized = parameter->PlainToNormalized(plain);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamValueByString");
   }
 }
 
@@ -495,7 +554,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::normalizedParamToPlain(ParamID id,
     // and plainParamToNormalized are inverses.
     return plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized);
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::normalizedParamToPlain");
   }
 }
 
@@ -505,7 +564,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
     if (index < 0) return plainValue;
     return plug_->ParameterAt(index)->PlainToNormalized(plainValue);
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::plainParamToNormalized");
   }
 }
 
@@ -517,7 +576,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
     const int index = vst3params::EffectIndex(*plug_, id);
     return index >= 0 ? plug_->GetParameterNormalized(index) : 0.0;
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::getParamNormalized");
   }
 }
 
@@ -527,7 +586,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue va
     if (index < 0) return kResultFalse;
     return plug_->SetParameterValueOnly(index, value) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setParamNormalized");
   }
 }
 
@@ -539,7 +598,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handl
     handler_ = handler;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setComponentHandler");
   }
 }
 
@@ -550,7 +609,7 @@ IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
     if (!plug_->HasEditor() || plug_->Editor() == nullptr) return nullptr;
     return new Vst3View(*this);
   } catch (...) {
-    return nullptr;
+    return diagnostics::Swallowed(nullptr, "IPlugVST3::createView");
   }
 }
 
@@ -559,7 +618,10 @@ IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
 int32 BRINDLE_VST3_API IPlugVST3::getUnitCount() { return 1; }
 
 tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getUnitInfo",
+                               "bad argument: info == nullptr");
+  }
   if (unitIndex != 0) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
@@ -569,14 +631,17 @@ tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info)
     info->programListId = kNoProgramListId;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getUnitInfo");
   }
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramListInfo",
+                               "bad argument: info == nullptr");
+  }
   if (listIndex != 0) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
@@ -585,13 +650,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramL
     info->programCount = plug_->PresetCount();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getProgramListInfo");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex,
                                                    TChar* name) {
-  if (name == nullptr) return kInvalidArgument;
+  if (name == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramName",
+                               "bad argument: name == nullptr");
+  }
   if (listId != vst3params::kFactoryPresetListId) return kResultFalse;
   try {
     PluginLockGuard guard(plug_->StateLock());
@@ -599,7 +667,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 p
     vst3text::CopyWide(slot != nullptr ? slot->name : std::string(), name, kString128Units);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getProgramName");
   }
 }
 
@@ -643,6 +711,7 @@ void IPlugVST3::BeginEdit(int parameter_index) {
   try {
     if (handler_ != nullptr) handler_->beginEdit(static_cast<ParamID>(parameter_index));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::BeginEdit");
   }
 }
 
@@ -652,6 +721,7 @@ void IPlugVST3::PerformEdit(int parameter_index, double normalized) {
       handler_->performEdit(static_cast<ParamID>(parameter_index), normalized);
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::PerformEdit");
   }
 }
 
@@ -659,6 +729,7 @@ void IPlugVST3::EndEdit(int parameter_index) {
   try {
     if (handler_ != nullptr) handler_->endEdit(static_cast<ParamID>(parameter_index));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::EndEdit");
   }
 }
 

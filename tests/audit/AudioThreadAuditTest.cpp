@@ -197,7 +197,7 @@ TEST_P(Audit, ProcessingWhileTheGainTableRebuildsAllocatesNothingAndWaitsForNobo
     // computing: a thread running that is neither the audio thread nor this one.
     const std::vector<uint8_t> state = effect->SaveState();
     std::vector<uint8_t> changed = state;
-    const size_t slope = GetParam() == Interface::kVst2 ? 8 + 48 : 48;
+    const size_t slope = effect->StateHeaderBytes() + 48;
     const double value = 1.5 + round;
     std::memcpy(changed.data() + slope, &value, sizeof value);
     ASSERT_TRUE(effect->RestoreState(changed));
@@ -255,7 +255,7 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   EXPECT_QUIET(tally, "curve automation");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::Values(Interface::kVst2, Interface::kVst3),
+INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 // A session at its busiest: the editor open and redrawing as fast as the interface
@@ -269,7 +269,8 @@ class BusySessionAudit : public editor_test::WithTestScreen<::testing::TestWithP
 
 TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAndStateRun) {
   constexpr int kBlocks = 20000;
-  std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
+  const Interface kind = GetParam();
+  std::unique_ptr<HostedEffect> effect = MakeEffect(kind);
   effect->Setup(48000, 64, false);
   const Window parent = screen->CreateParent();
   void* native = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
@@ -283,9 +284,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
     std::uniform_real_distribution<double> value(0.0, 1.0);
     while (!done.load()) {
       for (int i = 0; i < kParameterCount; ++i) {
-        if (GetParam() == Interface::kVst2) {
+        if (kind == Interface::kVst2) {
           static_cast<Vst2Effect&>(*effect).Instance().SetParameter(i, static_cast<float>(value(random)));
-        } else {
+        } else if (kind == Interface::kVst3) {
           static_cast<Vst3Effect&>(*effect).Instance().controller->setParamNormalized(
               static_cast<vst3::ParamID>(i), value(random));
         }
@@ -299,9 +300,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   // The interface thread (this one): the editor open, idled without pause.
   vst3::IPlugView* view = nullptr;
   testhost::EditorFrame frame;
-  if (GetParam() == Interface::kVst2) {
+  if (kind == Interface::kVst2) {
     ASSERT_EQ(static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditOpen, 0, 0, native), 1);
-  } else {
+  } else if (kind == Interface::kVst3) {
     view = static_cast<Vst3Effect&>(*effect).Instance().controller->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
@@ -326,9 +327,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
     audio_done.store(true);
   });
   while (!audio_done.load()) {
-    if (GetParam() == Interface::kVst2)
+    if (kind == Interface::kVst2)
       static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditIdle);
-    else
+    else if (kind == Interface::kVst3)
       frame.RunOnce();
     redraw_rounds.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -336,9 +337,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   audio_runner.join();
   done.store(true);
   host.join();
-  if (GetParam() == Interface::kVst2) {
+  if (kind == Interface::kVst2) {
     static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditClose);
-  } else {
+  } else if (kind == Interface::kVst3) {
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     view->setFrame(nullptr);
     view->release();
@@ -350,8 +351,7 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   EXPECT_GT(redraw_rounds.load(), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, BusySessionAudit,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+INSTANTIATE_TEST_SUITE_P(BothModules, BusySessionAudit, ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 // The lock detector: a host call holding the framework lock (here a MIDI event

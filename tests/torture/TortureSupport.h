@@ -13,7 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "tests/torture/HostedEffect.h"
+#include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/vst2/Vst2HostedEffect.h"
+#include "tests/hosts/vst3/Vst3HostedEffect.h"
 
 namespace torture {
 

@@ -1,9 +1,10 @@
 #pragma once
 
-// A minimal VST2 host for tests: loads the module, creates effects through
-// VSTPluginMain and drives them through the dispatcher and the processing entries.
-
-#include <dlfcn.h>
+// The VST2 test host as a session drives it (the torture suites and the
+// audit): effects created through the module's VSTPluginMain, driven through
+// the dispatcher and the processing entries, with a host callback that only
+// counts (it neither allocates nor locks, so the audio thread may call it).
+// The module comes from the VST2 test host (Vst2TestHost.h).
 
 #include <atomic>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "host/vst2/Vst2Abi.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace testhost {
 
@@ -47,28 +49,11 @@ inline intptr_t Vst2HostCallback(vst2::EffectRecord*, int32_t opcode, int32_t, i
   }
 }
 
-class Vst2Module {
- public:
-  explicit Vst2Module(const char* path) {
-    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    entry_ = reinterpret_cast<vst2::EntryProc>(dlsym(handle_, "VSTPluginMain"));
-    if (entry_ == nullptr) throw std::runtime_error("no VSTPluginMain");
-  }
-  Vst2Module(const Vst2Module&) = delete;
-  Vst2Module& operator=(const Vst2Module&) = delete;
-  // Not unloaded: a rebuild thread of a closed instance may still be finishing.
-
-  vst2::EffectRecord* Create() { return entry_(&Vst2HostCallback); }
-
- private:
-  void* handle_ = nullptr;
-  vst2::EntryProc entry_ = nullptr;
-};
+using Vst2Module = vst2test::Vst2Module;
 
 class Vst2Instance {
  public:
-  explicit Vst2Instance(Vst2Module& module) : effect(module.Create()) {
+  explicit Vst2Instance(Vst2Module& module) : effect(Create(module)) {
     if (effect == nullptr || effect->magic != vst2::kEffectMagic)
       throw std::runtime_error("VSTPluginMain failed");
     Call(vst2::op::kOpen);
@@ -120,6 +105,13 @@ class Vst2Instance {
   }
 
   vst2::EffectRecord* effect;
+
+ private:
+  static vst2::EffectRecord* Create(Vst2Module& module) {
+    vst2::EntryProc entry = module.Entry();
+    if (entry == nullptr) throw std::runtime_error("no VSTPluginMain: " + module.Error());
+    return entry(&Vst2HostCallback);
+  }
 };
 
 }  // namespace testhost

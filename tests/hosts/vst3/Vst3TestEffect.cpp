@@ -1,4 +1,4 @@
-#include "tests/vst3/Vst3TestEffect.h"
+#include "tests/hosts/vst3/Vst3TestEffect.h"
 
 #include <cmath>
 

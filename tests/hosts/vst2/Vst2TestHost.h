@@ -1,7 +1,9 @@
 #pragma once
 
-// A small VST2 host for tests: loads a module with dlopen and drives its
-// instances only through the binary interface.
+// The VST2 test host: loads a module through the test hosts' module loader
+// (tests/hosts/ModuleLibrary.h) and drives its instances only through the
+// binary interface. The module tests, the editor and Windows checks use it
+// directly; the torture suites and the audit through Vst2SessionHost.h.
 
 #include <cstdint>
 #include <mutex>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "host/vst2/Vst2Abi.h"
+#include "tests/hosts/ModuleLibrary.h"
 
 namespace vst2test {
 
@@ -22,22 +25,21 @@ struct HostCall {
   std::vector<vst2::MidiEvent> midi;  // copied from op 8 lists
 };
 
-// A dlopen'ed module; unloaded on destruction.
+// A loaded module; unloaded on destruction unless kept loaded.
 class Vst2Module {
  public:
-  explicit Vst2Module(const std::string& path);
-  ~Vst2Module();
-  Vst2Module(const Vst2Module&) = delete;
-  Vst2Module& operator=(const Vst2Module&) = delete;
+  explicit Vst2Module(const std::string& path) : library_(path) {}
 
-  bool Loaded() const { return handle_ != nullptr; }
-  const std::string& Error() const { return error_; }
-  void* Symbol(const char* name) const;
-  vst2::EntryProc Entry(const char* name = "VSTPluginMain") const;
+  bool Loaded() const { return library_.Loaded(); }
+  const std::string& Error() const { return library_.Error(); }
+  void* Symbol(const char* name) const { return library_.Symbol(name); }
+  vst2::EntryProc Entry(const char* name = "VSTPluginMain") const {
+    return library_.Entry<vst2::EntryProc>(name);
+  }
+  void KeepLoaded() { library_.KeepLoaded(); }
 
  private:
-  void* handle_ = nullptr;
-  std::string error_;
+  testhosts::ModuleLibrary library_;
 };
 
 // The module under test, loaded once per test process.

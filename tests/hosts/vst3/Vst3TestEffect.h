@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/vst3/Vst3Abi.h"
-#include "tests/vst3/Vst3TestHostObjects.h"
+#include "tests/hosts/vst3/Vst3TestHostObjects.h"
 
 namespace vst3test {
 

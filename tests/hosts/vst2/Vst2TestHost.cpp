@@ -1,6 +1,4 @@
-#include "tests/vst2/Vst2TestHost.h"
-
-#include <dlfcn.h>
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 #include <cstring>
 
@@ -15,27 +13,6 @@ thread_local Vst2Instance* creating = nullptr;
 constexpr unsigned char kMarker = 0x7F;
 
 }  // namespace
-
-Vst2Module::Vst2Module(const std::string& path) {
-  // The flags Ardour uses.
-  handle_ = dlopen(path.c_str(), RTLD_LOCAL | RTLD_NOW);
-  if (handle_ == nullptr) {
-    const char* error = dlerror();
-    error_ = error != nullptr ? error : "dlopen failed";
-  }
-}
-
-Vst2Module::~Vst2Module() {
-  if (handle_ != nullptr) dlclose(handle_);
-}
-
-void* Vst2Module::Symbol(const char* name) const {
-  return handle_ != nullptr ? dlsym(handle_, name) : nullptr;
-}
-
-vst2::EntryProc Vst2Module::Entry(const char* name) const {
-  return reinterpret_cast<vst2::EntryProc>(Symbol(name));
-}
 
 Vst2Module& BrindleModule() {
   // Kept loaded until the process ends, so that sanitizer reports can still

@@ -1,11 +1,10 @@
 #pragma once
 
-// A minimal VST3 host for tests: loads the bundle's shared object, creates
-// instances through the factory, and drives them through IComponent,
+// The VST3 test host as a session drives it (the torture suites and the
+// audit): the bundle loaded by the VST3 test host's loader (Vst3TestModule.h),
+// instances created through the factory and driven through IComponent,
 // IAudioProcessor and IEditController as a host does. Nothing in the processing
 // path allocates, so allocation audits see only the plug-in's own.
-
-#include <dlfcn.h>
 
 #include <cstdint>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "host/vst3/Vst3Abi.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace testhost {
 
@@ -191,39 +191,32 @@ class ParameterChanges : public IParameterChanges {
   ValueQueue queues[kCapacity];
 };
 
+// The module, loaded by the VST3 test host's loader (Vst3TestModule.h) and
+// kept loaded: instances' rebuild threads and the factory are the module's.
 class Vst3Module {
  public:
-  explicit Vst3Module(const char* path) {
-    handle_ = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
-    auto entry = reinterpret_cast<bool (*)(void*)>(dlsym(handle_, "ModuleEntry"));
-    if (entry != nullptr) entry(handle_);
-    auto get = reinterpret_cast<IPluginFactory* (*)()>(dlsym(handle_, "GetPluginFactory"));
-    if (get == nullptr) throw std::runtime_error("no GetPluginFactory");
-    factory_ = get();
-    if (factory_ == nullptr) throw std::runtime_error("no factory");
+  explicit Vst3Module(const std::string& bundle_path) : module_(bundle_path) {
+    module_.KeepLoaded();
+    if (!module_.Loaded()) throw std::runtime_error("VST3 module: " + module_.Error());
     PClassInfo info{};
-    if (factory_->getClassInfo(0, &info) != kResultOk) throw std::runtime_error("no class");
+    if (module_.Factory()->getClassInfo(0, &info) != kResultOk) {
+      throw std::runtime_error("no class");
+    }
     std::memcpy(cid_, info.cid, sizeof cid_);
-  }
-  ~Vst3Module() {
-    if (factory_ != nullptr) factory_->release();
-    auto exit = reinterpret_cast<bool (*)()>(dlsym(handle_, "ModuleExit"));
-    if (exit != nullptr) exit();
-    // Not unloaded: instances' rebuild threads and the factory are the module's.
   }
   Vst3Module(const Vst3Module&) = delete;
   Vst3Module& operator=(const Vst3Module&) = delete;
 
   IComponent* CreateComponent() {
     void* obj = nullptr;
-    if (factory_->createInstance(cid_, IComponent::iid.data(), &obj) != kResultOk) return nullptr;
+    if (module_.Factory()->createInstance(cid_, IComponent::iid.data(), &obj) != kResultOk) {
+      return nullptr;
+    }
     return static_cast<IComponent*>(obj);
   }
 
  private:
-  void* handle_ = nullptr;
-  IPluginFactory* factory_ = nullptr;
+  vst3test::Vst3TestModule module_;
   char cid_[16] = {};
 };
 
