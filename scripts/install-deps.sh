@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh            build and test dependencies
 #   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, xvfb)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
+#   scripts/install-deps.sh --bench    also the benchmark comparison tools (bench/compare.sh)
 # Flags combine.
 set -euo pipefail
 
@@ -23,6 +24,7 @@ for flag in "$@"; do
     --hosts) packages+=(ardour xvfb x11-apps xauth) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;
+    --bench) packages+=(libbenchmark-tools hyperfine python3-scipy) ;;
     *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;
   esac
 done
