@@ -1,4 +1,5 @@
 #include "framework/plug/IPlugBase.h"
+#include "framework/plug/SubnormalFlush.h"
 
 #include <algorithm>
 #include <climits>
@@ -625,6 +626,7 @@ void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int 
 }
 
 void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
+  ScopedSubnormalFlush flush;
   if (frames <= 0) return;
   int offset = 0;
   try {
@@ -646,6 +648,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
 }
 
 void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) {
+  ScopedSubnormalFlush flush;
   if (frames <= 0) return;
   int offset = 0;
   try {
