@@ -5,6 +5,9 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
+
+#include "filters/core/VectorLoops.h"
 
 namespace Quor
 {
@@ -28,6 +31,18 @@ namespace Quor
       }
       return precision;
     }
+  }
+
+  template<typename DataType_>
+  std::int32_t GainFilter<DataType_>::truncate_to_int32(double position)
+  {
+    // Truncation toward zero; a value that is not a number or does not fit gives
+    // INT32_MIN, as the processor's own conversion does.
+#if QUOR_HAS_SSE2
+    return _mm_cvttsd_si32(_mm_set_sd(position));
+#else
+    return (position > -2147483649.0 && position < 2147483648.0) ? static_cast<std::int32_t>(position) : std::numeric_limits<std::int32_t>::min();
+#endif
   }
 
   template<typename DataType_>
@@ -213,19 +228,30 @@ namespace Quor
       return;
     }
     const auto precision = static_cast<double>(table_precision);
-    const auto end = static_cast<double>(table_size);
     const double* __restrict table = gain_table.data();
-    const double last = table[table_size - 1];
     for(std::int32_t c = 0; c < this->output_port_count; ++c)
     {
       const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
       DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
-      for(std::int64_t k = 0; k < size; ++k)
+      std::int64_t k = 0;
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<DataType, double>)
+      {
+        const __m128d scale2 = _mm_set1_pd(scale);
+        const __m128d precision2 = _mm_set1_pd(precision);
+        for(; k + 2 <= size; k += 2)
+        {
+          const __m128d position = _mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + k)), precision2);
+          const __m128i index = _mm_cvttpd_epi32(position);
+          output[k] = table[table_index(_mm_cvtsi128_si32(index))];
+          output[k + 1] = table[table_index(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)))];
+        }
+      }
+#endif
+      for(; k < size; ++k)
       {
         const double position = (scale * static_cast<double>(input[k])) * precision;
-        // Truncation toward zero lands inside the table exactly when -1 < position < size;
-        // below, beyond, and not-a-number read the last entry.
-        output[k] = static_cast<DataType>((position > -1.0 && position < end) ? table[static_cast<std::int32_t>(position)] : last);
+        output[k] = static_cast<DataType>(table[table_index(truncate_to_int32(position))]);
       }
     }
   }

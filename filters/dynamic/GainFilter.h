@@ -72,6 +72,17 @@ namespace Quor
     std::atomic<double> ratio{1.0};
 
   private:
+    static std::int32_t truncate_to_int32(double position);
+    /// The entry a truncated position reads, with one comparison: positions inside
+    /// the table read their own entry; negative ones (a level of -1 / precision or
+    /// less), ones at or beyond the end, and INT32_MIN (not a number, or too large to
+    /// convert) read the last entry. A level in (-1 / precision, 0) truncates to 0.
+    std::uint32_t table_index(std::int32_t truncated) const
+    {
+      const auto index = static_cast<std::uint32_t>(truncated);
+      return index < table_size ? index : static_cast<std::uint32_t>(table_size - 1);
+    }
+
     void run_rebuilds();
     bool reclaim_pending_restart();
     void serve_rebuilds();
