@@ -187,6 +187,19 @@ TEST_F(OpenedBrindle, RendersAreRepeatableAfterWaitingForTheTable) {
   EXPECT_EQ(render(), render());
 }
 
+TEST(BrindleTables, InstancesAtTheSameSettingsShareOneTable) {
+  plug::HeadlessHost first(std::make_unique<Brindle>()), second(std::make_unique<Brindle>());
+  first.As<Brindle>()->WaitForGainTable();
+  second.As<Brindle>()->WaitForGainTable();
+  const double* table = first.As<Brindle>()->GainCurve().get_gain_table();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(second.As<Brindle>()->GainCurve().get_gain_table(), table);
+  second.Plug().SetParameterFromText(kSlope, "3");
+  second.As<Brindle>()->WaitForGainTable();
+  EXPECT_NE(second.As<Brindle>()->GainCurve().get_gain_table(), table);
+  EXPECT_EQ(first.As<Brindle>()->GainCurve().get_gain_table(), table);
+}
+
 TEST(BrindleTeardown, DestroyedWhileTheTableIsRebuilt) {
   for (int i = 0; i < 3; ++i) {
     auto effect = std::make_unique<Brindle>();
