@@ -59,9 +59,11 @@ namespace Quor
       }
     }
 
-    /// output[t] = first[t] + second[t], the operands in that order
-    template<typename T>
-    void add(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
+    /// output[t] = first[t] op second[t], the operands in that order; `vector_op` does
+    /// the same on two lanes.
+    template<typename T, typename ScalarOp, typename VectorOp>
+    void combine(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size,
+      ScalarOp scalar_op, [[maybe_unused]] VectorOp vector_op)
     {
       std::int64_t t = 0;
 #if QUOR_HAS_SSE2
@@ -69,35 +71,37 @@ namespace Quor
       {
         for(; t + 2 <= size; t += 2)
         {
-          _mm_storeu_pd(output + t, _mm_add_pd(_mm_loadu_pd(first + t), _mm_loadu_pd(second + t)));
+          _mm_storeu_pd(output + t, vector_op(_mm_loadu_pd(first + t), _mm_loadu_pd(second + t)));
         }
       }
 #endif
       for(; t < size; ++t)
       {
-        output[t] = first[t] + second[t];
+        output[t] = scalar_op(first[t], second[t]);
       }
     }
 
-    /// output[t] = first[t] * second[t], the operands in that order
+#if QUOR_HAS_SSE2
+#define QUOR_VECTOR_OP(intrinsic) [](__m128d a, __m128d b) { return intrinsic(a, b); }
+#else
+#define QUOR_VECTOR_OP(intrinsic) nullptr
+#endif
+
+    /// output[t] = first[t] + second[t]
+    template<typename T>
+    void add(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
+    {
+      combine(output, first, second, size, [](T a, T b) { return a + b; }, QUOR_VECTOR_OP(_mm_add_pd));
+    }
+
+    /// output[t] = first[t] * second[t]
     template<typename T>
     void multiply(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
     {
-      std::int64_t t = 0;
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<T, double>)
-      {
-        for(; t + 2 <= size; t += 2)
-        {
-          _mm_storeu_pd(output + t, _mm_mul_pd(_mm_loadu_pd(first + t), _mm_loadu_pd(second + t)));
-        }
-      }
-#endif
-      for(; t < size; ++t)
-      {
-        output[t] = first[t] * second[t];
-      }
+      combine(output, first, second, size, [](T a, T b) { return a * b; }, QUOR_VECTOR_OP(_mm_mul_pd));
     }
+
+#undef QUOR_VECTOR_OP
   }
 }
 
