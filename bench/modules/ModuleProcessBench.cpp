@@ -21,20 +21,6 @@ namespace {
 
 using torture::Interface;
 
-testhost::Vst2Module& Vst2() {
-  static testhost::Vst2Module module(BRINDLE_VST2_MODULE);
-  return module;
-}
-testhost::Vst3Module& Vst3() {
-  static testhost::Vst3Module module(BRINDLE_VST3_MODULE);
-  return module;
-}
-
-std::unique_ptr<torture::HostedEffect> Make(Interface i) {
-  if (i == Interface::kVst2) return std::make_unique<torture::Vst2Effect>(Vst2());
-  return std::make_unique<torture::Vst3Effect>(Vst3());
-}
-
 constexpr int kSignalFrames = 1 << 16;
 
 const std::vector<double>& Signal() {
@@ -54,7 +40,7 @@ const std::vector<double>& Signal() {
 
 void Process(benchmark::State& state, Interface i, bool doubles) {
   const int frames = static_cast<int>(state.range(0));
-  std::unique_ptr<torture::HostedEffect> effect = Make(i);
+  std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(i);
   effect->Setup(44100.0, 512, doubles);
   std::vector<double> in(Signal()), o0(frames), o1(frames);
   std::vector<float> fin(in.begin(), in.end()), f0(frames), f1(frames);
@@ -83,7 +69,7 @@ void BM_Vst3ProcessFloat(benchmark::State& s) { Process(s, Interface::kVst3, fal
 void CreateToFirstBlock(benchmark::State& state, Interface i) {
   std::vector<double> in(Signal().begin(), Signal().begin() + 32), o0(32), o1(32);
   for (auto _ : state) {
-    std::unique_ptr<torture::HostedEffect> effect = Make(i);
+    std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(i);
     effect->Setup(44100.0, 512, true);
     effect->ProcessDouble(in.data(), o0.data(), o1.data(), 32);
     state.PauseTiming();
@@ -115,12 +101,12 @@ void FiftyInstances(benchmark::State& state, Interface i) {
     const pid_t child = fork();
     if (child == 0) {
       std::vector<double> in(Signal().begin(), Signal().begin() + 512), o0(512), o1(512);
-      Make(i);  // the module's one-time costs out of the way
+      torture::MakeEffect(i);  // the module's one-time costs out of the way
       const long rss_before = StatusField("VmRSS:");
       const long threads_before = StatusField("Threads:");
       std::vector<std::unique_ptr<torture::HostedEffect>> effects;
       for (int k = 0; k < 50; ++k) {
-        effects.push_back(Make(i));
+        effects.push_back(torture::MakeEffect(i));
         effects.back()->Setup(44100.0, 512, true);
         effects.back()->ProcessDouble(in.data(), o0.data(), o1.data(), 512);
       }
