@@ -80,6 +80,16 @@ void CreateToFirstBlock(benchmark::State& state, Interface i) {
 void BM_Vst2CreateToFirstBlock(benchmark::State& s) { CreateToFirstBlock(s, Interface::kVst2); }
 void BM_Vst3CreateToFirstBlock(benchmark::State& s) { CreateToFirstBlock(s, Interface::kVst3); }
 
+// The same with another instance at the same settings already open, as in a session.
+void CreateBesideAnother(benchmark::State& state, Interface i) {
+  std::unique_ptr<torture::HostedEffect> open = torture::MakeEffect(i);
+  open->Setup(44100.0, 512, true);
+  usleep(300000);  // its table built
+  CreateToFirstBlock(state, i);
+}
+void BM_Vst2CreateBesideAnother(benchmark::State& s) { CreateBesideAnother(s, Interface::kVst2); }
+void BM_Vst3CreateBesideAnother(benchmark::State& s) { CreateBesideAnother(s, Interface::kVst3); }
+
 long StatusField(const char* name) {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -137,6 +147,8 @@ BENCHMARK(BM_Vst3ProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Vst3ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Vst2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Vst3CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Vst2CreateBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Vst3CreateBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Vst2FiftyInstances)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Vst3FiftyInstances)->Unit(benchmark::kMillisecond)->Iterations(1);
 
