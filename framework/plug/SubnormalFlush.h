@@ -18,11 +18,19 @@ class ScopedSubnormalFlush {
   static constexpr unsigned kFlushBits = 0x8040u;
 
 #if PLUG_HAS_SSE_CONTROL
-  ScopedSubnormalFlush() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushBits); }
-  ~ScopedSubnormalFlush() { _mm_setcsr(saved_); }
+  // Writing the control word stalls the pipeline: skipped when the host already
+  // flushes (many do).
+  ScopedSubnormalFlush() noexcept
+      : saved_(_mm_getcsr()), changed_((saved_ & kFlushBits) != kFlushBits) {
+    if (changed_) _mm_setcsr(saved_ | kFlushBits);
+  }
+  ~ScopedSubnormalFlush() {
+    if (changed_) _mm_setcsr(saved_);
+  }
 
  private:
   unsigned saved_;
+  bool changed_;
 #else
   ScopedSubnormalFlush() noexcept {}
 #endif

@@ -39,7 +39,8 @@ TEST(PlugProcessing, EntriesFlushSubnormalsAndRestoreTheHostsMode) {
   } plug;
   const unsigned original = _mm_getcsr();
   const unsigned host_modes[] = {0x1F80u, 0x1F80u | 0x6000u /* round toward zero */,
-                                 0x1F80u | 0x8000u /* FTZ only */, 0x1F00u /* a trap unmasked */};
+                                 0x1F80u | 0x8000u /* FTZ only */, 0x1F80u | 0x8040u /* both */,
+                                 0x1F00u /* a trap unmasked */};
   std::vector<double> in(8, 1.0), out0(8), out1(8);
   std::vector<float> fin(8, 1.0f), f0(8), f1(8);
   double* inputs[] = {in.data()};
