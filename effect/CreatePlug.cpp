@@ -1,12 +1,9 @@
 // The effect as the modules instantiate it: with its editor, made when a host asks.
 #include "effect/Brindle.h"
-#include "effect/BrindleDescription.h"
 #include "effect/BrindleEditor.h"
 
 namespace plug {
 
 std::unique_ptr<IPlugBase> CreatePlug() { return std::make_unique<Brindle>(&MakeBrindleEditor); }
-
-const PluginDescription& ModuleDescription() { return kBrindleDescription; }
 
 }  // namespace plug
