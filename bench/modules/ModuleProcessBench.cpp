@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/torture/HostedEffect.h"
+#include "tests/hosts/HostedEffect.h"
 
 namespace {
 

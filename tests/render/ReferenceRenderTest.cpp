@@ -21,7 +21,7 @@
 
 #include "effect/Brindle.h"
 #include "host/headless/HeadlessHost.h"
-#include "tests/torture/HostedEffect.h"
+#include "tests/hosts/HostedEffect.h"
 
 namespace {
 
