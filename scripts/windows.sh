@@ -7,8 +7,8 @@
 #   scripts/windows.sh --modules=DIR
 #                                   the checks that load modules (their images, the VST2 and
 #                                   VST3 suites, the editor), on the modules in DIR instead of
-#                                   the built ones: brindle_vst2.dll and Brindle.vst3 as a
-#                                   user unpacks them from the Windows archive
+#                                   the built ones: brindle_vst2.dll, Brindle.vst3 and
+#                                   Brindle.clap as a user unpacks them from the Windows archive
 #
 # Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
 #   build-win/host/vst2/brindle_vst2.dll
@@ -118,10 +118,12 @@ if [[ -n $modules_from ]]; then
   # The test hosts load these copies in place of the built modules.
   export BRINDLE_TEST_VST2_MODULE=$modules_from/brindle_vst2.dll
   export BRINDLE_TEST_VST3_BUNDLE=$modules_from/Brindle.vst3
+  export BRINDLE_TEST_CLAP_MODULE=$modules_from/Brindle.clap
   echo "== modules from $modules_from"
 fi
 # With --modules, only the programs that load the modules run.
-module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests "
+module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests"
+module_checks+=" clap_module_tests "
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests tests/framework/framework_concurrency_tests \
