@@ -1,10 +1,12 @@
-// Host calls from a user-interface thread while the audio thread processes.
+// Host calls, programs and chunks among them, from a user-interface thread while
+// the audio thread processes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "FakePlug.h"
+#include "host/vst2/Vst2Programs.h"
+#include "tests/framework/FakePlug.h"
 
 namespace plug::testing {
 namespace {
@@ -25,9 +27,9 @@ TEST(PlugConcurrency, ParameterStateAndPresetCallsRaceWithProcessing) {
     plug.SetParameterFromHost(i % 8, (i % 10) / 10.0);
     plug.SetParameterFromEditor(i % 8, 0.3);
     StateChunk bank;
-    plug.GetBankChunk(bank);
-    plug.SetChunkFromHost(bank.Data(), bank.Size(), true, buffer);
-    plug.ChangePresetFromHost(i % 2);
+    WriteBankChunk(plug, bank);
+    RestoreChunk(plug, bank.Data(), bank.Size(), true, buffer);
+    ChangeProgram(plug, i % 2);
     plug.SetBlockSize(32 + i % 64);
     plug.ResetFromHost();
   }
