@@ -16,12 +16,19 @@ TEST(PlugConcurrency, ParameterStateAndPresetCallsRaceWithProcessing) {
   plug.DefinePreset("A", {0.1});
   plug.DefinePreset("B", {0.9});
   std::atomic<bool> done{false};
+  std::atomic<bool> processed{false};
   std::thread audio([&] {
     std::vector<float> in(64, 0.5f), out0(64), out1(64);
     float* inputs[] = {in.data()};
     float* outputs[] = {out0.data(), out1.data()};
-    while (!done.load()) plug.ProcessFloat(inputs, outputs, 64, false);
+    while (!done.load()) {
+      plug.ProcessFloat(inputs, outputs, 64, false);
+      processed.store(true);
+    }
   });
+  // The race starts once the audio thread runs: on a loaded machine it may not
+  // have been scheduled before the loop below ends.
+  while (!processed.load()) std::this_thread::yield();
   StateChunk buffer;
   for (int i = 0; i < 2000; ++i) {
     plug.SetParameterFromHost(i % 8, (i % 10) / 10.0);
