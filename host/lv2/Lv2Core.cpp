@@ -1,0 +1,97 @@
+#include "host/lv2/Lv2Core.h"
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "effect/Brindle.h"
+#include "framework/plug/IPlugBase.h"
+#include "framework/plug/PlugEditor.h"
+
+namespace lv2 {
+
+Lv2Core::Lv2Core(double rate, int max_piece) : plug_(plug::CreatePlug()) {
+  if (!plug_) throw std::runtime_error("no effect");
+  plug_->SetSampleRate(rate);
+  plug_->SetBlockSize(max_piece);
+  plug_->NotifyAllParameters();
+  plug_->ResetFromHost();
+}
+
+Lv2Core::~Lv2Core() {
+  if (plug_) {
+    CloseEditor();
+    plug_->SetHost(nullptr);
+  }
+}
+
+int Lv2Core::ParameterCount() const { return plug_->ParameterCount(); }
+
+Lv2Core::Parameter Lv2Core::ParameterInfo(int index) const {
+  const plug::PlugParameter* p = plug_->ParameterAt(index);
+  if (p == nullptr) throw std::out_of_range("parameter index");
+  return {p->Symbol(), p->Name(), p->Label(), p->Minimum(), p->Maximum(), p->Default()};
+}
+
+int Lv2Core::PresetCount() const { return plug_->PresetCount(); }
+
+Lv2Core::Preset Lv2Core::PresetInfo(int index) {
+  const plug::PresetSlot* slot = plug_->PresetAt(index);
+  if (slot == nullptr || !plug_->SelectPreset(index)) throw std::out_of_range("preset index");
+  Preset preset{slot->name, {}};
+  for (int i = 0; i < ParameterCount(); ++i) preset.values.push_back(Plain(i));
+  return preset;
+}
+
+void Lv2Core::SetPlain(int index, double plain) {
+  if (std::isnan(plain)) return;
+  plug::PluginLockGuard guard(plug_->Lock());
+  plug::PlugParameter* parameter = plug_->ParameterAt(index);
+  if (parameter == nullptr || !parameter->Set(plain)) return;
+  try {
+    plug_->OnParameterChanged(index);
+  } catch (...) {
+  }
+  if (plug_->HasEditor()) plug_->Editor()->SetParameterFromPlug(index, parameter->GetNormalized());
+}
+
+double Lv2Core::Plain(int index) const {
+  const plug::PlugParameter* parameter = plug_->ParameterAt(index);
+  return parameter != nullptr ? parameter->CurrentValue() : 0.0;
+}
+
+void Lv2Core::Restart() {
+  plug_->ResetFromHost();
+  if (auto* brindle = dynamic_cast<Brindle*>(plug_.get())) brindle->WaitForGainTable();
+}
+
+void Lv2Core::Process(const float* input, float* transient, float* sustain, int frames) {
+  float* inputs[] = {const_cast<float*>(input)};
+  float* outputs[] = {transient, sustain};
+  plug_->ProcessFloat(inputs, outputs, frames, /*accumulate=*/false);
+}
+
+void Lv2Core::SetHostSeam(plug::HostSeam* seam) { plug_->SetHost(seam); }
+
+bool Lv2Core::HasEditor() const { return plug_->HasEditor(); }
+
+int Lv2Core::EditorWidth() const { return HasEditor() ? plug_->Editor()->Width() : 0; }
+
+int Lv2Core::EditorHeight() const { return HasEditor() ? plug_->Editor()->Height() : 0; }
+
+bool Lv2Core::OpenEditor(unsigned long parent_window) {
+  if (!HasEditor()) return false;
+  return plug_->Editor()->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent_window)));
+}
+
+void Lv2Core::CloseEditor() {
+  if (EditorOpen()) plug_->Editor()->CloseWindow();
+}
+
+bool Lv2Core::EditorOpen() const { return HasEditor() && plug_->Editor()->IsWindowOpen(); }
+
+void Lv2Core::EditorIdle() {
+  if (EditorOpen()) plug_->Editor()->Idle();
+}
+
+}  // namespace lv2
