@@ -37,6 +37,21 @@ std::string ArdourHarness::Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+std::map<std::string, std::string> ArdourHarness::Results(const std::string& output) {
+  std::map<std::string, std::string> results;
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, key, value;
+    if (words >> tag >> key && tag == "RESULT") {
+      std::getline(words >> std::ws, value);
+      results[key] = value;
+    }
+  }
+  return results;
+}
+
 fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
   const fs::path folder = home_ / "vst3";
   fs::create_directories(folder);
@@ -77,7 +92,7 @@ std::string ArdourHarness::Scan(const std::string& bundle, int* status) {
 }
 
 std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plugin_folder,
-                                  int* status) {
+                                  int* status, const std::string& path_variable) {
   const fs::path script_file = home_ / "script.lua";
   std::ofstream(script_file) << script;
   // VST3_PATH is read on Ardour's first run, which a fresh home always is.
@@ -86,7 +101,7 @@ std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plu
   return Run("timeout 120 " + Environment() + "ARDOUR_DATA_PATH=" + Quoted(data) +
                  " ARDOUR_CONFIG_PATH=" + Quoted(config) +
                  " ARDOUR_DLL_PATH=" + Quoted(library_folder_) +
-                 " VST3_PATH=" + Quoted(plugin_folder.string()) + " " +
+                 " " + path_variable + "=" + Quoted(plugin_folder.string()) + " " +
                  Quoted(library_folder_ + "/luasession") + " " + Quoted(script_file.string()),
              status);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace vst3test {
@@ -27,11 +28,13 @@ class ArdourHarness {
   std::string Scan(const std::string& bundle, int* status = nullptr);
 
   // Runs `script` with Ardour's Lua session tool, Dummy backend, `plugin_folder` as
-  // the VST3 path; answers its output.
+  // the plug-in path named by `path_variable` (VST3_PATH, LV2_PATH); answers its output.
   std::string RunLua(const std::string& script, const std::filesystem::path& plugin_folder,
-                     int* status = nullptr);
+                     int* status = nullptr, const std::string& path_variable = "VST3_PATH");
 
   static std::string Quoted(const std::string& text);
+  // Every line "RESULT <key> <value>" a script printed, by key.
+  static std::map<std::string, std::string> Results(const std::string& output);
 
  private:
   std::string Environment() const;

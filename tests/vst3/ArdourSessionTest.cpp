@@ -15,22 +15,6 @@
 namespace vst3test {
 namespace {
 
-// Every line "RESULT <key> <value>" the script prints.
-std::map<std::string, std::string> Results(const std::string& output) {
-  std::map<std::string, std::string> results;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string tag, key, value;
-    if (words >> tag >> key && tag == "RESULT") {
-      std::getline(words >> std::ws, value);
-      results[key] = value;
-    }
-  }
-  return results;
-}
-
 double Number(const std::map<std::string, std::string>& results, const std::string& key) {
   auto it = results.find(key);
   return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
@@ -103,7 +87,7 @@ TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
   script.replace(script.find("SESSION_DIR"), 11, "\"" + session_dir + "\"");
   int status = 0;
   const std::string output = ardour.RunLua(script, plugins, &status);
-  const auto results = Results(output);
+  const auto results = ArdourHarness::Results(output);
   ASSERT_EQ(results.count("done"), 1u) << "status " << status << ", output:\n" << output;
 
   EXPECT_EQ(results.at("created"), "true") << output;
