@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "BrindleVersion.h"
+
 #include "host/lv2/Lv2Core.h"
 #include "host/lv2/Lv2Identity.h"
 #include "host/lv2/TurtleText.h"

@@ -12,6 +12,8 @@
 #include <set>
 #include <string>
 
+#include "BrindleVersion.h"
+
 #include "effect/BrindleParameters.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/headless/HeadlessHost.h"
