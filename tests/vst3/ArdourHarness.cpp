@@ -52,6 +52,50 @@ std::map<std::string, std::string> ArdourHarness::Results(const std::string& out
   return results;
 }
 
+double ArdourHarness::Number(const std::map<std::string, std::string>& results,
+                             const std::string& key) {
+  auto it = results.find(key);
+  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
+}
+
+// Lua references to routes and processors keep them alive: each step runs in a
+// function of its own and the references are collected before a session closes.
+std::string ArdourHarness::SessionRoundTrip(const std::string& session_dir,
+                                            const std::string& build, int last_parameter) {
+  return R"lua(
+local function report(key, value)
+  print("RESULT " .. key .. " " .. tostring(value))
+  io.stdout:flush()
+end
+local session_dir = ")lua" + session_dir + R"lua("
+)lua" + build + R"lua(
+local function inspect()
+  for route in Session:get_routes():iter() do
+    local reloaded = route:nth_plugin(0)
+    if not reloaded:isnil() then
+      report("reloaded", reloaded:display_name())
+      for i = 0, )lua" + std::to_string(last_parameter) + R"lua( do
+        report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i))
+      end
+    end
+  end
+end
+
+create_session(session_dir, "brindle", 48000)
+build()
+collectgarbage()
+ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+report("saved", Session:save_state("", false, false, false, false, false) == 0)
+close_session()
+load_session(session_dir, "brindle")
+ARDOUR.LuaAPI.usleep(300000)
+inspect()
+collectgarbage()
+close_session()
+report("done", true)
+)lua";
+}
+
 fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
   const fs::path folder = home_ / "vst3";
   fs::create_directories(folder);

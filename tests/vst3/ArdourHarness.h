@@ -35,6 +35,16 @@ class ArdourHarness {
   static std::string Quoted(const std::string& text);
   // Every line "RESULT <key> <value>" a script printed, by key.
   static std::map<std::string, std::string> Results(const std::string& output);
+  // The number a script reported under `key`; -12345 when it reported none.
+  static double Number(const std::map<std::string, std::string>& results, const std::string& key);
+  // A session script for RunLua: `build` (Lua defining `local function build()`,
+  // which may call `report(key, value)`; statements outside it run before the
+  // session is created) runs in a new session in `session_dir`;
+  // the session is saved, closed and loaded again, and the first plug-in of each
+  // route reports "reloaded" and "value<i>" for its parameters 0 .. last_parameter.
+  // Reports "saved", and "done" at the end.
+  static std::string SessionRoundTrip(const std::string& session_dir, const std::string& build,
+                                      int last_parameter);
 
  private:
   std::string Environment() const;

@@ -15,22 +15,9 @@
 namespace vst3test {
 namespace {
 
-double Number(const std::map<std::string, std::string>& results, const std::string& key) {
-  auto it = results.find(key);
-  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
-}
-
 // Ardour numbers the controls it shows: Bypass first (the Preset parameter is a
 // program change and hidden), then the effect's eight.
-// Lua references to routes and processors keep them alive: each step runs in a
-// function of its own and the references are collected before a session closes.
-const char* const kScript = R"lua(
-local function report(key, value)
-  print("RESULT " .. key .. " " .. tostring(value))
-  io.stdout:flush()
-end
-local session_dir = SESSION_DIR
-
+const char* const kBuild = R"lua(
 local function build()
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -50,29 +37,6 @@ local function build()
   report("set_power", ARDOUR.LuaAPI.set_processor_param(proc, 1, 50))
   report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 6, -45))
 end
-
-local function inspect()
-  for route in Session:get_routes():iter() do
-    local reloaded = route:nth_plugin(0)
-    if not reloaded:isnil() then
-      report("reloaded", reloaded:display_name())
-      for i = 0, 8 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end
-    end
-  end
-end
-
-create_session(session_dir, "brindle", 48000)
-build()
-collectgarbage()
-ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
-report("saved", Session:save_state("", false, false, false, false, false) == 0)
-close_session()
-load_session(session_dir, "brindle")
-ARDOUR.LuaAPI.usleep(300000)
-inspect()
-collectgarbage()
-close_session()
-report("done", true)
 )lua";
 
 TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
@@ -82,9 +46,8 @@ TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
   // Ardour's session tool knows only what a scan has put into its cache.
   ardour.Scan((plugins / "Brindle.vst3").string());
 
-  std::string script = kScript;
-  const std::string session_dir = (ardour.Home() / "session").string();
-  script.replace(script.find("SESSION_DIR"), 11, "\"" + session_dir + "\"");
+  const std::string script =
+      ArdourHarness::SessionRoundTrip((ardour.Home() / "session").string(), kBuild, 8);
   int status = 0;
   const std::string output = ardour.RunLua(script, plugins, &status);
   const auto results = ArdourHarness::Results(output);
@@ -106,15 +69,15 @@ TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
 
   // Values pass through single precision in Ardour.
   const double tolerance = 1e-4;
-  EXPECT_NEAR(Number(results, "value0"), 0.0, tolerance);    // Bypass
-  EXPECT_NEAR(Number(results, "value1"), 50.0, tolerance);   // Power, changed
-  EXPECT_NEAR(Number(results, "value2"), 10.0, tolerance);   // Attack
-  EXPECT_NEAR(Number(results, "value3"), 10.0, tolerance);   // Attack Ratio
-  EXPECT_NEAR(Number(results, "value4"), 10.0, tolerance);   // Release
-  EXPECT_NEAR(Number(results, "value5"), 100.0, tolerance);  // Release Ratio
-  EXPECT_NEAR(Number(results, "value6"), -45.0, tolerance);  // Threshold, changed
-  EXPECT_NEAR(Number(results, "value7"), 2.0, tolerance);    // Slope
-  EXPECT_NEAR(Number(results, "value8"), -2.0, tolerance);   // Softness
+  EXPECT_NEAR(ArdourHarness::Number(results, "value0"), 0.0, tolerance);    // Bypass
+  EXPECT_NEAR(ArdourHarness::Number(results, "value1"), 50.0, tolerance);   // Power, changed
+  EXPECT_NEAR(ArdourHarness::Number(results, "value2"), 10.0, tolerance);   // Attack
+  EXPECT_NEAR(ArdourHarness::Number(results, "value3"), 10.0, tolerance);   // Attack Ratio
+  EXPECT_NEAR(ArdourHarness::Number(results, "value4"), 10.0, tolerance);   // Release
+  EXPECT_NEAR(ArdourHarness::Number(results, "value5"), 100.0, tolerance);  // Release Ratio
+  EXPECT_NEAR(ArdourHarness::Number(results, "value6"), -45.0, tolerance);  // Threshold, changed
+  EXPECT_NEAR(ArdourHarness::Number(results, "value7"), 2.0, tolerance);    // Slope
+  EXPECT_NEAR(ArdourHarness::Number(results, "value8"), -2.0, tolerance);   // Softness
 }
 
 }  // namespace
