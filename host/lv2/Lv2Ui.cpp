@@ -6,6 +6,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "framework/graphics/X11ErrorTrap.h"
 #include "host/lv2/Lv2Identity.h"
 
 namespace lv2 {
@@ -35,12 +36,24 @@ Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller 
   if (display == nullptr) throw std::runtime_error("no X display");
   // A frame of the editor's fixed size, with size hints that say so, for hosts
   // that size their container from the embedded window; the editor draws inside it.
-  XSetWindowAttributes attributes{};
-  attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
-  const Window window = XCreateWindow(display, static_cast<Window>(parent), 0, 0,
-                                      static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                      0, CopyFromParent, InputOutput, CopyFromParent, CWBackPixel,
-                                      &attributes);
+  Window window = 0;
+  {
+    plug::XErrorTrap trap(display);
+    XWindowAttributes parent_attributes;
+    if (XGetWindowAttributes(display, static_cast<Window>(parent), &parent_attributes) &&
+        !trap.ErrorsSoFar()) {
+      XSetWindowAttributes attributes{};
+      attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+      window = XCreateWindow(display, static_cast<Window>(parent), 0, 0,
+                             static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                             CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
+      if (trap.ErrorsSoFar()) window = 0;
+    }
+  }
+  if (window == 0) {
+    XCloseDisplay(display);
+    throw std::runtime_error("the parent window is not there");
+  }
   XSizeHints* hints = XAllocSizeHints();
   if (hints != nullptr) {
     hints->flags = PMinSize | PMaxSize | PBaseSize | PSize;
@@ -70,7 +83,11 @@ Lv2Ui::~Lv2Ui() {
   core_.CloseEditor();
   core_.SetHostSeam(nullptr);
   Display* display = AsDisplay(display_);
-  XDestroyWindow(display, static_cast<Window>(window_));
+  {
+    // The host may have destroyed its parent, and our frame with it, already.
+    plug::XErrorTrap trap(display);
+    XDestroyWindow(display, static_cast<Window>(window_));
+  }
   XCloseDisplay(display);
 }
 

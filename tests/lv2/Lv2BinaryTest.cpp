@@ -76,6 +76,9 @@ TEST(Lv2Binaries, EachExportsOnlyItsDescriptor) {
 }
 
 TEST(Lv2Binaries, LinkedOnlyToTheSystemsOwnLibrariesAndNeverToEachOther) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "sanitizer builds link their runtimes and the C++ library";
+#endif
   const std::set<std::string> c_runtime = {"libc.so.6", "libm.so.6", "ld-linux-x86-64.so.2",
                                            "librt.so.1", "libpthread.so.0", "libdl.so.2"};
   for (const std::string& library : Needed(kDsp))

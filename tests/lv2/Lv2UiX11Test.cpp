@@ -145,6 +145,22 @@ TEST_F(Lv2UiOnX11, TwoUisAtOnce) {
   screen->DestroyWindow(other_parent);
 }
 
+// Hosts destroy their container before or after the UI's cleanup; a parent
+// that is not (or no longer) there must not end the host through Xlib's error handler.
+TEST_F(Lv2UiOnX11, AParentDestroyedFirstOrMissingAltogether) {
+  EXPECT_EQ(ui->Idle(), 0);
+  screen->DestroyWindow(parent);
+  parent = 0;
+  screen->Sync();
+  ui->Idle();
+  ui.reset();
+  const Window missing = screen->CreateParent();
+  screen->DestroyWindow(missing);
+  screen->Sync();
+  Lv2UiHost orphan(missing);
+  EXPECT_FALSE(orphan.Valid());
+}
+
 // The window of `width` x `height` below `window`, searched depth first; 0 when none.
 Window FindWindowOfSize(Display* display, Window window, int width, int height) {
   XWindowAttributes attributes;
@@ -162,6 +178,9 @@ Window FindWindowOfSize(Display* display, Window window, int width, int height) 
 }
 
 TEST_F(Lv2UiOnX11, JalvGtkEmbedsItAndShowsTheEditor) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "jalv.gtk3 cannot load a module built with a sanitizer";
+#endif
   if (!HaveProgram("jalv.gtk3") || !HaveProgram("jackd")) GTEST_SKIP() << "jalv.gtk3 or jackd missing";
   TempFolder work;
   const std::string server = "brindle-lv2-ui-test-" + std::to_string(getpid());
