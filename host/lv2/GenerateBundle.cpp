@@ -44,9 +44,9 @@ std::string PresetUri(const lv2::Lv2Core::Preset& preset) {
 std::string Manifest(lv2::Lv2Core& core) {
   std::ostringstream out;
   out << kPrefixes;
-  out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin ;\n    lv2:binary <" << lv2::kDspBinary
+  out << Uri(lv2::kPluginUri) << "\n    a lv2:Plugin ;\n    lv2:binary <" << BRINDLE_LV2_DSP_BINARY
       << "> ;\n    rdfs:seeAlso <brindle.ttl> ;\n    ui:ui " << Uri(lv2::kUiUri) << " .\n\n";
-  out << Uri(lv2::kUiUri) << "\n    a ui:X11UI ;\n    lv2:binary <" << lv2::kUiBinary
+  out << Uri(lv2::kUiUri) << "\n    a ui:X11UI ;\n    lv2:binary <" << BRINDLE_LV2_UI_BINARY
       << "> ;\n    rdfs:seeAlso <brindle.ttl> .\n";
   for (int i = 0; i < core.PresetCount(); ++i) {
     out << "\n" << PresetUri(core.PresetInfo(i)) << "\n    a pset:Preset ;\n    lv2:appliesTo "
@@ -67,9 +67,9 @@ std::string Description(const lv2::Lv2Core& core) {
   out << kPrefixes;
   out << Uri(lv2::kPluginUri) << "\n"
       << "    a lv2:DynamicsPlugin , lv2:Plugin , doap:Project ;\n"
-      << "    doap:name \"Brindle\" ;\n"
+      << "    doap:name " << TurtleString(core.EffectName()) << " ;\n"
       << "    doap:shortdesc \"Transient and sustain splitter\" ;\n"
-      << "    doap:maintainer [ foaf:name \"Dunmarsh\" ] ;\n"
+      << "    doap:maintainer [ foaf:name " << TurtleString(core.MakerName()) << " ] ;\n"
       << "    rdfs:comment \"Splits a mono signal into a transient part and a sustained part "
          "that add up to the input.\" ;\n"
       << "    lv2:minorVersion " << lv2::Lv2MinorVersion(BRINDLE_VERSION_MAJOR, BRINDLE_VERSION_MINOR)

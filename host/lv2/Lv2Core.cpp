@@ -25,6 +25,10 @@ Lv2Core::~Lv2Core() {
   }
 }
 
+std::string Lv2Core::EffectName() const { return plug_->Description().effect_name; }
+
+std::string Lv2Core::MakerName() const { return plug_->Description().manufacturer_name; }
+
 int Lv2Core::ParameterCount() const { return plug_->ParameterCount(); }
 
 Lv2Core::Parameter Lv2Core::ParameterInfo(int index) const {

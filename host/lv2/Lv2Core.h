@@ -40,6 +40,8 @@ class Lv2Core {
   Lv2Core& operator=(const Lv2Core&) = delete;
 
   // ---- Description (any thread, no instance running) ----
+  std::string EffectName() const;
+  std::string MakerName() const;
   int ParameterCount() const;
   Parameter ParameterInfo(int index) const;
   int PresetCount() const;

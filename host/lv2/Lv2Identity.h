@@ -11,8 +11,6 @@ namespace lv2 {
 inline constexpr const char* kPluginUri = "urn:dunmarsh:brindle";
 inline constexpr const char* kUiUri = "urn:dunmarsh:brindle#ui";
 inline constexpr const char* kPresetUriPrefix = "urn:dunmarsh:brindle#preset-";
-inline constexpr const char* kDspBinary = "brindle.so";
-inline constexpr const char* kUiBinary = "brindle_ui.so";
 
 // The parameters are the control inputs 0 .. 7 in parameter order, so a host's
 // n-th control is parameter n; the audio ports follow.
