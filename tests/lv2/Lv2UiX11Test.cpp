@@ -114,6 +114,32 @@ TEST_F(Lv2UiOnX11, ADragAndATypedValueArePortWritesInsideTouchGestures) {
   EXPECT_EQ(ui->Messages()[1].value, 5.0f);
 }
 
+TEST_F(Lv2UiOnX11, TheWheelAndADoubleClickArePortWritesToo) {
+  plug::HeadlessHost model(plug::CreatePlug());
+  const plug::PlugParameter& ratio = *model.Plug().ParameterAt(2);
+  const Window editor = Editor();
+  ASSERT_NE(editor, 0u);
+  screen->Press(editor, 269, kKnobY, Button4);  // wheel up over Attack Ratio
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return Kinds(2).size() >= 3; }));
+  EXPECT_EQ(Kinds(2), "GWR");
+  EXPECT_FLOAT_EQ(ui->Messages()[1].value,
+                  static_cast<float>(ratio.NormalizedToPlain(ratio.PlainToNormalized(10.0) + 0.01)));
+  // Two presses 100 ms apart at one place: a double click, back to the default.
+  ui->ClearMessages();
+  screen->Press(editor, 269, kKnobY, Button1, 0, 5000);
+  screen->Release(editor, 269, kKnobY, Button1, Button1Mask);
+  screen->Press(editor, 269, kKnobY, Button1, 0, 5100);
+  screen->Release(editor, 269, kKnobY, Button1, Button1Mask);
+  auto last_write = [&] {
+    for (auto m = ui->Messages().rbegin(); m != ui->Messages().rend(); ++m)
+      if (m->kind == Message::kWrite) return m->value;
+    return -1.0f;
+  };
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return Kinds(2).size() >= 6; })) << Kinds(2);
+  EXPECT_EQ(Kinds(2).back(), 'R');
+  EXPECT_EQ(last_write(), 10.0f);
+}
+
 TEST_F(Lv2UiOnX11, PortEventsMoveTheKnobsWithoutAnEcho) {
   ASSERT_NE(Editor(), 0u);
   ui->PortEvent(5, -60.0f);  // Threshold at its minimum
