@@ -47,7 +47,7 @@ class BackgroundProcess {
 
 // `cmake --install` of the LV2 component of this build under `prefix`.
 bool InstallBundle(const std::filesystem::path& prefix, std::string* output);
-// The LV2 schemas lv2-dev installs (the spec bundles' Turtle files).
+// The LV2 schemas lv2-dev installs (the Turtle files of the core and extension bundles).
 std::vector<std::string> Lv2Schemas();
 
 }  // namespace lv2test
