@@ -5,6 +5,7 @@
 #   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, xvfb,
 #                                      the LV2 tools lv2info/lv2apply/sord_validate, jalv on jackd)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
+#   scripts/install-deps.sh --bench    also the tools that compare benchmark runs (compare.py, hyperfine)
 # Flags combine.
 set -euo pipefail
 
@@ -17,12 +18,14 @@ packages=(
   libx11-dev
   libsndfile1-dev
   lv2-dev liblilv-dev libsuil-dev
+  groff-base
   clang libclang-rt-14-dev
   locales
 )
 for flag in "$@"; do
   case "$flag" in
     --hosts) packages+=(ardour xvfb x11-apps xauth lilv-utils sordi jalv jackd2) ;;
+    --bench) packages+=(libbenchmark-tools python3-scipy hyperfine) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;
     *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;

@@ -8,7 +8,7 @@
 
 #include "tests/hosts/lv2/Lv2TestHost.h"
 #include "tests/lv2/Lv2TestSignals.h"
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "framework/plug/Diagnostics.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -127,9 +128,15 @@ void IPlugVST3::ReleaseHostObjects() {
 // ---- FUnknown ----
 
 tresult BRINDLE_VST3_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
-  if (obj == nullptr) return kInvalidArgument;
+  if (obj == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::queryInterface",
+                               "bad argument: obj == nullptr");
+  }
   *obj = nullptr;
-  if (iid == nullptr) return kInvalidArgument;
+  if (iid == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::queryInterface",
+                               "bad argument: iid == nullptr");
+  }
   // FUnknown and IPluginBase answer with one fixed pointer: the component's.
   if (FUnknown::iid.Matches(iid) || IPluginBase::iid.Matches(iid) ||
       IComponent::iid.Matches(iid)) {
@@ -176,16 +183,20 @@ tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
     plug_->SelectPreset(0);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::initialize");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::terminate() {
+  diagnostics::Flush();  // what the audio thread queued, before the host lets go
   try {
-    if (initialize_count_ > 0 && --initialize_count_ == 0) ReleaseHostObjects();
+    if (initialize_count_ == 0) {
+      return diagnostics::Misuse(kResultOk, "IPlugVST3::terminate", "called without initialize");
+    }
+    if (--initialize_count_ == 0) ReleaseHostObjects();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::terminate");
   }
 }
 
@@ -211,9 +222,15 @@ int32 BRINDLE_VST3_API IPlugVST3::getBusCount(MediaType type, BusDirection dir) 
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index,
                                                BusInfo* bus) {
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusInfo",
+                               "bad argument: bus == nullptr");
+  }
   const AudioBus* source = BusFor(type, dir, index);
-  if (source == nullptr) return kInvalidArgument;
+  if (source == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusInfo",
+                               "bad argument: source == nullptr");
+  }
   try {
     std::memset(bus, 0, sizeof *bus);
     bus->mediaType = type;
@@ -224,7 +241,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir,
     bus->flags = kDefaultActive;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getBusInfo");
   }
 }
 
@@ -236,17 +253,21 @@ tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
 tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
                                                 TBool state) {
   AudioBus* bus = BusFor(type, dir, index);
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::activateBus",
+                                              "bad argument: bus == nullptr");
+  }
   bus->active = state != 0;
   return kResultOk;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setActive(TBool state) {
+  watch_.Activation("IPlugVST3::setActive", state != 0);
   try {
     plug_->ActivateFromHost(state != 0, /*reset_when_off=*/false);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setActive");
   }
 }
 
@@ -259,6 +280,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* /*state*/) { return kNotI
 tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                        SpeakerArrangement* outputs,
                                                        int32 numOuts) {
+  watch_.SetupCall("IPlugVST3::setBusArrangements");
   if (numIns < 1 || numOuts < 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
   const int input_channels = ChannelCount(inputs[0]);
   const int output_channels = ChannelCount(outputs[0]);
@@ -274,9 +296,15 @@ tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* input
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
                                                       SpeakerArrangement* arr) {
-  if (arr == nullptr) return kInvalidArgument;
+  if (arr == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: arr == nullptr");
+  }
   const AudioBus* bus = BusFor(kAudio, dir, index);
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: bus == nullptr");
+  }
   *arr = bus->arrangement;
   return kResultOk;
 }
@@ -292,7 +320,11 @@ uint32 BRINDLE_VST3_API IPlugVST3::getLatencySamples() {
 uint32 BRINDLE_VST3_API IPlugVST3::getTailSamples() { return kNoTail; }
 
 tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
-  if (setup == nullptr) return kInvalidArgument;
+  if (setup == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setupProcessing",
+                               "bad argument: setup == nullptr");
+  }
+  watch_.SetupCall("IPlugVST3::setupProcessing");
   if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
       setup->maxSamplesPerBlock <= 0) {
@@ -307,7 +339,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
     plug_->ResetFromHost();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setupProcessing");
   }
 }
 
@@ -381,15 +413,26 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
-  if (data == nullptr) return kInvalidArgument;
+  if (data == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
+                                              "bad argument: data == nullptr");
+  }
+  HostCallWatch::Processing processing(watch_, "IPlugVST3::process");
   try {
     PluginLockGuard guard(plug_->Lock());
     // Changes come first: a host may send a block of 0 samples and no buses
     // only to deliver them.
     ApplyParameterChanges(data->inputParameterChanges);
-    if (data->numSamples < 0) return kInvalidArgument;
+    if (data->numSamples < 0) {
+      return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
+                                                "bad argument: data->numSamples < 0");
+    }
     if (data->numSamples == 0) return kResultOk;
-    if (!IsSampleSize(data->symbolicSampleSize)) return kInvalidArgument;
+    if (!IsSampleSize(data->symbolicSampleSize)) {
+      return diagnostics::MisuseFromAudioThread(
+          kInvalidArgument, "IPlugVST3::process",
+          "bad argument: !IsSampleSize(data->symbolicSampleSize)");
+    }
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
     data->outputs[0].silenceFlags = 0;
     if (bypassed_) {
@@ -399,6 +442,7 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     }
     return kResultOk;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugVST3::process", "exception swallowed");
     return kInternalError;
   }
 }
@@ -410,7 +454,10 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* /*state*/) {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
-  if (state == nullptr) return kInvalidArgument;
+  if (state == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getControllerState",
+                               "bad argument: state == nullptr");
+  }
   try {
     PluginLockGuard guard(plug_->Lock());
     StateChunk chunk;
@@ -419,12 +466,15 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
     chunk.PutInt32(bypass);
     return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getControllerState");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
-  if (state == nullptr) return kInvalidArgument;
+  if (state == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setControllerState",
+                               "bad argument: state == nullptr");
+  }
   try {
     PluginLockGuard guard(plug_->Lock());
     // The live values tell the expected size and stand in for whatever the
@@ -452,7 +502,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
     plug_->RefreshControls();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setControllerState");
   }
 }
 
@@ -461,17 +511,23 @@ int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParameterInfo",
+                               "bad argument: info == nullptr");
+  }
   try {
     return vst3params::Describe(*plug_, paramIndex, info) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParameterInfo");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                                           TChar* string) {
-  if (string == nullptr) return kInvalidArgument;
+  if (string == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParamStringByValue",
+                               "bad argument: string == nullptr");
+  }
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
@@ -479,13 +535,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue
                        kString128Units);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamStringByValue");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* string,
                                                           ParamValue* valueNormalized) {
-  if (string == nullptr || valueNormalized == nullptr) return kInvalidArgument;
+  if (string == nullptr || valueNormalized == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParamValueByString",
+                               "bad argument: string == nullptr || valueNormalized == nullptr");
+  }
   try {
     const std::string text = vst3text::Narrow(string, kString128Units);
     if (id == vst3params::kBypassId) {
@@ -510,7 +569,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* str
     *valueNormalized = parameter->PlainToNormalized(plain);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamValueByString");
   }
 }
 
@@ -528,7 +587,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::normalizedParamToPlain(ParamID id,
     // and plainParamToNormalized are inverses.
     return plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized);
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::normalizedParamToPlain");
   }
 }
 
@@ -539,7 +598,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
     PluginLockGuard guard(plug_->Lock());
     return plug_->ParameterAt(index)->PlainToNormalized(plainValue);
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::plainParamToNormalized");
   }
 }
 
@@ -552,7 +611,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
     const int index = vst3params::EffectIndex(*plug_, id);
     return index >= 0 ? plug_->GetParameterNormalized(index) : 0.0;
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::getParamNormalized");
   }
 }
 
@@ -562,7 +621,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue va
     if (index < 0) return kResultFalse;
     return plug_->SetParameterValueOnly(index, value) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setParamNormalized");
   }
 }
 
@@ -574,7 +633,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handl
     handler_ = handler;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setComponentHandler");
   }
 }
 
@@ -584,7 +643,7 @@ IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
     if (!plug_->HasEditor()) return nullptr;
     return new Vst3View(*this);
   } catch (...) {
-    return nullptr;
+    return diagnostics::Swallowed(nullptr, "IPlugVST3::createView");
   }
 }
 
@@ -593,7 +652,10 @@ IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
 int32 BRINDLE_VST3_API IPlugVST3::getUnitCount() { return 1; }
 
 tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getUnitInfo",
+                               "bad argument: info == nullptr");
+  }
   if (unitIndex != 0) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
@@ -603,14 +665,17 @@ tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info)
     info->programListId = kNoProgramListId;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getUnitInfo");
   }
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramListInfo",
+                               "bad argument: info == nullptr");
+  }
   if (listIndex != 0) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
@@ -619,13 +684,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramL
     info->programCount = plug_->PresetCount();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getProgramListInfo");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex,
                                                    TChar* name) {
-  if (name == nullptr) return kInvalidArgument;
+  if (name == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramName",
+                               "bad argument: name == nullptr");
+  }
   if (listId != vst3params::kFactoryPresetListId) return kResultFalse;
   try {
     PluginLockGuard guard(plug_->Lock());
@@ -633,7 +701,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 p
     vst3text::CopyWide(slot != nullptr ? slot->name : std::string(), name, kString128Units);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getProgramName");
   }
 }
 
@@ -677,6 +745,7 @@ void IPlugVST3::BeginEdit(int parameter_index) {
   try {
     if (handler_ != nullptr) handler_->beginEdit(static_cast<ParamID>(parameter_index));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::BeginEdit");
   }
 }
 
@@ -686,6 +755,7 @@ void IPlugVST3::PerformEdit(int parameter_index, double normalized) {
       handler_->performEdit(static_cast<ParamID>(parameter_index), normalized);
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::PerformEdit");
   }
 }
 
@@ -693,6 +763,7 @@ void IPlugVST3::EndEdit(int parameter_index) {
   try {
     if (handler_ != nullptr) handler_->endEdit(static_cast<ParamID>(parameter_index));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::EndEdit");
   }
 }
 

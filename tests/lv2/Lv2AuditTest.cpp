@@ -1,5 +1,7 @@
-// The audio-thread audit over the LV2 module: run (with the port values it takes
-// in) allocates nothing, releases nothing, waits for nobody. The replaced C
+// The audio-thread audit over what only LV2 hosts do (the shared audit runs its
+// cases over every format): runs far longer than the module's pieces, with the
+// input buffer shared with an output, allocate nothing, release nothing, wait
+// for nobody. The replaced C
 // library calls live in tests/audit/AudioThreadAudit.cpp; the module resolves
 // malloc, free and the locking calls to this executable's.
 
@@ -63,17 +65,6 @@ TEST_F(Lv2Audit, SeesAnAllocationMadeInsideTheModule) {
 TEST_F(Lv2Audit, RunsOfAnyLengthAllocateNothingAndWaitForNobody) {
   audit::Arm();
   Blocks(300, 20000);
-  const audit::Tally tally = audit::Disarm();
-  EXPECT_QUIET(tally);
-}
-
-TEST_F(Lv2Audit, ChangedPortValuesIncludingTheGainCurvesAllocateNothing) {
-  audit::Arm();
-  for (int b = 0; b < 300; ++b) {
-    const uint32_t port = static_cast<uint32_t>(b % kControlCount);
-    instance.SetControl(port, std::uniform_real_distribution<float>(-100.0f, 100.0f)(random));
-    Blocks(1, 1024);
-  }
   const audit::Tally tally = audit::Disarm();
   EXPECT_QUIET(tally);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <lv2/core/lv2.h>
 #include <lv2/ui/ui.h>
@@ -18,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/hosts/ModuleLibrary.h"
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
 namespace lv2test {
@@ -120,12 +120,11 @@ std::string Output(Body body) {
 
 TEST(Lv2Binaries, SilentAndNullForUnknownExtensions) {
   const std::string output = Output([] {
-    void* dsp = dlopen(kDsp.c_str(), RTLD_NOW | RTLD_LOCAL);
-    void* ui = dlopen(kUi.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(dsp, nullptr) << dlerror();
-    ASSERT_NE(ui, nullptr) << dlerror();
-    auto dsp_entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(dsp, "lv2_descriptor"));
-    auto ui_entry = reinterpret_cast<LV2UI_DescriptorFunction>(dlsym(ui, "lv2ui_descriptor"));
+    testhosts::ModuleLibrary dsp(kDsp), ui(kUi);
+    ASSERT_TRUE(dsp.Loaded()) << dsp.Error();
+    ASSERT_TRUE(ui.Loaded()) << ui.Error();
+    auto dsp_entry = dsp.Entry<LV2_Descriptor_Function>("lv2_descriptor");
+    auto ui_entry = ui.Entry<LV2UI_DescriptorFunction>("lv2ui_descriptor");
     ASSERT_TRUE(dsp_entry && ui_entry);
     const LV2_Descriptor* descriptor = dsp_entry(0);
     ASSERT_NE(descriptor, nullptr);
@@ -152,8 +151,6 @@ TEST(Lv2Binaries, SilentAndNullForUnknownExtensions) {
       std::vector<float> in(256, 0.25f), t(256), s(256);
       instance.Run(in.data(), t.data(), s.data(), 256);
     }
-    dlclose(ui);
-    dlclose(dsp);
   });
   EXPECT_EQ(output, "");
 }

@@ -11,6 +11,7 @@
 
 #include "effect/Brindle.h"
 #include "host/headless/HeadlessHost.h"
+#include "tests/hosts/lv2/Lv2HostedEffect.h"
 #include "tests/hosts/lv2/Lv2TestHost.h"
 #include "tests/lv2/Lv2TestSignals.h"
 
@@ -161,11 +162,13 @@ TEST(Lv2Process, EmptyRunsAndRatesThatAreNoRates) {
   instance.Run(in.data(), t.data(), s.data(), 0);
   EXPECT_EQ(t[0], 7.0f);
   EXPECT_EQ(s[0], 7.0f);
+  const LV2_Descriptor* descriptor = Lv2World::Built().Descriptor();
+  ASSERT_NE(descriptor, nullptr) << Lv2World::Built().Error();
   for (double rate : {0.0, -44100.0, std::nan(""), 1e300}) {
     SCOPED_TRACE(rate);
-    LilvInstance* none = lilv_plugin_instantiate(Lv2World::Built().Plugin(), rate, nullptr);
+    LV2_Handle none = descriptor->instantiate(descriptor, rate, "", nullptr);
     EXPECT_EQ(none, nullptr);
-    if (none != nullptr) lilv_instance_free(none);
+    if (none != nullptr) descriptor->cleanup(none);
   }
   // The lowest rate there is still runs.
   Lv2Instance slow(1.0);
@@ -174,17 +177,17 @@ TEST(Lv2Process, EmptyRunsAndRatesThatAreNoRates) {
   for (size_t i = 0; i < t.size(); ++i) EXPECT_TRUE(std::isfinite(t[i]) && std::isfinite(s[i]));
 }
 
-// A host changing the rate makes a new instance; the torture host carries the
+// A host changing the rate makes a new instance; the test host carries the
 // port values over, and the new instance runs as a fresh one at that rate would.
 TEST(Lv2Process, ARateChangeIsANewInstanceWithTheValuesCarriedOver) {
-  Lv2Effect effect(44100);
-  effect.Automate(5, -50.0);
+  torture::Lv2Effect effect(Lv2World::Built());
+  effect.Setup(44100, 1024, false);
+  effect.Automate(5, 0.25);  // Threshold: -60 + 40 * 0.25 = -50 dB
   std::vector<float> in = Input(), t(in.size()), s(in.size());
   effect.ProcessFloat(in.data(), t.data(), s.data(), 1000, false);
-  effect.Setup(88200, 0, false);
-  EXPECT_EQ(effect.Plain(5), -50.0);
-  effect.Instance().Deactivate();
-  effect.Instance().Activate();
+  effect.Setup(88200, 1024, false);
+  EXPECT_EQ(effect.Instance().Control(5), -50.0f);
+  EXPECT_EQ(effect.Normalized(5), 0.25);
   effect.ProcessFloat(in.data(), t.data(), s.data(), static_cast<int>(in.size()), false);
   EXPECT_TRUE(SameStems({t, s}, Reference(in, 88200, {{5, -50.0f}})));
 }

@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -215,7 +216,9 @@ TEST_F(Lv2UiOnX11, JalvGtkEmbedsItAndShowsTheEditor) {
   ASSERT_TRUE(jack.Running());
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
-  setenv("LV2_PATH", Lv2World::BuiltBundle().substr(0, Lv2World::BuiltBundle().rfind('/')).c_str(), 1);
+  // A folder with only our bundle in it, for jalv's search.
+  std::filesystem::create_symlink(Lv2World::BuiltBundle(), work.Path() / "Brindle.lv2");
+  setenv("LV2_PATH", work.Path().c_str(), 1);
   // The server takes a moment to come up; jalv.gtk3 is started once it takes clients.
   usleep(500000);
   BackgroundProcess jalv({"jalv.gtk3", "-n", "brindle-ui", "urn:dunmarsh:brindle"},

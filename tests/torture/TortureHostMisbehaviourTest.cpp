@@ -79,7 +79,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     double* inputs[] = {in.data()};
     e->process_double_replacing(e, inputs, half, 512);  // no second output
     for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(out0[k])) << k;
-  } else {
+  } else if (GetParam() == Interface::kVst3) {
     testhost::Vst3Instance& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
     vst3::ProcessData data{};
     data.symbolicSampleSize = vst3::kSample64;
@@ -101,12 +101,21 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
     data.numSamples = -5;
     EXPECT_NE(vst3.processor->process(&data), vst3::kResultOk);
+  } else if (GetParam() == Interface::kLv2) {
+    // Ports left unconnected (hosts must connect them; careless ones do not).
+    lv2test::Lv2Instance& lv2 = static_cast<Lv2Effect&>(*effect).Instance();
+    std::vector<float> fin(512, 0.5f), f0(512, 7.0f), f1(512, 7.0f);
+    lv2.Run(nullptr, f0.data(), f1.data(), 512);  // no input: silence in
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(f0[k] + f1[k], 0.0f) << k;
+    lv2.Run(fin.data(), f0.data(), nullptr, 512);  // no second output
+    for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(f0[k])) << k;
+    lv2.Run(nullptr, nullptr, nullptr, 512);
   }
   Count().blocks.fetch_add(4, std::memory_order_relaxed);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureHostMisbehaviour,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

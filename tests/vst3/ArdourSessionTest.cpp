@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/vst3/ArdourHarness.h"
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
 namespace {

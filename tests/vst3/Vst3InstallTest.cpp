@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
 namespace {

@@ -29,15 +29,46 @@ const char* UridMap::UnmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
 Lv2World::Lv2World(const std::string& bundle_folder) : world_(lilv_world_new()) {
   std::string folder = bundle_folder;
   if (folder.empty() || folder.back() != '/') folder += '/';
+  bundle_folder_ = folder;
   LilvNode* bundle = lilv_new_file_uri(world_, nullptr, folder.c_str());
   lilv_world_load_bundle(world_, bundle);
   lilv_node_free(bundle);
   LilvNode* uri = Uri(kPluginUri);
   plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
   lilv_node_free(uri);
+  if (plugin_ == nullptr) {
+    error_ = "no Brindle in " + folder;
+    return;
+  }
+  float minimum[kPortCount], maximum[kPortCount], defaults[kPortCount];
+  lilv_plugin_get_port_ranges_float(plugin_, minimum, maximum, defaults);
+  for (std::uint32_t i = 0; i < kControlCount; ++i) defaults_[i] = defaults[i];
+  LoadBinary();
 }
 
 Lv2World::~Lv2World() { lilv_world_free(world_); }
+
+void Lv2World::LoadBinary() {
+  char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin_)), nullptr);
+  binary_ = std::make_unique<testhosts::ModuleLibrary>(path ? path : "");
+  lilv_free(path);
+  if (!binary_->Loaded()) {
+    error_ = binary_->Error();
+    return;
+  }
+  // Instances may outlive a world's users; the binary stays for the process.
+  binary_->KeepLoaded();
+  auto entry = binary_->Entry<LV2_Descriptor_Function>("lv2_descriptor");
+  for (uint32_t i = 0; entry != nullptr; ++i) {
+    const LV2_Descriptor* descriptor = entry(i);
+    if (descriptor == nullptr) break;
+    if (descriptor->URI != nullptr && std::strcmp(descriptor->URI, kPluginUri) == 0) {
+      descriptor_ = descriptor;
+      return;
+    }
+  }
+  error_ = "no descriptor for the plug-in in its binary";
+}
 
 std::string Lv2World::BuiltBundle() { return BRINDLE_LV2_BUNDLE; }
 
@@ -49,45 +80,40 @@ Lv2World& Lv2World::Built() {
 LilvNode* Lv2World::Uri(const char* uri) const { return lilv_new_uri(world_, uri); }
 
 Lv2Instance::Lv2Instance(double rate, Lv2World& world) : world_(world) {
-  const LilvPlugin* plugin = world.Plugin();
-  if (plugin == nullptr) return;
-  float minimum[kPortCount], maximum[kPortCount], defaults[kPortCount];
-  lilv_plugin_get_port_ranges_float(plugin, minimum, maximum, defaults);
-  for (std::uint32_t i = 0; i < kControlCount; ++i) defaults_[i] = controls_[i] = defaults[i];
-  instance_ = lilv_plugin_instantiate(plugin, rate, nullptr);
-  if (instance_ == nullptr) return;
-  for (std::uint32_t i = 0; i < kControlCount; ++i)
-    lilv_instance_connect_port(instance_, i, &controls_[i]);
+  defaults_ = controls_ = world.Defaults();
+  descriptor_ = world.Descriptor();
+  if (descriptor_ == nullptr) return;
+  // No features offered: the plug-in requires none (lv2apply offers none either).
+  const LV2_Feature* const features[] = {nullptr};
+  handle_ = descriptor_->instantiate(descriptor_, rate, world.BundleFolder().c_str(), features);
+  if (handle_ == nullptr) return;
+  for (std::uint32_t i = 0; i < kControlCount; ++i) descriptor_->connect_port(handle_, i, &controls_[i]);
   Activate();
 }
 
 Lv2Instance::~Lv2Instance() {
-  if (instance_ == nullptr) return;
+  if (handle_ == nullptr) return;
   Deactivate();
-  lilv_instance_free(instance_);
-}
-
-const LV2_Descriptor* Lv2Instance::Descriptor() const {
-  return instance_ != nullptr ? lilv_instance_get_descriptor(instance_) : nullptr;
+  descriptor_->cleanup(handle_);
 }
 
 void Lv2Instance::Activate() {
   if (active_) return;
-  lilv_instance_activate(instance_);
+  descriptor_->activate(handle_);
   active_ = true;
 }
 
 void Lv2Instance::Deactivate() {
   if (!active_) return;
-  lilv_instance_deactivate(instance_);
+  descriptor_->deactivate(handle_);
   active_ = false;
 }
 
 void Lv2Instance::Run(const float* input, float* transient, float* sustain, std::uint32_t frames) {
-  lilv_instance_connect_port(instance_, kInPort, const_cast<float*>(input));
-  lilv_instance_connect_port(instance_, kTransientPort, transient);
-  lilv_instance_connect_port(instance_, kSustainPort, sustain);
-  lilv_instance_run(instance_, frames);
+  descriptor_->connect_port(handle_, kInPort, const_cast<float*>(input));
+  descriptor_->connect_port(handle_, kTransientPort, transient);
+  descriptor_->connect_port(handle_, kSustainPort, sustain);
+  descriptor_->run(handle_, frames);
 }
 
 void Lv2Instance::SetPortValue(const char* symbol, void* self, const void* value, uint32_t size,
@@ -103,17 +129,20 @@ void Lv2Instance::SetPortValue(const char* symbol, void* self, const void* value
 }
 
 bool Lv2Instance::ApplyPreset(const std::string& preset_uri) {
+  std::lock_guard<std::mutex> lock(world_.QueryLock());
   LilvNode* preset = world_.Uri(preset_uri.c_str());
   lilv_world_load_resource(world_.World(), preset);
   LilvState* state = lilv_state_new_from_world(world_.World(), world_.Urids().Map(), preset);
   lilv_node_free(preset);
   if (state == nullptr) return false;
-  lilv_state_restore(state, instance_, &SetPortValue, this, 0, nullptr);
+  // Port values only: the plug-in keeps no other state.
+  lilv_state_restore(state, nullptr, &SetPortValue, this, 0, nullptr);
   lilv_state_free(state);
   return true;
 }
 
 std::vector<std::pair<std::string, std::string>> Lv2Instance::Presets() {
+  std::lock_guard<std::mutex> lock(world_.QueryLock());
   std::vector<std::pair<std::string, std::string>> presets;
   LilvNode* preset_class = world_.Uri(LV2_PRESETS__Preset);
   LilvNode* label_property = world_.Uri(LILV_NS_RDFS "label");
@@ -129,31 +158,6 @@ std::vector<std::pair<std::string, std::string>> Lv2Instance::Presets() {
   lilv_node_free(label_property);
   lilv_node_free(preset_class);
   return presets;
-}
-
-void Lv2Effect::Setup(double rate, int, bool) {
-  std::array<float, kControlCount> carried{};
-  const bool carry = instance_ != nullptr;
-  if (carry) {
-    for (std::uint32_t i = 0; i < kControlCount; ++i) carried[i] = instance_->Control(i);
-  }
-  instance_.reset();
-  instance_ = std::make_unique<Lv2Instance>(rate);
-  if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate");
-  if (carry) {
-    for (std::uint32_t i = 0; i < kControlCount; ++i) instance_->SetControl(i, carried[i]);
-  }
-}
-
-void Lv2Effect::SelectPreset(int preset) {
-  const auto presets = instance_->Presets();
-  if (preset < 0 || preset >= static_cast<int>(presets.size()) ||
-      !instance_->ApplyPreset(presets[static_cast<size_t>(preset)].first))
-    throw std::runtime_error("no such preset");
-}
-
-void Lv2Effect::ProcessFloat(float* input, float* out0, float* out1, int frames, bool) {
-  instance_->Run(input, out0, out1, static_cast<std::uint32_t>(frames));
 }
 
 }  // namespace lv2test

@@ -1,19 +1,24 @@
 #pragma once
 
 // The LV2 test host: Brindle.lv2 as a lilv host loads and runs it. The bundle's
-// description is read by lilv, the DSP binary loaded by lilv, the ports
-// connected and run as hosts do. Shared by the LV2 module tests, the torture
-// cases and the audit.
+// description and presets are read by lilv, the DSP binary is loaded through
+// the test hosts' module seam (as lilv loads it: by its lv2:binary, the
+// descriptor found by URI), the ports connected and run as hosts do. Shared by
+// the LV2 module tests, the torture cases and the audit.
 
 #include <lilv/lilv.h>
+#include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
 #include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include "tests/hosts/ModuleLibrary.h"
 
 namespace lv2test {
 
@@ -58,11 +63,29 @@ class Lv2World {
   const LilvPlugin* Plugin() const { return plugin_; }
   LilvNode* Uri(const char* uri) const;  // caller frees
   UridMap& Urids() { return urids_; }
+  const std::string& BundleFolder() const { return bundle_folder_; }
+  // The plug-in's descriptor from its lv2:binary, loaded with the world and kept
+  // loaded; null (with Error()) when it does not load or does not describe the plug-in.
+  const LV2_Descriptor* Descriptor() const { return descriptor_; }
+  const std::string& Error() const { return error_; }
+  // The control ports' defaults, read with the world.
+  const std::array<float, kControlCount>& Defaults() const { return defaults_; }
+  // lilv is not made for concurrent queries: instances on several threads take
+  // this around theirs (presets).
+  std::mutex& QueryLock() { return query_lock_; }
 
  private:
   LilvWorld* world_;
   const LilvPlugin* plugin_ = nullptr;
   UridMap urids_;
+  std::string bundle_folder_;
+  std::unique_ptr<testhosts::ModuleLibrary> binary_;
+  const LV2_Descriptor* descriptor_ = nullptr;
+  std::string error_;
+  std::array<float, kControlCount> defaults_{};
+  std::mutex query_lock_;
+
+  void LoadBinary();
 };
 
 // One instance, run as a host would: every port connected to the host's own
@@ -74,9 +97,8 @@ class Lv2Instance {
   Lv2Instance(const Lv2Instance&) = delete;
   Lv2Instance& operator=(const Lv2Instance&) = delete;
 
-  bool Valid() const { return instance_ != nullptr; }
-  LilvInstance* Raw() const { return instance_; }
-  const LV2_Descriptor* Descriptor() const;
+  bool Valid() const { return handle_ != nullptr; }
+  const LV2_Descriptor* Descriptor() const { return descriptor_; }
 
   // The host's value of a control port, read by the plug-in in the next run.
   void SetControl(std::uint32_t port, float value) { controls_[port] = value; }
@@ -97,30 +119,11 @@ class Lv2Instance {
                            uint32_t type);
 
   Lv2World& world_;
-  LilvInstance* instance_ = nullptr;
+  const LV2_Descriptor* descriptor_ = nullptr;
+  LV2_Handle handle_ = nullptr;
   bool active_ = false;
   std::array<float, kControlCount> controls_{};
   std::array<float, kControlCount> defaults_{};
-};
-
-// The interface the torture cases drive every module through (as in
-// tests/torture/HostedEffect.h), for LV2: values are plain (port values), a rate
-// change is a new instance, presets are the host's preset menu.
-class Lv2Effect {
- public:
-  explicit Lv2Effect(double rate = 44100.0) { Setup(rate, 0, false); }
-  // A new instance at the rate (LV2 fixes the rate at instantiation); the
-  // control values are carried over as a host carries them.
-  void Setup(double rate, int max_block, bool doubles);
-  void Automate(int index, double plain) { instance_->SetControl(index, static_cast<float>(plain)); }
-  void SelectPreset(int preset);
-  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool accumulate);
-  double Plain(int index) { return instance_->Control(index); }
-  bool SupportsAccumulating() const { return false; }
-  Lv2Instance& Instance() { return *instance_; }
-
- private:
-  std::unique_ptr<Lv2Instance> instance_;
 };
 
 }  // namespace lv2test
