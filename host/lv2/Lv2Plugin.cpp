@@ -18,7 +18,7 @@ Lv2Plugin::Lv2Plugin(double rate) : core_(rate, kMaxPiece) {
     applied_[i] = static_cast<float>(core_.Plain(static_cast<int>(i)));
 }
 
-void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
+bool Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
   if (port < kControlPortCount) {
     controls_[port] = static_cast<const float*>(data);
   } else if (port == kInputPort) {
@@ -27,7 +27,10 @@ void Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
     transient_ = static_cast<float*>(data);
   } else if (port == kSustainPort) {
     sustain_ = static_cast<float*>(data);
+  } else {
+    return false;
   }
+  return true;
 }
 
 void Lv2Plugin::ApplyControls() {
@@ -59,6 +62,11 @@ void Lv2Plugin::Run(std::uint32_t frames) {
     if (sustain != nullptr) sustain += part;
     frames -= part;
   }
+}
+
+void Lv2Plugin::Silence(std::uint32_t frames) {
+  if (transient_ != nullptr) std::fill_n(transient_, frames, 0.0f);
+  if (sustain_ != nullptr) std::fill_n(sustain_, frames, 0.0f);
 }
 
 }  // namespace lv2

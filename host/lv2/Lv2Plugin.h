@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/plug/HostCallWatch.h"
 #include "host/lv2/Lv2Core.h"
 #include "host/lv2/Lv2Identity.h"
 
@@ -19,8 +20,9 @@ class Lv2Plugin {
   // Instantiation thread.
   explicit Lv2Plugin(double rate);
 
-  // Audio thread (also before activation): stores the pointer only.
-  void ConnectPort(std::uint32_t port, void* data);
+  // Audio thread (also before activation): stores the pointer only; false for
+  // a port the plug-in does not have.
+  bool ConnectPort(std::uint32_t port, void* data);
   // Instantiation thread: takes the control values connected so far, restarts the
   // effect's histories and finishes its background work, so the first block
   // already runs with the host's values.
@@ -29,6 +31,10 @@ class Lv2Plugin {
   // last value), then processes. Reads each input sample before writing an output,
   // so `in` may share a buffer with either output. No allocation, no blocking.
   void Run(std::uint32_t frames);
+  // Audio thread, after a failed run: zeros in both connected outputs.
+  void Silence(std::uint32_t frames);
+  // The order of the host's calls, for the diagnostics.
+  plug::HostCallWatch& Watch() { return watch_; }
 
  private:
   void ApplyControls();
@@ -39,6 +45,7 @@ class Lv2Plugin {
   const float* input_ = nullptr;
   float* transient_ = nullptr;
   float* sustain_ = nullptr;
+  plug::HostCallWatch watch_;
 };
 
 }  // namespace lv2

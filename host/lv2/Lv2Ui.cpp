@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "framework/graphics/X11ErrorTrap.h"
+#include "framework/plug/Diagnostics.h"
 #include "host/lv2/Lv2Identity.h"
 
 namespace lv2 {
@@ -93,8 +94,12 @@ Lv2Ui::~Lv2Ui() {
 
 void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format,
                       const void* buffer) {
-  if (port >= kControlPortCount || format != 0 || size != sizeof(float) || buffer == nullptr)
+  // Hosts may send the audio ports' events too; those carry nothing for the editor.
+  if (port >= kControlPortCount || format != 0) return;
+  if (size != sizeof(float) || buffer == nullptr) {
+    plug::diagnostics::ReportMisuse("LV2 UI port_event", "a control value that is not one float");
     return;
+  }
   core_.SetPlain(static_cast<int>(port), static_cast<double>(*static_cast<const float*>(buffer)));
 }
 

@@ -1,7 +1,8 @@
 // The installed bundle in the real LV2 tools: cmake --install puts it under
 // <prefix>/lib/lv2, sord_validate finds no error against lv2-dev's schemas,
 // lv2ls and lv2info see what hosts see, lv2apply renders the stems brindle-split
-// renders, and jalv runs it on a JACK server with the dummy driver.
+// renders, and jalv runs it on a JACK server with the dummy driver. And the
+// binaries' one-line reports of host mistakes (BRINDLE_DEBUG=1).
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -189,6 +190,21 @@ TEST_F(InstalledBundle, JalvRunsItOnJackWithTheDummyDriverAndReadsBackAControl) 
   EXPECT_NE(after.find("threshold = -40.000000"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("urn:dunmarsh:brindle#preset-serial-shaper (Serial Shaper)"),
             std::string::npos) << run.output;
+}
+
+// With BRINDLE_DEBUG=1 each host mistake is one line on standard error; without
+// it the binaries write nothing.
+TEST(Lv2Diagnostics, HostMistakesAreOneLineEachWhenEnabledAndSilentOtherwise) {
+  const CommandResult enabled = RunCommand(Quoted(BRINDLE_LV2_DIAGNOSTICS_PROBE), "BRINDLE_DEBUG=1");
+  EXPECT_EQ(enabled.status, 0);
+  EXPECT_EQ(enabled.output,
+            "brindle: LV2 instantiate: host misuse: sample rate outside 1 .. 2147483647\n"
+            "brindle: LV2 connect_port: host misuse: no such port\n"
+            "brindle: LV2 run: host misuse: processing while not active\n"
+            "brindle: LV2 UI instantiate: host misuse: no ui:parent window\n");
+  const CommandResult silent = RunCommand(Quoted(BRINDLE_LV2_DIAGNOSTICS_PROBE), "-u BRINDLE_DEBUG");
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_EQ(silent.output, "");
 }
 
 }  // namespace
