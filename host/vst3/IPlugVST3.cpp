@@ -271,9 +271,10 @@ tresult BRINDLE_VST3_API IPlugVST3::setActive(TBool state) {
   }
 }
 
-// The effect's state travels through the controller's state calls.
-tresult BRINDLE_VST3_API IPlugVST3::setState(IBStream* /*state*/) { return kNotImplemented; }
-tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* /*state*/) { return kNotImplemented; }
+// The component's state and the controller's state are the same bytes: hosts
+// that keep only one of them (most keep the component's) restore everything.
+tresult BRINDLE_VST3_API IPlugVST3::setState(IBStream* state) { return ReadState(state); }
+tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* state) { return WriteState(state); }
 
 // ---- IAudioProcessor ----
 
@@ -345,21 +346,23 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
 
 tresult BRINDLE_VST3_API IPlugVST3::setProcessing(TBool /*state*/) { return kNotImplemented; }
 
-void IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
-  if (std::isnan(normalized)) return;
+bool IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
+  if (std::isnan(normalized)) return false;
   if (id == vst3params::kBypassId) {
     bypassed_ = normalized > 0.5;
   } else if (id == vst3params::kPresetId) {
     const int preset = vst3params::PresetForValue(*plug_, normalized);
-    if (preset >= 0) plug_->SelectPreset(preset);
+    return preset >= 0 && plug_->SelectPreset(preset);
   } else {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index >= 0) plug_->SetParameterFromHost(index, normalized);
   }
+  return false;
 }
 
-void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
-  if (changes == nullptr) return;
+bool IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
+  if (changes == nullptr) return false;
+  bool preset_selected = false;
   const int32 count = std::min(changes->getParameterCount(), kMaxParameterQueues);
   for (int32 i = 0; i < count; ++i) {
     IParamValueQueue* queue = changes->getParameterData(i);
@@ -370,7 +373,19 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
     int32 offset = 0;
     ParamValue value = 0.0;
     if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
-    ApplyParameterChange(queue->getParameterId(), value);
+    preset_selected |= ApplyParameterChange(queue->getParameterId(), value);
+  }
+  return preset_selected;
+}
+
+void IPlugVST3::ReportEffectParameters(IParameterChanges* changes) {
+  if (changes == nullptr) return;
+  for (int i = 0; i < plug_->ParameterCount(); ++i) {
+    const ParamID id = static_cast<ParamID>(i);
+    int32 queue_index = 0;
+    IParamValueQueue* queue = changes->addParameterData(&id, &queue_index);
+    int32 point_index = 0;
+    if (queue != nullptr) queue->addPoint(0, plug_->GetParameterNormalized(i), &point_index);
   }
 }
 
@@ -422,7 +437,13 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     PluginLockGuard guard(plug_->Lock());
     // Changes come first: a host may send a block of 0 samples and no buses
     // only to deliver them.
-    ApplyParameterChanges(data->inputParameterChanges);
+    // A preset moves every parameter: the host hears of the new values the way
+    // it hears of any the processing changes, through the output changes. (Not
+    // restartComponent from the controller: Ardour 7 sets the Preset parameter
+    // there while holding a lock its restartComponent waits for.)
+    if (ApplyParameterChanges(data->inputParameterChanges)) {
+      ReportEffectParameters(data->outputParameterChanges);
+    }
     if (data->numSamples < 0) {
       return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
                                                 "bad argument: data->numSamples < 0");
@@ -449,13 +470,25 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
 
 // ---- IEditController ----
 
-tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* /*state*/) {
-  return kNotImplemented;
+// The controller is the component: the component's state is read again so
+// that a host which syncs only the controller (or restores only through it)
+// gets the same settings.
+tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* state) { return ReadState(state); }
+
+// Projects saved before the component kept state hold only this one: it stays
+// the same 68 bytes.
+tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
+  return WriteState(state);
 }
 
-tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
+tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
+  return ReadState(state);
+}
+
+// getState and getControllerState.
+tresult IPlugVST3::WriteState(IBStream* state) {
   if (state == nullptr) {
-    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getControllerState",
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getState",
                                "bad argument: state == nullptr");
   }
   try {
@@ -470,9 +503,10 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
   }
 }
 
-tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
+// setState, setControllerState and setComponentState.
+tresult IPlugVST3::ReadState(IBStream* state) {
   if (state == nullptr) {
-    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setControllerState",
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setState",
                                "bad argument: state == nullptr");
   }
   try {
@@ -662,21 +696,23 @@ tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info)
     info->id = kRootUnitId;
     info->parentUnitId = kNoParentUnitId;
     vst3text::CopyWide("Root Unit", info->name, kString128Units);
-    info->programListId = kNoProgramListId;
+    info->programListId = vst3params::RootUnitProgramList(*plug_);
     return kResultOk;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::getUnitInfo");
   }
 }
 
-int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
+int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() {
+  return vst3params::ProgramListCount(*plug_);
+}
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
   if (info == nullptr) {
     return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramListInfo",
                                "bad argument: info == nullptr");
   }
-  if (listIndex != 0) return kResultFalse;
+  if (listIndex < 0 || listIndex >= vst3params::ProgramListCount(*plug_)) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
     info->id = vst3params::kFactoryPresetListId;

@@ -135,11 +135,18 @@ class IPlugVST3 final : public vst3::IComponent,
   };
 
   AudioBus* BusFor(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index);
-  void ApplyParameterChanges(vst3::IParameterChanges* changes);
-  void ApplyParameterChange(vst3::ParamID id, double normalized);
+  // Audio thread, under the plug's lock. True when a change selected a preset.
+  bool ApplyParameterChanges(vst3::IParameterChanges* changes);
+  bool ApplyParameterChange(vst3::ParamID id, double normalized);
+  // Audio thread: every effect parameter's value, as one point at offset 0.
+  void ReportEffectParameters(vst3::IParameterChanges* changes);
   void ProcessBypassed(vst3::ProcessData& data);
   void ProcessThroughEffect(vst3::ProcessData& data);
   void ReleaseHostObjects();
+  // UI thread. The state the component and the controller share: the effect's
+  // parameter block, then the bypass flag as a little-endian int32 (68 bytes).
+  vst3::tresult WriteState(vst3::IBStream* state);
+  vst3::tresult ReadState(vst3::IBStream* state);
 
   std::atomic<vst3::uint32> references_{1};
   std::unique_ptr<IPlugBase> plug_;

@@ -83,7 +83,7 @@ tresult BRINDLE_VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
     vst3text::CopyAscii(identity.manufacturer_name.c_str(), info->vendor, sizeof info->vendor);
     vst3text::CopyAscii(vst3id::kFactoryUrl, info->url, sizeof info->url);
     vst3text::CopyAscii(vst3id::kFactoryEmail, info->email, sizeof info->email);
-    info->flags = kUnicode;
+    info->flags = vst3id::kFactoryFlags;
     return kResultOk;
   } catch (...) {
     return plug::diagnostics::Swallowed(kInternalError, "Vst3Factory::getFactoryInfo");
@@ -101,7 +101,7 @@ tresult BRINDLE_VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
   return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfo2& out) {
     vst3text::CopyAscii(identity.effect_name.c_str(), out.name, sizeof out.name);
-    out.classFlags = kSimpleModeSupported;
+    out.classFlags = vst3id::kClassFlags;
     vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
     // The class's own vendor stays empty: the factory's vendor applies.
     vst3text::CopyAscii("", out.vendor, sizeof out.vendor);
@@ -113,7 +113,7 @@ tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* in
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
   return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfoW& out) {
     vst3text::CopyWide(identity.effect_name, out.name, 64);
-    out.classFlags = kSimpleModeSupported;
+    out.classFlags = vst3id::kClassFlags;
     vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
     vst3text::CopyWide("", out.vendor, 64);
     vst3text::CopyWide(identity.version_text, out.version, 64);

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
 #include <string>
 
 #include "tests/hosts/lv2/Lv2TestHost.h"
@@ -21,7 +19,7 @@ using vst3test::ArdourHarness;
 // Ardour numbers an LV2 plug-in's parameters by control port: 0 to 7 are ours.
 // The Dummy backend's "Sine Wave" input, a steady -18 dBFS sine, is chosen before
 // the session starts the engine (restarting a running engine is not safe there).
-const char* const kBuild = R"lua(
+const char* const kFunctions = R"lua(
 AudioEngine:set_backend("None (Dummy)", "", "")
 report("device", AudioEngine:set_device_name("Sine Wave") == 0)
 
@@ -53,18 +51,25 @@ local function build()
   report("set_power", ARDOUR.LuaAPI.set_processor_param(proc, 0, 50))
   report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 5, -45))
 end
+
+local function inspect()
+  for route in Session:get_routes():iter() do
+    local reloaded = route:nth_plugin(0)
+    if not reloaded:isnil() then
+      report("reloaded", reloaded:display_name())
+      for i = 0, 7 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end
+    end
+  end
+end
 )lua";
 
 TEST(Lv2ArdourSession, RendersBothOutputsAndKeepsSettingsAcrossSavingAndReloading) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto plugins = ardour.PluginFolderWith(Lv2World::BuiltBundle());
-  const std::string script =
-      ArdourHarness::SessionRoundTrip((ardour.Home() / "session").string(), kBuild, 7);
-  int status = 0;
-  const std::string output = ardour.RunLua(script, plugins, &status, "LV2_PATH");
-  const auto results = ArdourHarness::Results(output);
-  ASSERT_EQ(results.count("done"), 1u) << "status " << status << ", output:\n" << output;
+  const auto run = ardour.RunSession(Lv2World::BuiltBundle(), kFunctions, "LV2_PATH");
+  const auto& results = run.results;
+  const std::string& output = run.output;
+  ASSERT_TRUE(run.Finished()) << "status " << run.status << ", output:\n" << output;
 
   for (const char* key : {"device", "created", "added", "set_power", "set_threshold", "saved"})
     EXPECT_EQ(results.at(key), "true") << key << "\n" << output;
@@ -74,16 +79,16 @@ TEST(Lv2ArdourSession, RendersBothOutputsAndKeepsSettingsAcrossSavingAndReloadin
   EXPECT_EQ(results.at("label0"), "Power");
   EXPECT_EQ(results.at("label5"), "Threshold");
   // The sine's onset reached the transient output; the steady sine is mostly sustain.
-  EXPECT_GT(ArdourHarness::Number(results, "onset_transient"), -60.0);
-  EXPECT_NEAR(ArdourHarness::Number(results, "sustain"), -18.0, 1.0);
+  EXPECT_GT(run.Number("onset_transient"), -60.0);
+  EXPECT_NEAR(run.Number("sustain"), -18.0, 1.0);
   // What stays in the transient output of a steady sine depends on its frequency,
   // which the Dummy backend varies: 8 to 70 dB below the sustain output were seen.
-  EXPECT_LT(ArdourHarness::Number(results, "transient"), ArdourHarness::Number(results, "sustain") - 3.0);
+  EXPECT_LT(run.Number("transient"), run.Number("sustain") - 3.0);
 
   ASSERT_EQ(results.count("reloaded"), 1u) << output;
   const double expected[] = {50.0, 10.0, 10.0, 10.0, 100.0, -45.0, 2.0, -2.0};
   for (int i = 0; i < 8; ++i)
-    EXPECT_NEAR(ArdourHarness::Number(results, "value" + std::to_string(i)), expected[i], 1e-4) << i;
+    EXPECT_NEAR(run.Number("value" + std::to_string(i)), expected[i], 1e-4) << i;
 }
 
 }  // namespace

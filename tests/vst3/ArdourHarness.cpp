@@ -37,67 +37,8 @@ std::string ArdourHarness::Quoted(const std::string& text) {
   return quoted + "'";
 }
 
-std::map<std::string, std::string> ArdourHarness::Results(const std::string& output) {
-  std::map<std::string, std::string> results;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string tag, key, value;
-    if (words >> tag >> key && tag == "RESULT") {
-      std::getline(words >> std::ws, value);
-      results[key] = value;
-    }
-  }
-  return results;
-}
-
-double ArdourHarness::Number(const std::map<std::string, std::string>& results,
-                             const std::string& key) {
-  auto it = results.find(key);
-  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
-}
-
-// Lua references to routes and processors keep them alive: each step runs in a
-// function of its own and the references are collected before a session closes.
-std::string ArdourHarness::SessionRoundTrip(const std::string& session_dir,
-                                            const std::string& build, int last_parameter) {
-  return R"lua(
-local function report(key, value)
-  print("RESULT " .. key .. " " .. tostring(value))
-  io.stdout:flush()
-end
-local session_dir = ")lua" + session_dir + R"lua("
-)lua" + build + R"lua(
-local function inspect()
-  for route in Session:get_routes():iter() do
-    local reloaded = route:nth_plugin(0)
-    if not reloaded:isnil() then
-      report("reloaded", reloaded:display_name())
-      for i = 0, )lua" + std::to_string(last_parameter) + R"lua( do
-        report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i))
-      end
-    end
-  end
-end
-
-create_session(session_dir, "brindle", 48000)
-build()
-collectgarbage()
-ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
-report("saved", Session:save_state("", false, false, false, false, false) == 0)
-close_session()
-load_session(session_dir, "brindle")
-ARDOUR.LuaAPI.usleep(300000)
-inspect()
-collectgarbage()
-close_session()
-report("done", true)
-)lua";
-}
-
 fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
-  const fs::path folder = home_ / "vst3";
+  const fs::path folder = PluginFolder();
   fs::create_directories(folder);
   const fs::path copy = folder / fs::weakly_canonical(bundle).filename();
   fs::copy(bundle, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -148,6 +89,73 @@ std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plu
                  " " + path_variable + "=" + Quoted(plugin_folder.string()) + " " +
                  Quoted(library_folder_ + "/luasession") + " " + Quoted(script_file.string()),
              status);
+}
+
+
+double ArdourHarness::SessionRun::Number(const std::string& key) const {
+  auto it = results.find(key);
+  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
+}
+
+namespace {
+
+const char* const kReport = R"lua(
+local function report(key, value)
+  print("RESULT " .. key .. " " .. tostring(value))
+  io.stdout:flush()
+end
+)lua";
+
+}  // namespace
+
+ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
+                                                    const std::string& functions,
+                                                    const std::string& path_variable) {
+  const fs::path plugins = PluginFolderWith(bundle);
+  // Ardour's session tool knows only what a scan has put into its cache.
+  if (path_variable == "VST3_PATH") Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
+  const std::string folder = "[[" + SessionFolder().string() + "]]";  // a Lua long string
+  return RunScript(kReport + functions + R"lua(
+create_session()lua" + folder + R"lua(, "brindle", 48000)
+build()
+collectgarbage()
+ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+report("saved", Session:save_state("", false, false, false, false, false) == 0)
+close_session()
+)lua" + ReloadScript(), path_variable);
+}
+
+ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functions) {
+  return RunScript(kReport + functions + ReloadScript(), "VST3_PATH");
+}
+
+std::string ArdourHarness::ReloadScript() const {
+  const std::string folder = "[[" + SessionFolder().string() + "]]";
+  return R"lua(
+load_session()lua" + folder + R"lua(, "brindle")
+ARDOUR.LuaAPI.usleep(300000)
+inspect()
+collectgarbage()
+close_session()
+report("done", true)
+)lua";
+}
+
+ArdourHarness::SessionRun ArdourHarness::RunScript(const std::string& script,
+                                                   const std::string& path_variable) {
+  SessionRun run;
+  run.output = RunLua(script, PluginFolder(), &run.status, path_variable);
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, key, value;
+    if (words >> tag >> key && tag == "RESULT") {
+      std::getline(words >> std::ws, value);
+      run.results[key] = value;
+    }
+  }
+  return run;
 }
 
 }  // namespace vst3test

@@ -33,20 +33,33 @@ class ArdourHarness {
                      int* status = nullptr, const std::string& path_variable = "VST3_PATH");
 
   static std::string Quoted(const std::string& text);
-  // Every line "RESULT <key> <value>" a script printed, by key.
-  static std::map<std::string, std::string> Results(const std::string& output);
-  // The number a script reported under `key`; -12345 when it reported none.
-  static double Number(const std::map<std::string, std::string>& results, const std::string& key);
-  // A session script for RunLua: `build` (Lua defining `local function build()`,
-  // which may call `report(key, value)`; statements outside it run before the
-  // session is created) runs in a new session in `session_dir`;
-  // the session is saved, closed and loaded again, and the first plug-in of each
-  // route reports "reloaded" and "value<i>" for its parameters 0 .. last_parameter.
-  // Reports "saved", and "done" at the end.
-  static std::string SessionRoundTrip(const std::string& session_dir, const std::string& build,
-                                      int last_parameter);
+
+  // What a session script reported: every line "RESULT <key> <value>" it printed.
+  struct SessionRun {
+    std::map<std::string, std::string> results;
+    std::string output;
+    int status = 0;
+    bool Finished() const { return results.count("done") == 1; }
+    // The value reported for `key` as a number (-12345 when it is missing).
+    double Number(const std::string& key) const;
+  };
+
+  // Scans `bundle` into Ardour's cache and runs a session with it on the VST3
+  // path: `functions` defines build() and inspect(), both of which may call
+  // report(key, value) (statements outside them run before the session is
+  // created). The session is created, built, saved, closed, loaded again and
+  // inspected; "done" is reported at the end. An LV2 bundle (path_variable
+  // LV2_PATH) needs no scan: Ardour reads LV2 bundles itself when it starts.
+  SessionRun RunSession(const std::string& bundle, const std::string& functions,
+                        const std::string& path_variable = "VST3_PATH");
+  // Loads the session RunSession saved (as it is now on disk) and runs inspect().
+  SessionRun ReloadSession(const std::string& functions);
+  std::filesystem::path SessionFolder() const { return home_ / "session"; }
 
  private:
+  std::filesystem::path PluginFolder() const { return home_ / "vst3"; }
+  std::string ReloadScript() const;
+  SessionRun RunScript(const std::string& script, const std::string& path_variable);
   std::string Environment() const;
   std::string Run(const std::string& command, int* status);
 

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "tests/vst3/ArdourHarness.h"
@@ -17,7 +15,10 @@ namespace {
 
 // Ardour numbers the controls it shows: Bypass first (the Preset parameter is a
 // program change and hidden), then the effect's eight.
-const char* const kBuild = R"lua(
+// Lua references to routes and processors keep them alive: each step runs in a
+// function of its own and the references are collected before a session closes.
+const char* const kScript = R"lua(
+
 local function build()
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
       ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
@@ -37,21 +38,26 @@ local function build()
   report("set_power", ARDOUR.LuaAPI.set_processor_param(proc, 1, 50))
   report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 6, -45))
 end
+
+local function inspect()
+  for route in Session:get_routes():iter() do
+    local reloaded = route:nth_plugin(0)
+    if not reloaded:isnil() then
+      report("reloaded", reloaded:display_name())
+      for i = 0, 8 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end
+    end
+  end
+end
+
 )lua";
 
 TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto plugins = ardour.PluginFolderWith(Vst3TestModule::BuiltBundle());
-  // Ardour's session tool knows only what a scan has put into its cache.
-  ardour.Scan((plugins / "Brindle.vst3").string());
-
-  const std::string script =
-      ArdourHarness::SessionRoundTrip((ardour.Home() / "session").string(), kBuild, 8);
-  int status = 0;
-  const std::string output = ardour.RunLua(script, plugins, &status);
-  const auto results = ArdourHarness::Results(output);
-  ASSERT_EQ(results.count("done"), 1u) << "status " << status << ", output:\n" << output;
+  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(), kScript);
+  const auto& results = run.results;
+  const std::string& output = run.output;
+  ASSERT_TRUE(run.Finished()) << "status " << run.status << ", output:\n" << output;
 
   EXPECT_EQ(results.at("created"), "true") << output;
   EXPECT_EQ(results.at("added"), "true") << output;
@@ -69,15 +75,15 @@ TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
 
   // Values pass through single precision in Ardour.
   const double tolerance = 1e-4;
-  EXPECT_NEAR(ArdourHarness::Number(results, "value0"), 0.0, tolerance);    // Bypass
-  EXPECT_NEAR(ArdourHarness::Number(results, "value1"), 50.0, tolerance);   // Power, changed
-  EXPECT_NEAR(ArdourHarness::Number(results, "value2"), 10.0, tolerance);   // Attack
-  EXPECT_NEAR(ArdourHarness::Number(results, "value3"), 10.0, tolerance);   // Attack Ratio
-  EXPECT_NEAR(ArdourHarness::Number(results, "value4"), 10.0, tolerance);   // Release
-  EXPECT_NEAR(ArdourHarness::Number(results, "value5"), 100.0, tolerance);  // Release Ratio
-  EXPECT_NEAR(ArdourHarness::Number(results, "value6"), -45.0, tolerance);  // Threshold, changed
-  EXPECT_NEAR(ArdourHarness::Number(results, "value7"), 2.0, tolerance);    // Slope
-  EXPECT_NEAR(ArdourHarness::Number(results, "value8"), -2.0, tolerance);   // Softness
+  EXPECT_NEAR(run.Number("value0"), 0.0, tolerance);    // Bypass
+  EXPECT_NEAR(run.Number("value1"), 50.0, tolerance);   // Power, changed
+  EXPECT_NEAR(run.Number("value2"), 10.0, tolerance);   // Attack
+  EXPECT_NEAR(run.Number("value3"), 10.0, tolerance);   // Attack Ratio
+  EXPECT_NEAR(run.Number("value4"), 10.0, tolerance);   // Release
+  EXPECT_NEAR(run.Number("value5"), 100.0, tolerance);  // Release Ratio
+  EXPECT_NEAR(run.Number("value6"), -45.0, tolerance);  // Threshold, changed
+  EXPECT_NEAR(run.Number("value7"), 2.0, tolerance);    // Slope
+  EXPECT_NEAR(run.Number("value8"), -2.0, tolerance);   // Softness
 }
 
 }  // namespace
