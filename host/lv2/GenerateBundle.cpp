@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "BrindleVersion.h"
 
+#include "effect/Brindle.h"
 #include "host/lv2/Lv2Core.h"
 #include "host/lv2/Lv2Identity.h"
 #include "host/lv2/TurtleText.h"
@@ -131,7 +133,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    lv2::Lv2Core core(48000.0, 64);
+    lv2::Lv2Core core(std::make_unique<Brindle>(), 48000.0, 64);
     if (core.ParameterCount() != static_cast<int>(lv2::kControlPortCount)) {
       std::fprintf(stderr, "brindle_lv2_generate: the effect's parameters and the ports differ\n");
       return 1;

@@ -10,7 +10,8 @@
 
 namespace lv2 {
 
-Lv2Core::Lv2Core(double rate, int max_piece) : plug_(plug::CreatePlug()) {
+Lv2Core::Lv2Core(std::unique_ptr<plug::IPlugBase> plug, double rate, int max_piece)
+    : plug_(std::move(plug)) {
   if (!plug_) throw std::runtime_error("no effect");
   plug_->SetSampleRate(rate);
   plug_->SetBlockSize(max_piece);
@@ -47,27 +48,20 @@ Lv2Core::Preset Lv2Core::PresetInfo(int index) {
   return preset;
 }
 
-void Lv2Core::SetPlain(int index, double plain) {
-  if (std::isnan(plain)) return;
-  plug::PluginLockGuard guard(plug_->Lock());
-  plug::PlugParameter* parameter = plug_->ParameterAt(index);
-  if (parameter == nullptr || !parameter->Set(plain)) return;
-  try {
-    plug_->OnParameterChanged(index);
-  } catch (...) {
-  }
-  if (plug_->HasEditor()) plug_->Editor()->SetParameterFromPlug(index, parameter->GetNormalized());
-}
+void Lv2Core::SetPlain(int index, double plain) { plug_->SetParameterPlain(index, plain); }
 
 double Lv2Core::Plain(int index) const {
   const plug::PlugParameter* parameter = plug_->ParameterAt(index);
   return parameter != nullptr ? parameter->CurrentValue() : 0.0;
 }
 
-void Lv2Core::Restart() {
+void Lv2Core::Start() {
   plug_->ResetFromHost();
   if (auto* brindle = dynamic_cast<Brindle*>(plug_.get())) brindle->WaitForGainTable();
+  plug_->ActivateFromHost(true);
 }
+
+void Lv2Core::Stop() { plug_->ActivateFromHost(false); }
 
 void Lv2Core::Process(const float* input, float* transient, float* sustain, int frames) {
   float* inputs[] = {const_cast<float*>(input)};
@@ -79,23 +73,33 @@ void Lv2Core::SetHostSeam(plug::HostSeam* seam) { plug_->SetHost(seam); }
 
 bool Lv2Core::HasEditor() const { return plug_->HasEditor(); }
 
-int Lv2Core::EditorWidth() const { return HasEditor() ? plug_->Editor()->Width() : 0; }
+int Lv2Core::EditorWidth() const {
+  plug::PlugEditor* editor = plug_->Editor();
+  return editor != nullptr ? editor->Width() : 0;
+}
 
-int Lv2Core::EditorHeight() const { return HasEditor() ? plug_->Editor()->Height() : 0; }
+int Lv2Core::EditorHeight() const {
+  plug::PlugEditor* editor = plug_->Editor();
+  return editor != nullptr ? editor->Height() : 0;
+}
 
 bool Lv2Core::OpenEditor(unsigned long parent_window) {
-  if (!HasEditor()) return false;
-  return plug_->Editor()->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent_window)));
+  plug::PlugEditor* editor = plug_->Editor();
+  return editor != nullptr &&
+         editor->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent_window)));
 }
 
 void Lv2Core::CloseEditor() {
-  if (EditorOpen()) plug_->Editor()->CloseWindow();
+  if (EditorOpen()) plug_->ExistingEditor()->CloseWindow();
 }
 
-bool Lv2Core::EditorOpen() const { return HasEditor() && plug_->Editor()->IsWindowOpen(); }
+bool Lv2Core::EditorOpen() const {
+  plug::PlugEditor* editor = plug_->ExistingEditor();
+  return editor != nullptr && editor->IsWindowOpen();
+}
 
 void Lv2Core::EditorIdle() {
-  if (EditorOpen()) plug_->Editor()->Idle();
+  if (EditorOpen()) plug_->ExistingEditor()->Idle();
 }
 
 }  // namespace lv2

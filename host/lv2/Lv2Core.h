@@ -31,10 +31,11 @@ class Lv2Core {
     std::vector<double> values;  // plain, one per parameter in index order
   };
 
-  // Instantiation thread. Builds the effect at `rate` for pieces of up to
-  // `max_piece` frames (longer blocks are processed in pieces). Throws when the
-  // effect cannot be built.
-  Lv2Core(double rate, int max_piece);
+  // Instantiation thread. Runs `plug` (the effect: without its editor for the DSP
+  // binary and the generator, with it for the UI binary) at `rate` for pieces of
+  // up to `max_piece` frames (longer blocks are processed in pieces). Throws when
+  // there is no effect.
+  Lv2Core(std::unique_ptr<plug::IPlugBase> plug, double rate, int max_piece);
   ~Lv2Core();
   Lv2Core(const Lv2Core&) = delete;
   Lv2Core& operator=(const Lv2Core&) = delete;
@@ -51,12 +52,16 @@ class Lv2Core {
   // ---- Processing side ----
   // A plain value into the parameter: clamped into its range; a value that is
   // not a number is ignored. Updates an open editor's control without telling
-  // the host. Audio thread (from run) or UI thread (from port_event).
+  // the host. Any thread: from run on the audio thread the effect hears of it at
+  // the start of the next Process, from port_event on the UI thread at once.
   void SetPlain(int index, double plain);
-  double Plain(int index) const;
-  // Instantiation thread: restarts the effect's histories and waits for work it
-  // does in the background (the gain curve), so the next block uses the values set.
-  void Restart();
+  double Plain(int index) const;  // any thread, lock-free
+  // Instantiation thread, processing off: restarts the effect's histories and
+  // waits for work it does in the background (the gain curve), so that the next
+  // block uses the values set; then processing counts as on.
+  void Start();
+  // Instantiation thread: processing off.
+  void Stop();
   // Audio thread. `input` and either output may be the same buffer; a null
   // pointer counts as unconnected.
   void Process(const float* input, float* transient, float* sustain, int frames);

@@ -56,7 +56,7 @@ void Run(LV2_Handle handle, uint32_t frames) {
   plug::AudioBarrierVoid("LV2 run", [&] { plugin->Run(frames); }, [&] { plugin->Silence(frames); });
 }
 
-// Instantiation thread: nothing to undo; the next activate restarts the effect.
+// Instantiation thread: processing off; the next activate restarts the effect.
 void Deactivate(LV2_Handle handle) {
   plug::diagnostics::Flush();
   if (handle == nullptr) {
@@ -64,6 +64,7 @@ void Deactivate(LV2_Handle handle) {
     return;
   }
   AsPlugin(handle)->Watch().Activation("LV2 deactivate", false);
+  plug::Barrier("LV2 deactivate", [&] { AsPlugin(handle)->Deactivate(); });
 }
 
 // Instantiation thread.

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+
+#include "effect/Brindle.h"
 
 namespace lv2 {
 
@@ -13,7 +16,7 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-Lv2Plugin::Lv2Plugin(double rate) : core_(rate, kMaxPiece) {
+Lv2Plugin::Lv2Plugin(double rate) : core_(std::make_unique<Brindle>(), rate, kMaxPiece) {
   for (std::uint32_t i = 0; i < kControlPortCount; ++i)
     applied_[i] = static_cast<float>(core_.Plain(static_cast<int>(i)));
 }
@@ -45,8 +48,10 @@ void Lv2Plugin::ApplyControls() {
 
 void Lv2Plugin::Activate() {
   ApplyControls();
-  core_.Restart();
+  core_.Start();
 }
+
+void Lv2Plugin::Deactivate() { core_.Stop(); }
 
 void Lv2Plugin::Run(std::uint32_t frames) {
   ApplyControls();

@@ -17,7 +17,7 @@ class Lv2Plugin {
   // Pieces the core processes at once; longer blocks are split, any length works.
   static constexpr int kMaxPiece = 4096;
 
-  // Instantiation thread.
+  // Instantiation thread. Runs the effect without its editor: the UI binary shows that.
   explicit Lv2Plugin(double rate);
 
   // Audio thread (also before activation): stores the pointer only; false for
@@ -27,6 +27,8 @@ class Lv2Plugin {
   // effect's histories and finishes its background work, so the first block
   // already runs with the host's values.
   void Activate();
+  // Instantiation thread.
+  void Deactivate();
   // Audio thread: applies changed control values (clamped; not-a-number keeps the
   // last value), then processes. Reads each input sample before writing an output,
   // so `in` may share a buffer with either output. No allocation, no blocking.

@@ -8,6 +8,7 @@
 
 #include "framework/graphics/X11ErrorTrap.h"
 #include "framework/plug/Diagnostics.h"
+#include "framework/plug/IPlugBase.h"
 #include "host/lv2/Lv2Identity.h"
 
 namespace lv2 {
@@ -24,7 +25,7 @@ constexpr double kUiRate = 48000.0;
 
 Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller controller,
              const LV2UI_Touch* touch, const LV2UI_Resize* resize)
-    : core_(kUiRate, kUiPiece),
+    : core_(plug::CreatePlug(), kUiRate, kUiPiece),
       write_(write),
       controller_(controller),
       touch_(touch),

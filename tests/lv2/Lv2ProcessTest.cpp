@@ -31,11 +31,7 @@ Stems Reference(const std::vector<float>& input, double rate, const Settings& se
   plug::HeadlessHost host(plug::CreatePlug());
   host.SetSampleRate(rate);
   host.SetBlockSize(4096);
-  for (const auto& [port, value] : settings) {
-    plug::PluginLockGuard guard(host.Plug().Lock());
-    host.Plug().ParameterAt(static_cast<int>(port))->Set(value);
-    host.Plug().OnParameterChanged(static_cast<int>(port));
-  }
+  for (const auto& [port, value] : settings) host.Plug().SetParameterPlain(static_cast<int>(port), value);
   host.As<Brindle>()->WaitForGainTable();
   std::vector<double> in(input.begin(), input.end()), t(input.size()), s(input.size());
   for (size_t start = 0; start < in.size(); start += 4096) {
