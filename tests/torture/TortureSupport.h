@@ -76,12 +76,13 @@ class SignalSource {
 };
 
 // Both outputs finite and adding up to the input, sample by sample. Returns the
-// first failing sample, or -1.
+// first failing sample, or -1. The effect runs with subnormal numbers flushed to
+// zero, so below the smallest normal number an output may be zero instead.
 // (`floats`: the samples went through 32-bit floats on the way, as in LV2.)
 inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames,
                           bool floats = false) {
   const double relative = floats ? 1e-6 : 1e-12;
-  const double smallest = floats ? 4 * static_cast<double>(FLT_TRUE_MIN) : 4 * DBL_TRUE_MIN;
+  const double smallest = floats ? static_cast<double>(FLT_MIN) : DBL_MIN;
   for (int k = 0; k < frames; ++k) {
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
     const double error = std::fabs(o0[k] + o1[k] - in[k]);
@@ -98,7 +99,7 @@ inline int FirstBadSample(const float* in, const float* o0, const float* o1, int
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
     const double sum = (static_cast<double>(o0[k]) - bias0) + (static_cast<double>(o1[k]) - bias1);
     const double error = std::fabs(sum - in[k]);
-    if (error > 1e-6 * (std::fabs(in[k]) + std::fabs(bias0) + std::fabs(bias1)) + 4 * FLT_TRUE_MIN)
+    if (error > 1e-6 * (std::fabs(in[k]) + std::fabs(bias0) + std::fabs(bias1)) + FLT_MIN)
       return k;
   }
   return -1;
