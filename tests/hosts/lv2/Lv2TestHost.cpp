@@ -110,9 +110,14 @@ void Lv2Instance::Deactivate() {
 }
 
 void Lv2Instance::Run(const float* input, float* transient, float* sustain, std::uint32_t frames) {
-  descriptor_->connect_port(handle_, kInPort, const_cast<float*>(input));
-  descriptor_->connect_port(handle_, kTransientPort, transient);
-  descriptor_->connect_port(handle_, kSustainPort, sustain);
+  // As hosts do: a port is connected again only when its buffer moves.
+  void* const buffers[] = {const_cast<float*>(input), transient, sustain};
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    if (connected_[i] && buffers[i] == audio_[i]) continue;
+    descriptor_->connect_port(handle_, kInPort + i, buffers[i]);
+    audio_[i] = buffers[i];
+    connected_[i] = true;
+  }
   descriptor_->run(handle_, frames);
 }
 

@@ -124,6 +124,8 @@ class Lv2Instance {
   bool active_ = false;
   std::array<float, kControlCount> controls_{};
   std::array<float, kControlCount> defaults_{};
+  void* audio_[3] = {};
+  bool connected_[3] = {};
 };
 
 }  // namespace lv2test
