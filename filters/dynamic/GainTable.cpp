@@ -1,4 +1,5 @@
 #include "filters/dynamic/GainTable.h"
+#include "filters/dynamic/RebuildWorker.h"
 
 #include <algorithm>
 #include <cstring>
@@ -23,10 +24,24 @@ namespace Quor
       std::vector<std::pair<GainTableKey, std::weak_ptr<const GainTable>>> entries;
     };
 
+    // Outlives every curve, as the worker does: freed with the module's statics only
+    // when no curve is left (a module unloaded after its last instance).
+    struct CacheHolder
+    {
+      Cache* const cache = new Cache;
+      ~CacheHolder()
+      {
+        if(!RebuildWorker::has_clients())
+        {
+          delete cache;
+        }
+      }
+    };
+
     Cache& cache()
     {
-      static Cache* const instance = new Cache;  // outlives every curve, as the worker
-      return *instance;
+      static CacheHolder holder;
+      return *holder.cache;
     }
   }
 

@@ -72,12 +72,30 @@ namespace Quor
       sem_t wakeup;
     };
 
+    // Enrolled clients, kept apart from the worker so that it can be read while the
+    // module's statics are destroyed (trivially destructible).
+    std::atomic<int> enrolled{0};
+
+    // A module unloaded after its last instance leaves an idle worker behind: it is
+    // freed with the module's statics. A process that ends while instances (and so the
+    // thread) live keeps it: destroying a running thread's object would end the
+    // process abruptly.
+    struct WorkerHolder
+    {
+      Worker* const worker = new Worker;
+      ~WorkerHolder()
+      {
+        if(enrolled.load() == 0 && !worker->thread.joinable())
+        {
+          delete worker;
+        }
+      }
+    };
+
     Worker& worker()
     {
-      // Never destroyed: a process may end while instances (and so the thread) live,
-      // and destroying a running thread's object would end the process abruptly.
-      static Worker* const instance = new Worker;
-      return *instance;
+      static WorkerHolder holder;
+      return *holder.worker;
     }
   }
 
@@ -105,6 +123,7 @@ namespace Quor
         }
       }
       w.clients.push_back(client);
+      enrolled.fetch_add(1);
       return true;
     }
 
@@ -121,6 +140,7 @@ namespace Quor
           return;
         }
         w.clients.erase(found);
+        enrolled.fetch_sub(1);
         w.served.wait(lock, [&w, client] { return w.serving != client; });
         if(w.clients.empty() && w.thread.joinable())
         {
@@ -133,6 +153,11 @@ namespace Quor
       {
         finished.join();
       }
+    }
+
+    bool has_clients() noexcept
+    {
+      return enrolled.load() > 0;
     }
 
     void wake() noexcept

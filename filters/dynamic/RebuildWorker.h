@@ -41,6 +41,9 @@ namespace Quor
     void leave(RebuildClient* client);
     /// Any thread, the audio thread included: neither allocates nor blocks.
     void wake() noexcept;
+    /// Any thread, also while the module's statics are destroyed: whether any client
+    /// is enrolled.
+    bool has_clients() noexcept;
   }
 }
 
