@@ -2,7 +2,7 @@
 # Installs everything the build, the tests and the host checks need, from Debian's packages.
 # Idempotent and non-interactive: packages already present are not fetched again.
 #   scripts/install-deps.sh            build and test dependencies
-#   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, xvfb)
+#   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, qtractor, xvfb)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
 # Flags combine.
 set -euo pipefail
@@ -20,7 +20,7 @@ packages=(
 )
 for flag in "$@"; do
   case "$flag" in
-    --hosts) packages+=(ardour xvfb x11-apps xauth) ;;
+    --hosts) packages+=(ardour qtractor xvfb x11-apps xauth) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;
     *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;
