@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BrindleVersion.h"
 #include "framework/plug/PluginDescription.h"
 
 // The effect's constant identity and configuration, shared by both modules.
@@ -7,7 +8,7 @@ inline constexpr plug::PluginDescription kBrindleDescription{
     "Brindle",                               // effect name
     "",                                      // product name
     "Dunmarsh",                              // manufacturer name
-    0x00010000,                              // version 1.0.0
+    BRINDLE_VERSION_CODE,                    // the project's version
     plug::FourCharCode('y', 'v', 'p', '0'),  // unique ID 0x79767030
     plug::FourCharCode('D', 'n', 's', 'h'),  // manufacturer ID
     "1-2",                                   // one input, two outputs
