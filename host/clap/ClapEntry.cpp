@@ -1,11 +1,9 @@
 // The module's one export, clap_entry, with the plug-in factory and the one
 // descriptor behind it.
-#include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <new>
-#include <string>
 
+#include "BrindleVersion.h"
 #include "effect/BrindleDescription.h"
 #include "host/clap/ClapAbi.h"
 #include "host/clap/ClapPlugin.h"
@@ -22,17 +20,8 @@ constexpr const char* kPluginId = "com.dunmarsh.brindle";
 constexpr const char* kDescription = "Splits a mono signal into its transient and sustained parts";
 constexpr const char* const kFeatures[] = {"audio-effect", "transient-shaper", "mono", nullptr};
 
-// "major.minor.patch" of the effect's one version.
-std::string VersionText(std::int32_t version) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d.%d.%d", plug::VersionMajor(version),
-                plug::VersionMinor(version), plug::VersionPatch(version));
-  return text;
-}
-
-// Built on first use, kept until the module is unloaded (hosts may hold it until deinit).
+// Static, valid while the module is loaded (hosts may hold it until deinit).
 const clap::PluginDescriptor& Descriptor() {
-  static const std::string version = VersionText(kBrindleDescription.version);
   static const clap::PluginDescriptor descriptor{
       clap::kVersion,
       kPluginId,
@@ -41,7 +30,7 @@ const clap::PluginDescriptor& Descriptor() {
       "",
       "",
       "",
-      version.c_str(),
+      BRINDLE_VERSION_STRING,
       kDescription,
       kFeatures,
   };
