@@ -1,0 +1,60 @@
+#pragma once
+
+// The CLAP module behind the torture suites' interface (tests/torture/HostedEffect.h),
+// so that the shared cases can run through it as through the VST modules. CLAP
+// speaks plain values; the suites' normalised values map linearly onto each
+// parameter's range. CLAP has no presets of its own: hosts keep presets as states.
+
+#include <cfloat>
+#include <stdexcept>
+
+#include "tests/hosts/clap/ClapTestHost.h"
+#include "tests/torture/HostedEffect.h"
+
+namespace testhost {
+
+class ClapEffect : public torture::HostedEffect {
+ public:
+  explicit ClapEffect(ClapModule& module) : in_(module), infos_(in_.Infos()) {}
+  void Setup(double rate, int max_block, bool) override {
+    if (!in_.Activate(rate, 1, static_cast<std::uint32_t>(max_block))) {
+      throw std::runtime_error("activate refused");
+    }
+  }
+  void Automate(int index, double normalized) override {
+    const clap::ParamInfo& info = infos_.at(static_cast<std::size_t>(index));
+    events_.ParamValue(info.id, info.min_value + normalized * (info.max_value - info.min_value));
+  }
+  void SelectPreset(int) override {}
+  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
+    Check(in_.Process(input, out0, out1, static_cast<std::uint32_t>(frames), &events_));
+  }
+  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
+    Check(in_.Process(input, out0, out1, static_cast<std::uint32_t>(frames), &events_));
+  }
+  double Normalized(int index) override {
+    const clap::ParamInfo& info = infos_.at(static_cast<std::size_t>(index));
+    return (in_.Value(info.id) - info.min_value) / (info.max_value - info.min_value);
+  }
+  std::vector<uint8_t> SaveState() override { return in_.SaveState(); }
+  bool RestoreState(const std::vector<uint8_t>& state) override { return in_.LoadState(state); }
+  int CurrentPreset() override { return -1; }
+  bool SupportsAccumulating() const override { return false; }
+  ClapInstance& Instance() { return in_; }
+
+  // CLAP hosts want no subnormal output: the module writes them as 0, so the
+  // outputs add up to the input within the smallest normal number.
+  static constexpr double kSumTolerance32 = FLT_MIN;
+  static constexpr double kSumTolerance64 = DBL_MIN;
+
+ private:
+  void Check(std::int32_t status) {
+    events_.Clear();
+    if (status != clap::status::kContinue) throw std::runtime_error("process failed");
+  }
+  ClapInstance in_;
+  std::vector<clap::ParamInfo> infos_;
+  EventList events_;
+};
+
+}  // namespace testhost
