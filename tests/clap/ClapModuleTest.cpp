@@ -13,6 +13,8 @@ namespace {
 
 const clap::PluginFactory& Factory() { return Module().Factory(); }
 
+#if !defined(_WIN32)
+// The ELF dynamic symbols (tests/windows checks the PE export table under Wine).
 TEST(ClapModule, ExportsOnlyTheEntryRecord) {
   const std::string command = "nm -D --defined-only '" + Module().Path() + "'";
   FILE* pipe = popen(command.c_str(), "r");
@@ -25,6 +27,7 @@ TEST(ClapModule, ExportsOnlyTheEntryRecord) {
   // A data symbol (D), not a function.
   EXPECT_NE(symbols[0].find(" D clap_entry"), std::string::npos) << symbols[0];
 }
+#endif
 
 TEST(ClapModule, EntryAnswersOnlyThePluginFactory) {
   const clap::PluginEntry& entry = Module().Entry();

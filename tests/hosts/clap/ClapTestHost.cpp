@@ -144,7 +144,7 @@ clap::InputStream ClapStream::In() {
                              std::size_t n = std::min<std::size_t>(
                                  size, self->bytes.size() - self->position);
                              n = std::min(n, self->max_chunk);
-                             std::memcpy(buffer, self->bytes.data() + self->position, n);
+                             if (n > 0) std::memcpy(buffer, self->bytes.data() + self->position, n);
                              self->position += n;
                              return static_cast<std::int64_t>(n);
                            }};
