@@ -23,6 +23,9 @@ std::string UnitOf(const PlugParameter& parameter) {
 ClapCore::ClapCore(HostSeam& seam) : plug_(CreatePlug()) {
   if (!plug_) throw std::runtime_error("no effect");
   plug_->SetHost(&seam);
+  // The graph takes every parameter's value (the curve's threshold, slope and
+  // softness among them) before the first block, as the other modules open it.
+  plug_->NotifyAllParameters();
 }
 
 ClapCore::~ClapCore() { plug_->SetHost(nullptr); }

@@ -71,6 +71,7 @@ TEST(ClapAutomation, StepAtFrameKChangesTheOutputFromKOn) {
       SCOPED_TRACE(testing::Message() << "id " << id << " at " << k);
       ClapInstance steady(Module()), stepped(Module()), pieces(Module());
       for (ClapInstance* i : {&steady, &stepped, &pieces}) ASSERT_TRUE(i->Activate(48000, 1, 1024));
+      ASSERT_TRUE(testhost::WaitForBackgroundWork());
       const Outputs a = RunBlocks(steady, input, 1024);
       const Outputs b = RunBlocks(stepped, input, 1024, {{1024 + k, id, value}});
       // The same block cut at k, the event at the start of the second piece.
@@ -95,6 +96,21 @@ TEST(ClapAutomation, StepAtFrameKChangesTheOutputFromKOn) {
       }
     }
   }
+}
+
+// A fresh instance processes with its parameters' defaults in effect: the same
+// output as one that was sent every default as an event first.
+TEST(ClapDefaults, AreInEffectFromTheFirstBlock) {
+  const std::vector<double> input = Signal(4096, 5);
+  ClapInstance fresh(Module()), told(Module());
+  EventList defaults;
+  for (const clap::ParamInfo& info : told.Infos()) defaults.ParamValue(info.id, info.default_value);
+  told.Flush(&defaults);
+  for (ClapInstance* i : {&fresh, &told}) ASSERT_TRUE(i->Activate(44100, 1, 512));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  const Outputs a = RunBlocks(fresh, input, 512), b = RunBlocks(told, input, 512);
+  EXPECT_EQ(a.transient, b.transient);
+  EXPECT_EQ(a.sustain, b.sustain);
 }
 
 TEST_F(ClapInstanceTest, EventsOutsideTheRangeAreClampedAndNaNIgnored) {

@@ -3,8 +3,19 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <dirent.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace testhost {
 
@@ -44,15 +55,15 @@ void EventList::ParamValue(clap::Id id, double value, std::uint32_t time, std::u
 }
 
 void EventList::Add(const clap::EventHeader& event) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&event);
-  std::vector<std::uint8_t> copy(bytes, bytes + event.size);
+  if (events_.size() >= kCapacity || event.size > kMaxEventBytes) return;
+  Slot copy{};
+  std::memcpy(copy.bytes, &event, event.size);
   // Stable insertion by time keeps equal times in the order they were added.
   auto at = std::upper_bound(events_.begin(), events_.end(), event.time,
-                             [](std::uint32_t time, const std::vector<std::uint8_t>& other) {
-                               return time < reinterpret_cast<const clap::EventHeader*>(
-                                                 other.data())->time;
+                             [](std::uint32_t time, const Slot& other) {
+                               return time < other.Header()->time;
                              });
-  events_.insert(at, std::move(copy));
+  events_.insert(at, copy);
 }
 
 std::uint32_t EventList::SizeOf(const clap::InputEvents* list) {
@@ -62,7 +73,7 @@ std::uint32_t EventList::SizeOf(const clap::InputEvents* list) {
 const clap::EventHeader* EventList::Get(const clap::InputEvents* list, std::uint32_t index) {
   const auto* self = static_cast<const EventList*>(list->ctx);
   if (index >= self->events_.size()) return nullptr;
-  return reinterpret_cast<const clap::EventHeader*>(self->events_[index].data());
+  return self->events_[index].Header();
 }
 
 bool EventRecorder::Push(const clap::OutputEvents* list, const clap::EventHeader* event) {
@@ -167,6 +178,7 @@ clap::OutputStream ClapStream::Out() {
 // ---- Instance ----
 
 ClapInstance::ClapInstance(ClapModule& module, bool with_gui_support) : host_(with_gui_support) {
+  discarded_events_.capacity = 0;  // refused: the plug-in keeps them for a host that listens
   const clap::PluginDescriptor* descriptor = module.Factory().get_plugin_descriptor(&module.Factory(), 0);
   if (descriptor == nullptr) throw std::runtime_error("no descriptor");
   plugin_ = module.Factory().create_plugin(&module.Factory(), host_.Record(), descriptor->id);
@@ -212,8 +224,6 @@ std::int32_t ClapInstance::ProcessTyped(const Sample* in, Sample* out0, Sample* 
     input.data64 = input_channels;
     output.data64 = output_channels;
   }
-  EventList none;
-  EventRecorder discard;
   clap::Process process{};
   process.steady_time = steady_time_;
   process.frames_count = frames;
@@ -221,8 +231,8 @@ std::int32_t ClapInstance::ProcessTyped(const Sample* in, Sample* out0, Sample* 
   process.audio_outputs = &output;
   process.audio_inputs_count = 1;
   process.audio_outputs_count = 1;
-  process.in_events = (events != nullptr ? events : &none)->List();
-  process.out_events = (out != nullptr ? out : &discard)->List();
+  process.in_events = (events != nullptr ? events : &no_events_)->List();
+  process.out_events = (out != nullptr ? out : &discarded_events_)->List();
   steady_time_ += frames;
   return plugin_->process(plugin_, &process);
 }
@@ -240,10 +250,8 @@ std::int32_t ClapInstance::Process(const double* in, double* out0, double* out1,
 }
 
 void ClapInstance::Flush(const EventList* events, EventRecorder* out) {
-  EventList none;
-  EventRecorder discard;
-  params_->flush(plugin_, (events != nullptr ? events : &none)->List(),
-                 (out != nullptr ? out : &discard)->List());
+  params_->flush(plugin_, (events != nullptr ? events : &no_events_)->List(),
+                 (out != nullptr ? out : &discarded_events_)->List());
 }
 
 double ClapInstance::Value(clap::Id id) const {
@@ -284,6 +292,49 @@ bool ClapInstance::LoadState(const std::vector<std::uint8_t>& bytes, std::size_t
   stream.max_chunk = max_chunk;
   const clap::InputStream in = stream.In();
   return state_->load(plugin_, &in);
+}
+
+// ---- Background work ----
+
+namespace {
+
+#if !defined(_WIN32)
+bool OtherThreadsAsleep() {
+  const long self = syscall(SYS_gettid);
+  bool asleep = true;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.' || std::atol(entry->d_name) == self) continue;
+      const std::string path = std::string("/proc/self/task/") + entry->d_name + "/stat";
+      if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char line[512] = {};
+        const std::size_t n = std::fread(line, 1, sizeof line - 1, f);
+        std::fclose(f);
+        const char* close = std::strrchr(line, ')');  // the state follows the name
+        if (n > 0 && close != nullptr && close[1] == ' ' && close[2] == 'R') asleep = false;
+      }
+    }
+    closedir(dir);
+  }
+  return asleep;
+}
+#endif
+
+}  // namespace
+
+bool WaitForBackgroundWork() {
+#if defined(_WIN32)
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  return true;
+#else
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int quiet = 0; quiet < 5;) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    quiet = OtherThreadsAsleep() ? quiet + 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+#endif
 }
 
 }  // namespace testhost

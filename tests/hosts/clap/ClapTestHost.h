@@ -35,21 +35,32 @@ class ClapModule {
   const clap::PluginFactory* factory_ = nullptr;
 };
 
-// Input events: kept sorted by time, as hosts must pass them.
+// Input events: kept sorted by time, as hosts must pass them. Room for
+// kCapacity events is made up front, so that adding events and processing them
+// allocates nothing (the audit counts the host's allocations too).
 class EventList {
  public:
-  EventList() = default;
+  static constexpr std::size_t kCapacity = 1024;
+  static constexpr std::size_t kMaxEventBytes = 128;
+  EventList() { events_.reserve(kCapacity); }
   EventList(const EventList&) = delete;
   EventList& operator=(const EventList&) = delete;
   void ParamValue(clap::Id id, double value, std::uint32_t time = 0,
                   std::uint16_t space = clap::kCoreEventSpace, void* cookie = nullptr);
-  void Add(const clap::EventHeader& event);  // copied, `size` bytes
+  // Copied (`size` bytes, at most kMaxEventBytes); beyond kCapacity events, dropped.
+  void Add(const clap::EventHeader& event);
   void Clear() { events_.clear(); }
   std::uint32_t Size() const { return static_cast<std::uint32_t>(events_.size()); }
   const clap::InputEvents* List() const { return &list_; }
 
  private:
-  std::vector<std::vector<std::uint8_t>> events_;
+  struct Slot {
+    alignas(8) std::uint8_t bytes[kMaxEventBytes];
+    const clap::EventHeader* Header() const {
+      return reinterpret_cast<const clap::EventHeader*>(bytes);
+    }
+  };
+  std::vector<Slot> events_;
   clap::InputEvents list_{const_cast<EventList*>(this), &SizeOf, &Get};
   static std::uint32_t SizeOf(const clap::InputEvents* list);
   static const clap::EventHeader* Get(const clap::InputEvents* list, std::uint32_t index);
@@ -160,11 +171,19 @@ class ClapInstance {
                             const EventList* events, EventRecorder* out);
 
   ClapHostRecord host_;
+  EventList no_events_;
+  EventRecorder discarded_events_;
   const clap::Plugin* plugin_ = nullptr;
   const clap::PluginParams* params_ = nullptr;
   const clap::PluginState* state_ = nullptr;
   bool active_ = false;
   std::int64_t steady_time_ = 0;
 };
+
+// Waits until the effect's background work (the gain table rebuilt after a
+// change of the curve) has finished, so that instances compared sample for sample
+// all read settled tables: every other thread of the process seen asleep a few
+// times in a row (Linux), or a generous pause (Windows). False after 5 seconds.
+bool WaitForBackgroundWork();
 
 }  // namespace testhost
