@@ -94,9 +94,17 @@ TEST(ClapModule, ExtensionsAnsweredAndUnknownOnesNull) {
   testhost::ClapInstance instance(Module());
   for (const char* id : {clap::kParamsExtension, clap::kAudioPortsExtension, clap::kStateExtension,
                          clap::kLatencyExtension, clap::kGuiExtension,
-                         clap::kTimerSupportExtension, clap::kPosixFdSupportExtension}) {
+                         clap::kTimerSupportExtension}) {
     EXPECT_NE(instance.Plugin()->get_extension(instance.Plugin(), id), nullptr) << id;
   }
+  // The X connection's descriptor exists only on Linux.
+#if defined(_WIN32)
+  EXPECT_EQ(instance.Plugin()->get_extension(instance.Plugin(), clap::kPosixFdSupportExtension),
+            nullptr);
+#else
+  EXPECT_NE(instance.Plugin()->get_extension(instance.Plugin(), clap::kPosixFdSupportExtension),
+            nullptr);
+#endif
   for (const char* id : {"clap.note-ports", "clap.tail", "clap.params/2", "", "clap.state-context/2"}) {
     EXPECT_EQ(instance.Plugin()->get_extension(instance.Plugin(), id), nullptr) << id;
   }

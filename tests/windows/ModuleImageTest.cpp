@@ -28,6 +28,9 @@ std::vector<BuiltModule> BuiltModules() {
 #ifdef BRINDLE_VST3_MODULE
   modules.push_back({"vst3", BRINDLE_VST3_MODULE, {"GetPluginFactory", "InitDll", "ExitDll"}});
 #endif
+#ifdef BRINDLE_CLAP_MODULE
+  modules.push_back({"clap", BRINDLE_CLAP_MODULE, {"clap_entry"}});
+#endif
   return modules;
 }
 
