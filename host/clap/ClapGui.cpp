@@ -102,10 +102,11 @@ void ClapGui::QueryHost() {
 
 const void* ClapGui::Extension(const char* id) const {
   if (std::strcmp(id, clap::kGuiExtension) == 0) return &kGui;
-  if (std::strcmp(id, clap::kTimerSupportExtension) == 0) return &kTimerSupport;
 #if !defined(_WIN32)
+  if (std::strcmp(id, clap::kTimerSupportExtension) == 0) return &kTimerSupport;
   if (std::strcmp(id, clap::kPosixFdSupportExtension) == 0) return &kPosixFdSupport;
 #else
+  (void)kTimerSupport;
   (void)kPosixFdSupport;
 #endif
   return nullptr;
@@ -119,9 +120,12 @@ bool ClapGui::Create(const char* api, bool floating) {
   if (created_ || !IsApiSupported(api, floating)) return false;
   if (owner_.Core().Editor() == nullptr) return false;
   created_ = true;
+#if !defined(_WIN32)
+  // (A Win32 editor window redraws on a timer of its own.)
   if (host_timer_ != nullptr && host_timer_->register_timer != nullptr) {
     timer_registered_ = host_timer_->register_timer(owner_.Host(), kIdlePeriodMs, &timer_);
   }
+#endif
   return true;
 }
 

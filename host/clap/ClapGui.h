@@ -9,8 +9,9 @@ namespace plug {
 class ClapPlugin;
 
 // The editor as the gui extension shows it: embedded only (X11 on Linux, Win32
-// on Windows), one fixed size, driven by the host's timer (redraws, and the X
-// connection's events) and, on Linux, by a watch on the X connection. Every call
+// on Windows), one fixed size. On Linux the host's timer drives it (redraws, and
+// the X connection's events) together with a watch on the X connection; a Win32
+// window gets its messages from the host's loop and redraws on its own timer. Every call
 // is on the main thread. The native window exists from set_parent until hide or
 // destroy; show opens it again in the same parent.
 class ClapGui {
@@ -21,7 +22,7 @@ class ClapGui {
 
   // From the instance's init: the host's timer and descriptor support.
   void QueryHost();
-  // The gui, timer-support and posix-fd-support tables, or null for another id.
+  // The gui table, on Linux also timer-support and posix-fd-support; null otherwise.
   const void* Extension(const char* id) const;
 
   bool IsApiSupported(const char* api, bool floating) const;

@@ -93,18 +93,18 @@ TEST(ClapModule, DescriptorConsistency) {
 TEST(ClapModule, ExtensionsAnsweredAndUnknownOnesNull) {
   testhost::ClapInstance instance(Module());
   for (const char* id : {clap::kParamsExtension, clap::kAudioPortsExtension, clap::kStateExtension,
-                         clap::kLatencyExtension, clap::kGuiExtension,
-                         clap::kTimerSupportExtension}) {
+                         clap::kLatencyExtension, clap::kGuiExtension}) {
     EXPECT_NE(instance.Plugin()->get_extension(instance.Plugin(), id), nullptr) << id;
   }
-  // The X connection's descriptor exists only on Linux.
+  // The host's timer and descriptor watch drive the X11 window; a Win32 window
+  // runs on the host's message loop and a timer of its own.
+  for (const char* id : {clap::kTimerSupportExtension, clap::kPosixFdSupportExtension}) {
 #if defined(_WIN32)
-  EXPECT_EQ(instance.Plugin()->get_extension(instance.Plugin(), clap::kPosixFdSupportExtension),
-            nullptr);
+    EXPECT_EQ(instance.Plugin()->get_extension(instance.Plugin(), id), nullptr) << id;
 #else
-  EXPECT_NE(instance.Plugin()->get_extension(instance.Plugin(), clap::kPosixFdSupportExtension),
-            nullptr);
+    EXPECT_NE(instance.Plugin()->get_extension(instance.Plugin(), id), nullptr) << id;
 #endif
+  }
   for (const char* id : {"clap.note-ports", "clap.tail", "clap.params/2", "", "clap.state-context/2"}) {
     EXPECT_EQ(instance.Plugin()->get_extension(instance.Plugin(), id), nullptr) << id;
   }
