@@ -40,30 +40,14 @@ std::string CheckedBlock<Sample>::Run(ClapInstance& instance, std::uint32_t fram
   std::fill(out0_.begin(), out0_.end(), Marker<Sample>());
   std::fill(out1_.begin(), out1_.end(), Marker<Sample>());
 
-  Sample* input_channels[] = {input_.data()};
-  Sample* output_channels[] = {out0_.data(), out1_.data()};
-  clap::AudioBuffer input{}, output{};
-  input.channel_count = 1;
-  output.channel_count = 2;
-  if constexpr (std::is_same_v<Sample, float>) {
-    input.data32 = input_channels;
-    output.data32 = output_channels;
-  } else {
-    input.data64 = input_channels;
-    output.data64 = output_channels;
-  }
+  MonoInStereoOut<Sample> buffers(input_.data(), out0_.data(), out1_.data());
+  const clap::AudioBuffer& input = buffers.input;
+  const clap::AudioBuffer& output = buffers.output;
   const clap::AudioBuffer input_record = input, output_record = output;
   EventList none;
   EventRecorder recorder;
-  clap::Process process{};
-  process.steady_time = -1;
-  process.frames_count = frames;
-  process.audio_inputs = &input;
-  process.audio_outputs = &output;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
-  process.in_events = (events != nullptr ? events : &none)->List();
-  process.out_events = recorder.List();
+  clap::Process process =
+      buffers.Block(frames, (events != nullptr ? events : &none)->List(), recorder.List());
   const std::int32_t answer = instance.ProcessRaw(process);
   if (status != nullptr) *status = answer;
 
@@ -71,8 +55,9 @@ std::string CheckedBlock<Sample>::Run(ClapInstance& instance, std::uint32_t fram
   if (answer == clap::status::kError) return "process answered the error status";
   if (std::memcmp(&input, &input_record, sizeof input) != 0) return "input buffer record changed";
   if (output.data32 != output_record.data32 || output.data64 != output_record.data64 ||
-      output.channel_count != output_record.channel_count || input_channels[0] != input_.data() ||
-      output_channels[0] != out0_.data() || output_channels[1] != out1_.data()) {
+      output.channel_count != output_record.channel_count ||
+      buffers.input_channels[0] != input_.data() || buffers.output_channels[0] != out0_.data() ||
+      buffers.output_channels[1] != out1_.data()) {
     return "output buffer record or pointers changed";
   }
   for (std::size_t k = 0; k < input_.size(); ++k) {

@@ -212,27 +212,10 @@ template <typename Sample>
 std::int32_t ClapInstance::ProcessTyped(const Sample* in, Sample* out0, Sample* out1,
                                         std::uint32_t frames, const EventList* events,
                                         EventRecorder* out) {
-  Sample* input_channels[] = {const_cast<Sample*>(in)};
-  Sample* output_channels[] = {out0, out1};
-  clap::AudioBuffer input{}, output{};
-  input.channel_count = 1;
-  output.channel_count = 2;
-  if constexpr (std::is_same_v<Sample, float>) {
-    input.data32 = input_channels;
-    output.data32 = output_channels;
-  } else {
-    input.data64 = input_channels;
-    output.data64 = output_channels;
-  }
-  clap::Process process{};
-  process.steady_time = steady_time_;
-  process.frames_count = frames;
-  process.audio_inputs = &input;
-  process.audio_outputs = &output;
-  process.audio_inputs_count = 1;
-  process.audio_outputs_count = 1;
-  process.in_events = (events != nullptr ? events : &no_events_)->List();
-  process.out_events = (out != nullptr ? out : &discarded_events_)->List();
+  MonoInStereoOut<Sample> buffers(in, out0, out1);
+  clap::Process process =
+      buffers.Block(frames, (events != nullptr ? events : &no_events_)->List(),
+                    (out != nullptr ? out : &discarded_events_)->List(), steady_time_);
   steady_time_ += frames;
   return plugin_->process(plugin_, &process);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <type_traits>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,35 @@ struct ClapStream {
   int calls = 0;
   clap::InputStream In();
   clap::OutputStream Out();
+};
+
+// The records of one block as the test host passes it: one input port of one
+// channel and one output port of two, 32- or 64-bit by the sample type.
+template <typename Sample>
+struct MonoInStereoOut {
+  MonoInStereoOut(const Sample* in, Sample* out0, Sample* out1)
+      : input_channels{const_cast<Sample*>(in)}, output_channels{out0, out1} {
+    input.channel_count = 1;
+    output.channel_count = 2;
+    if constexpr (std::is_same_v<Sample, float>) {
+      input.data32 = input_channels;
+      output.data32 = output_channels;
+    } else {
+      input.data64 = input_channels;
+      output.data64 = output_channels;
+    }
+  }
+  MonoInStereoOut(const MonoInStereoOut&) = delete;
+  MonoInStereoOut& operator=(const MonoInStereoOut&) = delete;
+  clap::Process Block(std::uint32_t frames, const clap::InputEvents* in_events,
+                      const clap::OutputEvents* out_events, std::int64_t steady_time = -1) {
+    return clap::Process{steady_time, frames,  nullptr, &input,   &output,
+                         1,           1,       in_events, out_events};
+  }
+  Sample* input_channels[1];
+  Sample* output_channels[2];
+  clap::AudioBuffer input{};
+  clap::AudioBuffer output{};
 };
 
 // One instance: created, initialised, and destroyed (deactivated first) with the object.
