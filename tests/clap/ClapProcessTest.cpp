@@ -148,6 +148,22 @@ TEST_F(ClapInstanceTest, FlushWhileInactiveAppliesEvents) {
   EXPECT_EQ(In().Value(kThresholdId), -44.0);
 }
 
+// A host that hands the input buffer back as the first output channel.
+TEST_F(ClapInstanceTest, InPlaceBuffersGiveTheSameSplit) {
+  const std::vector<double> input = Signal(1024, 6);
+  ClapInstance apart(Module());
+  ASSERT_TRUE(apart.Activate(48000, 1, 4096));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  const Outputs expected = RunBlocks(apart, input, 256);
+  std::vector<double> shared = input, sustain(input.size());
+  for (std::uint32_t start = 0; start < input.size(); start += 256) {
+    ASSERT_EQ(In().Process(shared.data() + start, shared.data() + start, sustain.data() + start, 256),
+              clap::status::kContinue);
+  }
+  EXPECT_EQ(shared, expected.transient);
+  EXPECT_EQ(sustain, expected.sustain);
+}
+
 // Hosts pass fewer or other buffers than the ports declare: a one-channel
 // output (the sustain part is then not written), no input (silence), no output,
 // more channels than ours (silenced), and 32-bit input with 64-bit outputs.
