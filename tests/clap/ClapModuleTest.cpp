@@ -1,5 +1,6 @@
-// The module as a host scans it: its one export, the entry, the factory and
-// the descriptor, and the ports and extensions of an instance.
+// The module as a host scans it: its one export, the entry's counting, the
+// descriptor, and the ports and extensions of an instance (the validating host's
+// library checks are in ClapValidationTest.cpp).
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -29,17 +30,6 @@ TEST(ClapModule, ExportsOnlyTheEntryRecord) {
 }
 #endif
 
-TEST(ClapModule, EntryAnswersOnlyThePluginFactory) {
-  const clap::PluginEntry& entry = Module().Entry();
-  EXPECT_TRUE(clap::IsCompatible(entry.clap_version));
-  EXPECT_EQ(entry.get_factory(clap::kPluginFactoryId), &Factory());
-  // query-nonexistent-factory
-  for (const char* id : {"clap.plugin-factory/2", "clap.preset-discovery-factory/2", "", "clap"}) {
-    EXPECT_EQ(entry.get_factory(id), nullptr) << id;
-  }
-  EXPECT_EQ(entry.get_factory(nullptr), nullptr);
-}
-
 TEST(ClapModule, InitAndDeinitAreCountedAndSafeToRepeat) {
   // The program's module holds one init; more pairs, and a deinit too many,
   // leave it working.
@@ -65,29 +55,9 @@ TEST(ClapModule, OneDescriptorWithTheEffectsIdentity) {
   for (const char* text : {d->url, d->manual_url, d->support_url, d->description}) {
     EXPECT_NE(text, nullptr);
   }
-  // features-categories, features-duplicates
   std::vector<std::string> features;
   for (const char* const* f = d->features; *f != nullptr; ++f) features.emplace_back(*f);
   EXPECT_EQ(features, (std::vector<std::string>{"audio-effect", "transient-shaper", "mono"}));
-}
-
-TEST(ClapModule, CreatePluginTakesOnlyTheExactId) {
-  testhost::ClapHostRecord host;
-  // create-id-with-trailing-garbage, and other near misses
-  for (const char* id : {"com.dunmarsh.brindle2", "com.dunmarsh.brindle ", "com.dunmarsh",
-                         "COM.DUNMARSH.BRINDLE", ""}) {
-    EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), id), nullptr) << id;
-  }
-  EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), nullptr), nullptr);
-  EXPECT_EQ(Factory().create_plugin(&Factory(), nullptr, "com.dunmarsh.brindle"), nullptr);
-  clap::Host old = *host.Record();
-  old.clap_version = {0, 9, 0};
-  EXPECT_EQ(Factory().create_plugin(&Factory(), &old, "com.dunmarsh.brindle"), nullptr);
-}
-
-TEST(ClapModule, DescriptorConsistency) {
-  testhost::ClapInstance instance(Module());
-  EXPECT_EQ(instance.Plugin()->desc, Factory().get_plugin_descriptor(&Factory(), 0));
 }
 
 TEST(ClapModule, ExtensionsAnsweredAndUnknownOnesNull) {

@@ -1,8 +1,12 @@
 // The checks of a validating CLAP host that apply to a mono-in, two-out audio
 // effect without notes, each under the validator's name (in CamelCase).
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <set>
+#include <string>
 
 #include "tests/clap/ClapFixture.h"
 
@@ -12,6 +16,68 @@ namespace {
 using testhost::CheckedBlock;
 using testhost::ClapInstance;
 using testhost::EventList;
+
+const clap::PluginFactory& Factory() { return Module().Factory(); }
+
+// ---- The library ----
+
+TEST(ClapLibraryValidation, QueryNonexistentFactory) {
+  const clap::PluginEntry& entry = Module().Entry();
+  EXPECT_TRUE(clap::IsCompatible(entry.clap_version));
+  EXPECT_EQ(entry.get_factory(clap::kPluginFactoryId), &Factory());
+  for (const char* id : {"clap.plugin-factory/2", "clap.preset-discovery-factory/2", "", "clap"}) {
+    EXPECT_EQ(entry.get_factory(id), nullptr) << id;
+  }
+  EXPECT_EQ(entry.get_factory(nullptr), nullptr);
+}
+
+TEST(ClapLibraryValidation, CreateIdWithTrailingGarbage) {
+  testhost::ClapHostRecord host;
+  for (const char* id : {"com.dunmarsh.brindle2", "com.dunmarsh.brindle ", "com.dunmarsh",
+                         "COM.DUNMARSH.BRINDLE", ""}) {
+    EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), id), nullptr) << id;
+  }
+  EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), nullptr), nullptr);
+  EXPECT_EQ(Factory().create_plugin(&Factory(), nullptr, "com.dunmarsh.brindle"), nullptr);
+  clap::Host old = *host.Record();
+  old.clap_version = {0, 9, 0};  // a pre-release host
+  EXPECT_EQ(Factory().create_plugin(&Factory(), &old, "com.dunmarsh.brindle"), nullptr);
+}
+
+TEST(ClapLibraryValidation, ScanRtldNow) {
+  // Every symbol resolves when the module loads (the test host loads it so too).
+  void* handle = dlopen(Module().Path().c_str(), RTLD_LOCAL | RTLD_NOW);
+  ASSERT_NE(handle, nullptr) << dlerror();
+  EXPECT_NE(dlsym(handle, "clap_entry"), nullptr);
+  dlclose(handle);
+}
+
+TEST(ClapLibraryValidation, DescriptorConsistency) {
+  testhost::ClapInstance instance(Module());
+  EXPECT_EQ(instance.Plugin()->desc, Factory().get_plugin_descriptor(&Factory(), 0));
+}
+
+std::vector<std::string> Features() {
+  std::vector<std::string> features;
+  const clap::PluginDescriptor* d = Factory().get_plugin_descriptor(&Factory(), 0);
+  for (const char* const* f = d->features; *f != nullptr; ++f) features.emplace_back(*f);
+  return features;
+}
+
+TEST(ClapLibraryValidation, FeaturesCategories) {
+  const std::set<std::string> main = {"instrument", "audio-effect", "note-effect",
+                                      "note-detector", "analyzer"};
+  int found = 0;
+  for (const std::string& f : Features()) found += static_cast<int>(main.count(f));
+  EXPECT_GE(found, 1);
+}
+
+TEST(ClapLibraryValidation, FeaturesDuplicates) {
+  const std::vector<std::string> features = Features();
+  EXPECT_EQ(std::set<std::string>(features.begin(), features.end()).size(), features.size());
+}
+
+// ---- An instance ----
 
 class ClapValidation : public ClapInstanceTest {
  protected:
@@ -24,6 +90,34 @@ class ClapValidation : public ClapInstanceTest {
       const std::string problem = block.Run(In(), frames, b == 0 ? events : nullptr);
       ASSERT_EQ(problem, "") << "block " << b << " of " << frames;
     }
+  }
+  void FuzzValues(bool bounds) {
+    for (int set = 0; set < 50; ++set) {
+      EventList events;
+      for (const clap::ParamInfo& info : In().Infos()) {
+        std::uniform_real_distribution<double> value(info.min_value, info.max_value);
+        const double v = bounds ? (random_() % 2 ? info.min_value : info.max_value) : value(random_);
+        events.ParamValue(info.id, v);
+      }
+      ProcessBlocks<float>(5, 256, &events);
+    }
+  }
+  // Values set through process, saved, loaded into a new instance: the same
+  // values and (saved again) the same bytes, through streams that move at most
+  // `write_chunk` bytes per write and `read_chunk` per read.
+  void CheckReproducibility(std::size_t write_chunk, std::size_t read_chunk) {
+    EventList events;
+    RandomValues(events);
+    events.ParamValue(kBypassId, 1.0);
+    ProcessBlocks<float>(1, 64, &events);
+    const std::vector<std::uint8_t> saved = In().SaveState(write_chunk);
+    EXPECT_EQ(In().SaveState(), saved) << "saving twice";
+    ClapInstance other(Module());
+    ASSERT_TRUE(other.LoadState(saved, read_chunk));
+    for (const clap::ParamInfo& info : In().Infos()) {
+      EXPECT_EQ(other.Value(info.id), In().Value(info.id)) << info.name;
+    }
+    EXPECT_EQ(other.SaveState(write_chunk), saved);
   }
   // Random plain values for every effect parameter and bypass off, as events.
   void RandomValues(EventList& events, std::uint32_t time = 0) {
@@ -84,6 +178,41 @@ TEST_F(ClapValidation, TransportNull) {
   ProcessBlocks<double>(2, 512);
 }
 
+// Random transport events within the blocks change nothing of the split.
+TEST_F(ClapValidation, TransportFuzzSampleAccurate) {
+  for (std::uint32_t interval : {1u, 100u, 1000u}) {
+    EventList events;
+    for (std::uint32_t time = 0; time < 512; time += interval) {
+      clap::EventTransport transport{};
+      transport.header = {sizeof transport, time, clap::kCoreEventSpace, clap::event::kTransport, 0};
+      transport.flags = static_cast<std::uint32_t>(random_());
+      transport.tempo = std::uniform_real_distribution<double>(-10.0, 1000.0)(random_);
+      transport.tsig_denom = static_cast<std::uint16_t>(random_());
+      events.Add(transport.header);
+    }
+    ProcessBlocks<float>(1, 512, &events);
+  }
+  for (const clap::ParamInfo& info : In().Infos()) {
+    EXPECT_EQ(In().Value(info.id), info.default_value) << info.name;
+  }
+}
+
+// Silent input: the outputs are silent too, any constant-mask bit is true (the
+// block checks that), and the status is one a plug-in may answer.
+TEST_F(ClapValidation, ProcessSleepConstantMaskAndProcessStatus) {
+  CheckedBlock<float> block(512);
+  std::fill(block.Input().begin(), block.Input().end(), 0.0f);
+  for (int b = 0; b < 4; ++b) {
+    std::int32_t status = clap::status::kError;
+    ASSERT_EQ(block.Run(In(), 512, nullptr, &status), "");
+    EXPECT_TRUE(status == clap::status::kContinue || status == clap::status::kContinueIfNotQuiet)
+        << status;
+    for (int c = 0; c < 2; ++c) {
+      for (int k = 0; k < 512; ++k) ASSERT_EQ(block.Output(c)[k], 0.0f);
+    }
+  }
+}
+
 // Values set by events through process equal those set by the same events
 // through flush, and both differ from the defaults.
 TEST_F(ClapValidation, ParamSetEvents) {
@@ -124,19 +253,9 @@ TEST_F(ClapValidation, ParamSetWrongNamespace) {
   }
 }
 
-TEST_F(ClapValidation, ParamFuzzBasicAndBounds) {
-  for (bool bounds : {false, true}) {
-    for (int set = 0; set < 50; ++set) {
-      EventList events;
-      for (const clap::ParamInfo& info : In().Infos()) {
-        std::uniform_real_distribution<double> value(info.min_value, info.max_value);
-        const double v = bounds ? (random_() % 2 ? info.min_value : info.max_value) : value(random_);
-        events.ParamValue(info.id, v);
-      }
-      ProcessBlocks<float>(5, 256, &events);
-    }
-  }
-}
+// 50 random sets of every value, 5 blocks each; values at the bounds only.
+TEST_F(ClapValidation, ParamFuzzBasic) { FuzzValues(/*bounds=*/false); }
+TEST_F(ClapValidation, ParamFuzzBounds) { FuzzValues(/*bounds=*/true); }
 
 TEST_F(ClapValidation, ParamFuzzSampleAccurate) {
   for (std::uint32_t interval : {1000u, 100u, 10u}) {
@@ -235,25 +354,12 @@ TEST_F(ClapValidation, StateInvalidRandom) {
   ProcessBlocks<float>(1, 512);
 }
 
-// Values set through process, saved, loaded into a new instance: the same values
-// and (saved again) the same bytes, whole or through streams that move at most 23
-// bytes per write and 17 per read.
-TEST_F(ClapValidation, StateReproducibility) {
-  for (auto [write_chunk, read_chunk] : {std::pair<std::size_t, std::size_t>{SIZE_MAX, SIZE_MAX},
-                                         {23, 17}, {1, 1}}) {
-    EventList events;
-    RandomValues(events);
-    events.ParamValue(kBypassId, 1.0);
-    ProcessBlocks<float>(1, 64, &events);
-    const std::vector<std::uint8_t> saved = In().SaveState(write_chunk);
-    EXPECT_EQ(In().SaveState(), saved) << "saving twice";
-    ClapInstance other(Module());
-    ASSERT_TRUE(other.LoadState(saved, read_chunk));
-    for (const clap::ParamInfo& info : In().Infos()) {
-      EXPECT_EQ(other.Value(info.id), In().Value(info.id)) << info.name;
-    }
-    EXPECT_EQ(other.SaveState(write_chunk), saved);
-  }
+TEST_F(ClapValidation, StateReproducibilityBasicAndBinary) {
+  CheckReproducibility(SIZE_MAX, SIZE_MAX);
+}
+TEST_F(ClapValidation, StateReproducibilityBuffered) {
+  CheckReproducibility(23, 17);
+  CheckReproducibility(1, 1);
 }
 
 }  // namespace
