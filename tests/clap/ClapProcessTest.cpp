@@ -148,6 +148,33 @@ TEST_F(ClapInstanceTest, FlushWhileInactiveAppliesEvents) {
   EXPECT_EQ(In().Value(kThresholdId), -44.0);
 }
 
+// The order Qtractor calls in: activate (512 to 1024 frames), an empty flush on
+// the audio thread before processing starts, start, then 512-frame blocks with a
+// transport; one 32-bit input buffer of one channel and one output of two.
+TEST(ClapQtractorOrder, FlushBeforeStartThenBlocks) {
+  ClapInstance instance(Module());
+  const clap::Plugin* p = instance.Plugin();
+  ASSERT_TRUE(p->activate(p, 48000.0, 512, 1024));
+  instance.Flush(nullptr);
+  ASSERT_TRUE(p->start_processing(p));
+  const std::vector<double> signal = Signal(512, 7);
+  std::vector<float> in(signal.begin(), signal.end()), t(512), s(512);
+  testhost::MonoInStereoOut<float> buffers(in.data(), t.data(), s.data());
+  EventList none;
+  testhost::EventRecorder recorder;
+  clap::EventTransport transport{};
+  transport.header = {sizeof transport, 0, clap::kCoreEventSpace, clap::event::kTransport, 0};
+  transport.tempo = 120.0;
+  for (int b = 0; b < 4; ++b) {
+    clap::Process process = buffers.Block(512, none.List(), recorder.List(), 512 * b);
+    process.transport = &transport;
+    ASSERT_EQ(instance.ProcessRaw(process), clap::status::kContinue);
+    for (int k = 0; k < 512; ++k) ASSERT_NEAR(double(t[k]) + s[k], in[k], 1e-6 + 1e-6 * std::fabs(in[k]));
+  }
+  p->stop_processing(p);
+  p->deactivate(p);
+}
+
 // A host that hands the input buffer back as the first output channel.
 TEST_F(ClapInstanceTest, InPlaceBuffersGiveTheSameSplit) {
   const std::vector<double> input = Signal(1024, 6);
