@@ -8,6 +8,7 @@
 #include "effect/BrindleEditor.h"
 #include "effect/BrindleParameters.h"
 #include "effect/TimeFactor.h"
+#include "framework/plug/Diagnostics.h"
 
 Brindle::Brindle()
     : plug::IPlugBase(kBrindleDescription),
@@ -34,6 +35,7 @@ Brindle::Brindle()
   try {
     AttachEditor(MakeBrindleEditor(*this));
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("Brindle: editor not built");
     // An editor that cannot be built (missing images, no memory) leaves the effect
     // usable without one rather than failing to load.
   }

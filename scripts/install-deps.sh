@@ -4,6 +4,7 @@
 #   scripts/install-deps.sh            build and test dependencies
 #   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, qtractor, xvfb)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
+#   scripts/install-deps.sh --bench    also the tools that compare benchmark runs (compare.py, hyperfine)
 # Flags combine.
 set -euo pipefail
 
@@ -15,12 +16,14 @@ packages=(
   libfreetype-dev libfontconfig-dev fontconfig fonts-dejavu-core
   libx11-dev
   libsndfile1-dev
+  groff-base
   clang libclang-rt-14-dev
   locales
 )
 for flag in "$@"; do
   case "$flag" in
     --hosts) packages+=(ardour qtractor xvfb x11-apps xauth) ;;
+    --bench) packages+=(libbenchmark-tools python3-scipy hyperfine) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;
     *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/graphics/PngCodec.h"
+#include "framework/plug/Diagnostics.h"
 #include "framework/plug/IPlugBase.h"
 
 namespace plug {
@@ -277,6 +278,7 @@ bool IGraphics::OpenWindow(void* parent) {
     last_frame_ = std::chrono::steady_clock::now();
     return true;
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("IGraphics::OpenWindow");
     window_.reset();
     return false;
   }
@@ -293,6 +295,7 @@ void IGraphics::CloseWindow() {
       window_.reset();
     }
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("IGraphics::CloseWindow");
   }
 }
 
@@ -308,6 +311,7 @@ void IGraphics::Idle() {
     const PixelRect region = RedrawDirty();
     if (!region.HasNoArea()) window_->Present(region);
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("IGraphics::Idle");
   }
 }
 

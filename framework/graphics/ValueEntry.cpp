@@ -1,6 +1,7 @@
 #include "framework/graphics/ValueEntry.h"
 
 #include "framework/graphics/IGraphics.h"
+#include "framework/plug/Diagnostics.h"
 #include "framework/plug/IPlugBase.h"
 
 namespace plug {
@@ -55,6 +56,7 @@ bool ValueEntry::Apply(IPlugBase& plug, int parameter_index, const std::string& 
     try {
       plug.Host()->PerformEdit(parameter_index, plug.GetParameterNormalized(parameter_index));
     } catch (...) {
+      plug::diagnostics::ReportCurrentException("ValueEntry::Apply");
     }
   }
   plug.EndEditFromEditor(parameter_index);

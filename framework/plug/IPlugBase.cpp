@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "framework/plug/Diagnostics.h"
+
 namespace plug {
 
 namespace {
@@ -35,6 +37,7 @@ std::string DescribeParameter(PluginLock& lock, const IPlugBase& owner, int inde
     const PlugParameter* parameter = owner.ParameterAt(index);
     return parameter != nullptr ? describe(*parameter) : std::string();
   } catch (...) {
+    diagnostics::ReportCurrentException("DescribeParameter");
     return std::string();
   }
 }
@@ -101,7 +104,7 @@ void IPlugBase::AttachEditor(std::unique_ptr<PlugEditor> editor) {
   RefreshControls();
 }
 
-void IPlugBase::RefreshControls() {
+void IPlugBase::RefreshControls() noexcept {
   try {
     PluginLockGuard guard(lock_);
     if (!editor_) return;
@@ -109,12 +112,13 @@ void IPlugBase::RefreshControls() {
       editor_->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::RefreshControls");
   }
 }
 
 // ---- Presets ----
 
-bool IPlugBase::SelectPreset(int index) {
+bool IPlugBase::SelectPreset(int index) noexcept {
   try {
     PluginLockGuard guard(lock_);
     if (index < 0 || index >= PresetCount()) return false;
@@ -140,11 +144,12 @@ bool IPlugBase::SelectPreset(int index) {
     }
     return selected;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SelectPreset");
     return false;
   }
 }
 
-void IPlugBase::ModifyCurrentPreset(const char* name) {
+void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {
   try {
     PluginLockGuard guard(lock_);
     if (current_preset_ < 0 || current_preset_ >= PresetCount()) return;
@@ -154,10 +159,11 @@ void IPlugBase::ModifyCurrentPreset(const char* name) {
     slot.values = std::move(values);
     if (name != nullptr && name[0] != '\0') slot.name = PresetName(name);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ModifyCurrentPreset");
   }
 }
 
-void IPlugBase::FillEmptyPresets() {
+void IPlugBase::FillEmptyPresets() noexcept {
   try {
     PluginLockGuard guard(lock_);
     for (PresetSlot& slot : presets_) {
@@ -169,22 +175,24 @@ void IPlugBase::FillEmptyPresets() {
       slot.values = std::move(values);
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::FillEmptyPresets");
   }
 }
 
 // ---- State ----
 
-bool IPlugBase::SerializeParams(StateChunk& chunk) {
+bool IPlugBase::SerializeParams(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(lock_);
     for (const PlugParameter& parameter : parameters_) chunk.PutDouble(parameter.CurrentValue());
     return chunk.Size() > 0;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SerializeParams");
     return false;
   }
 }
 
-int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
+int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(lock_);
     std::vector<double> previous;
@@ -207,16 +215,18 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) {
     for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
     return position;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::UnserializeParams");
     return -1;
   }
 }
 
-void IPlugBase::WriteChunkHeader(StateChunk& chunk) {
+void IPlugBase::WriteChunkHeader(StateChunk& chunk) noexcept {
   try {
     chunk.Clear();
     chunk.PutInt32(kChunkMagic);
     chunk.PutInt32(kChunkFormatVersion);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::WriteChunkHeader");
   }
 }
 
@@ -234,7 +244,7 @@ int32_t IPlugBase::ReadChunkHeader(const StateChunk& chunk, int& position) {
   return version;
 }
 
-bool IPlugBase::SerializePresets(StateChunk& chunk) {
+bool IPlugBase::SerializePresets(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(lock_);
     for (const PresetSlot& slot : presets_) {
@@ -245,11 +255,12 @@ bool IPlugBase::SerializePresets(StateChunk& chunk) {
     }
     return true;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SerializePresets");
     return false;
   }
 }
 
-int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) {
+int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(lock_);
     for (PresetSlot& slot : presets_) {
@@ -299,6 +310,7 @@ int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) {
     SelectPreset(current_preset_);
     return position;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::UnserializePresets");
     return -1;
   }
 }
@@ -338,51 +350,57 @@ void IPlugBase::SetSampleRate(double rate) {
   sample_rate_ = rate;
 }
 
-void IPlugBase::SetBlockSize(int frames) {
+void IPlugBase::SetBlockSize(int frames) noexcept {
   if (frames < 1) return;
   try {
     PluginLockGuard guard(lock_);
     BuildScratch(frames);
     block_size_ = frames;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetBlockSize");
   }
 }
 
-void IPlugBase::NotifyAllParameters() {
+void IPlugBase::NotifyAllParameters() noexcept {
   try {
     PluginLockGuard guard(lock_);
     for (int i = 0; i < ParameterCount(); ++i) {
       try {
         OnParameterChanged(i);
       } catch (...) {
+        diagnostics::ReportCurrentException("IPlugBase::NotifyAllParameters: OnParameterChanged");
       }
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::NotifyAllParameters");
   }
 }
 
-void IPlugBase::ResetFromHost() {
+void IPlugBase::ResetFromHost() noexcept {
   try {
     PluginLockGuard guard(lock_);
     Reset();
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ResetFromHost");
   }
 }
 
-void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) {
+void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) noexcept {
   try {
     PluginLockGuard guard(lock_);
     OnActivate(active);
     if (!active && reset_when_off) Reset();
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ActivateFromHost");
   }
 }
 
-bool IPlugBase::NotifyChanged(int index, double previous) {
+bool IPlugBase::NotifyChanged(int index, double previous) noexcept {
   try {
     OnParameterChanged(index);
     return true;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::NotifyChanged", "exception swallowed");
     // The effect refused the value: go back to the one it had.
     try {
       PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
@@ -390,12 +408,13 @@ bool IPlugBase::NotifyChanged(int index, double previous) {
       if (editor_) editor_->SetParameterFromPlug(index, parameter.GetNormalized());
       OnParameterChanged(index);
     } catch (...) {
+      diagnostics::ReportFailureFromAudioThread("IPlugBase::NotifyChanged", "exception swallowed");
     }
     return false;
   }
 }
 
-void IPlugBase::SetParameterFromHost(int index, double normalized) {
+void IPlugBase::SetParameterFromHost(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return;
   try {
     PluginLockGuard guard(lock_);
@@ -406,31 +425,36 @@ void IPlugBase::SetParameterFromHost(int index, double normalized) {
     parameter->SetNormalized(normalized);
     NotifyChanged(index, previous);
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::SetParameterFromHost",
+                                              "exception swallowed");
   }
 }
 
-bool IPlugBase::SetParameterValueOnly(int index, double normalized) {
+bool IPlugBase::SetParameterValueOnly(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return false;
   try {
     PluginLockGuard guard(lock_);
     PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr && parameter->SetNormalized(normalized);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetParameterValueOnly");
     return false;
   }
 }
 
-double IPlugBase::GetParameterNormalized(int index) {
+double IPlugBase::GetParameterNormalized(int index) noexcept {
   try {
     PluginLockGuard guard(lock_);
     const PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr ? parameter->GetNormalized() : 0.0;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::GetParameterNormalized",
+                                              "exception swallowed");
     return 0.0;
   }
 }
 
-bool IPlugBase::SetParameterFromText(int index, const char* text) {
+bool IPlugBase::SetParameterFromText(int index, const char* text) noexcept {
   if (text == nullptr) return false;
   try {
     PluginLockGuard guard(lock_);
@@ -444,11 +468,12 @@ bool IPlugBase::SetParameterFromText(int index, const char* text) {
     parameter->Set(plain);
     return NotifyChanged(index, previous);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetParameterFromText");
     return false;
   }
 }
 
-void IPlugBase::SetParameterFromEditor(int index, double normalized) {
+void IPlugBase::SetParameterFromEditor(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return;
   try {
     PluginLockGuard guard(lock_);
@@ -463,14 +488,16 @@ void IPlugBase::SetParameterFromEditor(int index, double normalized) {
         host_->PerformEdit(index, normalized);
         if (!in_gesture) host_->EndEdit(index);
       } catch (...) {
+        diagnostics::ReportCurrentException("IPlugBase::SetParameterFromEditor: host edit");
       }
     }
     NotifyChanged(index, previous);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetParameterFromEditor");
   }
 }
 
-void IPlugBase::BeginEditFromEditor(int index) {
+void IPlugBase::BeginEditFromEditor(int index) noexcept {
   try {
     PluginLockGuard guard(lock_);
     if (ParameterAt(index) == nullptr) return;
@@ -479,10 +506,11 @@ void IPlugBase::BeginEditFromEditor(int index) {
     editor_gesture_open_[slot] = true;
     if (host_ != nullptr) host_->BeginEdit(index);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::BeginEditFromEditor");
   }
 }
 
-void IPlugBase::EndEditFromEditor(int index) {
+void IPlugBase::EndEditFromEditor(int index) noexcept {
   try {
     PluginLockGuard guard(lock_);
     if (ParameterAt(index) == nullptr) return;
@@ -491,6 +519,7 @@ void IPlugBase::EndEditFromEditor(int index) {
     editor_gesture_open_[slot] = false;
     if (host_ != nullptr) host_->EndEdit(index);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::EndEditFromEditor");
   }
 }
 
@@ -519,48 +548,52 @@ std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) 
 
 // ---- Preset and chunk operations ----
 
-bool IPlugBase::ChangePresetFromHost(int index) {
+bool IPlugBase::ChangePresetFromHost(int index) noexcept {
   try {
     PluginLockGuard guard(lock_);
     if (!description_.saves_state_as_chunks) ModifyCurrentPreset();
     return SelectPreset(index);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::ChangePresetFromHost");
     return false;
   }
 }
 
-void IPlugBase::RenameCurrentPresetFromHost(const char* name) {
+void IPlugBase::RenameCurrentPresetFromHost(const char* name) noexcept {
   if (name == nullptr) return;
   try {
     PluginLockGuard guard(lock_);
     ModifyCurrentPreset(name);
     OnPresetsChanged();
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::RenameCurrentPresetFromHost");
   }
 }
 
-bool IPlugBase::GetProgramChunk(StateChunk& chunk) {
+bool IPlugBase::GetProgramChunk(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(lock_);
     WriteChunkHeader(chunk);
     return SaveState(chunk);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::GetProgramChunk");
     return false;
   }
 }
 
-bool IPlugBase::GetBankChunk(StateChunk& chunk) {
+bool IPlugBase::GetBankChunk(StateChunk& chunk) noexcept {
   try {
     PluginLockGuard guard(lock_);
     WriteChunkHeader(chunk);
     ModifyCurrentPreset();
     return SerializePresets(chunk);
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::GetBankChunk");
     return false;
   }
 }
 
-bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) {
+bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept {
   if (data == nullptr || size < 0) return false;
   try {
     PluginLockGuard guard(lock_);
@@ -577,6 +610,7 @@ bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChu
     RefreshControls();
     return true;
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetChunkFromHost");
     return false;
   }
 }
@@ -624,7 +658,7 @@ void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int 
   ProcessBlock(input_pointers_.data(), output_pointers_.data(), frames);
 }
 
-void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
+void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noexcept {
   if (frames <= 0) return;
   int offset = 0;
   try {
@@ -635,6 +669,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
       offset += piece;
     }
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::ProcessDouble", "exception swallowed");
     // A failed block leaves silence rather than stale samples.
     if (outputs == nullptr) return;
     for (int c = 0; c < OutputChannelCount(); ++c) {
@@ -645,7 +680,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) {
   }
 }
 
-void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) {
+void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) noexcept {
   if (frames <= 0) return;
   int offset = 0;
   try {
@@ -683,6 +718,7 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
       offset += piece;
     }
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::ProcessFloat", "exception swallowed");
     if (outputs == nullptr || accumulate) return;
     for (int c = 0; c < OutputChannelCount(); ++c) {
       if (outputs[c] != nullptr && IsOutputConnected(c)) {

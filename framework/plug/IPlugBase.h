@@ -62,32 +62,32 @@ class IPlugBase {
   void AttachEditor(std::unique_ptr<PlugEditor> editor);
   PlugEditor* Editor() { return editor_.get(); }
   bool HasEditor() const { return editor_ != nullptr; }
-  void RefreshControls();
+  void RefreshControls() noexcept;
 
   // ---- Presets and state ----
   int PresetCount() const { return static_cast<int>(presets_.size()); }
   int CurrentPresetIndex() const { return current_preset_; }
   const PresetSlot* PresetAt(int index) const;  // null outside the list
-  bool SelectPreset(int index);
-  void ModifyCurrentPreset(const char* name = nullptr);
-  void FillEmptyPresets();
+  bool SelectPreset(int index) noexcept;
+  void ModifyCurrentPreset(const char* name = nullptr) noexcept;
+  void FillEmptyPresets() noexcept;
 
-  bool SerializeParams(StateChunk& chunk);
+  bool SerializeParams(StateChunk& chunk) noexcept;
   // Stored values are clamped into their ranges; a stored NaN leaves the
   // parameter as it was. The first parameter without its 8 bytes becomes 0.0
   // clamped into its range and reading stops (answers -1); every parameter is
   // notified either way.
-  int UnserializeParams(const StateChunk& chunk, int position);
-  static void WriteChunkHeader(StateChunk& chunk);
+  int UnserializeParams(const StateChunk& chunk, int position) noexcept;
+  static void WriteChunkHeader(StateChunk& chunk) noexcept;
   // Answers the format version and advances `position` past the header, or 0
   // (position -1 when the magic is there but the version is cut off).
   static int32_t ReadChunkHeader(const StateChunk& chunk, int& position);
-  bool SerializePresets(StateChunk& chunk);
+  bool SerializePresets(StateChunk& chunk) noexcept;
   // Reads slots until the data ends. A slot where the data ends inside its name
   // length or name gets an empty name (earlier slots keep the names read for
   // them) and keeps its flag and values; a negative name length stops reading
   // with the slot untouched. Names stop at a stored NUL and at 255 characters.
-  int UnserializePresets(const StateChunk& chunk, int position);
+  int UnserializePresets(const StateChunk& chunk, int position) noexcept;
 
   // ---- Channels ----
   const ChannelConfig& Channels() const { return channels_; }
@@ -107,34 +107,34 @@ class IPlugBase {
   // ignored: the graph runs at the rate truncated to a positive int32.
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.
-  void SetBlockSize(int frames);
+  void SetBlockSize(int frames) noexcept;
   // Notifies every parameter in index order (VST2 open, headless open).
-  void NotifyAllParameters();
+  void NotifyAllParameters() noexcept;
   // Runs the Reset hook under the lock (after a rate or block-size change, processing
   // off, processing setup); whatever it throws stays here.
-  void ResetFromHost();
+  void ResetFromHost() noexcept;
   // Runs the activation hook under the lock, then Reset when deactivated (`reset_when_off`).
-  void ActivateFromHost(bool active, bool reset_when_off = true);
+  void ActivateFromHost(bool active, bool reset_when_off = true) noexcept;
 
   // Host automation: clamps into [0, 1], ignores a value that is not a number,
   // moves the editor's controls, stores the value and runs OnParameterChanged.
-  void SetParameterFromHost(int index, double normalized);
+  void SetParameterFromHost(int index, double normalized) noexcept;
   // Stores the value only (VST3 controller's set-normalised).
-  bool SetParameterValueOnly(int index, double normalized);
+  bool SetParameterValueOnly(int index, double normalized) noexcept;
   // Normalised current value; 0 outside the range.
-  double GetParameterNormalized(int index);
+  double GetParameterNormalized(int index) noexcept;
   // Text to parameter (VST2 opcode 27, the editor's value entry): false when
   // the index or the text is not accepted (or the effect refuses the value), and
   // then nothing changes.
-  bool SetParameterFromText(int index, const char* text);
+  bool SetParameterFromText(int index, const char* text) noexcept;
   // A change made in the editor: stores, reports begin/perform/end to the host,
   // runs OnParameterChanged.
-  void SetParameterFromEditor(int index, double normalized);
+  void SetParameterFromEditor(int index, double normalized) noexcept;
   // A gesture (knob drag): begin reports begin-edit, end reports end-edit. While a
   // gesture is open for an index, SetParameterFromEditor reports only perform-edit,
   // so a host sees one begin/end pair per drag.
-  void BeginEditFromEditor(int index);
-  void EndEditFromEditor(int index);
+  void BeginEditFromEditor(int index) noexcept;
+  void EndEditFromEditor(int index) noexcept;
 
   // Texts hosts show, read under the lock; empty outside the range.
   std::string ParameterName(int index);
@@ -145,32 +145,32 @@ class IPlugBase {
   // ---- Preset and chunk operations as hosts trigger them ----
   // Program change: stores the live values into the current slot first (unless the
   // effect saves state as chunks), then selects `index`.
-  bool ChangePresetFromHost(int index);
+  bool ChangePresetFromHost(int index) noexcept;
   // Program rename: stores the live values into the current slot and, with a
   // non-empty name, renames it; then the presets-changed hook.
-  void RenameCurrentPresetFromHost(const char* name);
+  void RenameCurrentPresetFromHost(const char* name) noexcept;
   // Program chunk: header and SaveState. Bank chunk: header, the live values into the
   // current slot, every slot. `chunk` is emptied first; false on failure.
-  bool GetProgramChunk(StateChunk& chunk);
-  bool GetBankChunk(StateChunk& chunk);
+  bool GetProgramChunk(StateChunk& chunk) noexcept;
+  bool GetBankChunk(StateChunk& chunk) noexcept;
   // Restores a program or bank chunk of `size` bytes copied into `chunk` (the
   // plug-in's buffer of that kind). A bank with the header goes to UnserializePresets;
   // anything else to LoadState and then into the current slot. True when the data
   // was read completely (the controls are then refreshed).
-  bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk);
+  bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept;
 
   // Processing. The double entry passes host arrays through; the float entry
   // converts through the scratch arrays, overwriting or adding onto the
   // outputs. Blocks longer than the scratch are processed in pieces.
   // Null channel arrays count as unconnected and read (or write) scratch.
-  void ProcessDouble(double** inputs, double** outputs, int frames);
-  void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate);
+  void ProcessDouble(double** inputs, double** outputs, int frames) noexcept;
+  void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) noexcept;
 
  private:
   void BuildScratch(int frames);
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
-  bool NotifyChanged(int index, double previous);
+  bool NotifyChanged(int index, double previous) noexcept;
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames);
 
   const PluginDescription description_;

@@ -106,6 +106,10 @@ double PlugParameter::NormalizedToPlain(double normalized) const {
   if (std::isnan(normalized)) return minimum_;
   // Below 0 the mapping would leave the range (and for even exponents fold back into it).
   normalized = std::clamp(normalized, 0.0, 1.0);
+  // The power and its inverse round, and for some defaults no normalised value
+  // maps back onto the default itself: the default's own position always does,
+  // so a host's "reset to default" sets exactly the default.
+  if (normalized == DefaultNormalized()) return default_;
   double plain = std::pow(normalized, shape_) * (maximum_ - minimum_) + minimum_;
   if (type_ != kTypeDouble && step_ > 0.0) plain = std::floor(plain / step_ + 0.5) * step_;
   return std::min(plain, maximum_);

@@ -45,8 +45,11 @@ class PlugParameter {
   double GetNormalized() const { return PlainToNormalized(value_); }
 
   double PlainToNormalized(double plain) const;
-  // v = n ^ shape * (max - min) + min, stepped for non-continuous types, capped at max.
+  // v = n ^ shape * (max - min) + min, stepped for non-continuous types, capped at
+  // max; DefaultNormalized() gives the default exactly.
   double NormalizedToPlain(double normalized) const;
+  // The default's normalised position, as hosts are told it.
+  double DefaultNormalized() const { return PlainToNormalized(default_); }
 
   // Display text of a plain value, as in the editor's readouts and hosts' displays;
   // numbers are written the same in every locale.

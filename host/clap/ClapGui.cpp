@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/plug/EntryBarrier.h"
 #include "framework/plug/PlugEditor.h"
 #include "host/clap/ClapPlugin.h"
 
@@ -15,23 +16,21 @@ constexpr const char* kOurApi = clap::kWindowApiWin32;
 constexpr const char* kOurApi = clap::kWindowApiX11;
 #endif
 
+// Every gui, timer and descriptor entry: the instance's editor side, behind the
+// main thread's exception barrier (`entry` names it in the diagnostics).
 template <typename Result, typename Call>
-Result WithGui(const clap::Plugin* plugin, Result fallback, Call call) {
+Result WithGui(const char* entry, const clap::Plugin* plugin, Result fallback, Call call) {
   ClapPlugin* self = ClapPlugin::From(plugin);
-  if (self == nullptr) return fallback;
-  try {
-    return call(self->Gui());
-  } catch (...) {
-    return fallback;
-  }
+  if (self == nullptr) return diagnostics::Misuse(fallback, entry, "not one of our plug-in records");
+  return Barrier(entry, fallback, [&] { return call(self->Gui()); });
 }
 
 const clap::PluginGui kGui{
     [](const clap::Plugin* p, const char* api, bool floating) {
-      return WithGui(p, false, [&](ClapGui& g) { return g.IsApiSupported(api, floating); });
+      return WithGui("CLAP gui.is_api_supported", p, false, [&](ClapGui& g) { return g.IsApiSupported(api, floating); });
     },
     [](const clap::Plugin* p, const char** api, bool* floating) {
-      return WithGui(p, false, [&](ClapGui&) {
+      return WithGui("CLAP gui.get_preferred_api", p, false, [&](ClapGui&) {
         if (api == nullptr || floating == nullptr) return false;
         *api = kOurApi;
         *floating = false;
@@ -39,10 +38,10 @@ const clap::PluginGui kGui{
       });
     },
     [](const clap::Plugin* p, const char* api, bool floating) {
-      return WithGui(p, false, [&](ClapGui& g) { return g.Create(api, floating); });
+      return WithGui("CLAP gui.create", p, false, [&](ClapGui& g) { return g.Create(api, floating); });
     },
     [](const clap::Plugin* p) {
-      WithGui(p, 0, [](ClapGui& g) {
+      WithGui("CLAP gui.destroy", p, 0, [](ClapGui& g) {
         g.Destroy();
         return 0;
       });
@@ -50,7 +49,7 @@ const clap::PluginGui kGui{
     // Scale: the editor draws at one size in physical pixels.
     [](const clap::Plugin*, double) { return false; },
     [](const clap::Plugin* p, std::uint32_t* width, std::uint32_t* height) {
-      return WithGui(p, false, [&](ClapGui& g) { return g.Size(width, height); });
+      return WithGui("CLAP gui.get_size", p, false, [&](ClapGui& g) { return g.Size(width, height); });
     },
     [](const clap::Plugin*) { return false; },  // can_resize
     [](const clap::Plugin*, clap::GuiResizeHints* hints) {
@@ -61,29 +60,29 @@ const clap::PluginGui kGui{
     [](const clap::Plugin*, std::uint32_t*, std::uint32_t*) { return false; },  // adjust_size
     [](const clap::Plugin* p, std::uint32_t width, std::uint32_t height) {
       // Only the one size there is.
-      return WithGui(p, false, [&](ClapGui& g) {
+      return WithGui("CLAP gui.set_size", p, false, [&](ClapGui& g) {
         std::uint32_t w = 0, h = 0;
         return g.Size(&w, &h) && w == width && h == height;
       });
     },
     [](const clap::Plugin* p, const clap::Window* window) {
-      return WithGui(p, false, [&](ClapGui& g) { return g.SetParent(window); });
+      return WithGui("CLAP gui.set_parent", p, false, [&](ClapGui& g) { return g.SetParent(window); });
     },
     [](const clap::Plugin*, const clap::Window*) { return false; },  // set_transient: floating only
     [](const clap::Plugin*, const char*) {},                         // suggest_title: floating only
-    [](const clap::Plugin* p) { return WithGui(p, false, [](ClapGui& g) { return g.Show(); }); },
-    [](const clap::Plugin* p) { return WithGui(p, false, [](ClapGui& g) { return g.Hide(); }); },
+    [](const clap::Plugin* p) { return WithGui("CLAP gui.show", p, false, [](ClapGui& g) { return g.Show(); }); },
+    [](const clap::Plugin* p) { return WithGui("CLAP gui.hide", p, false, [](ClapGui& g) { return g.Hide(); }); },
 };
 
 const clap::PluginTimerSupport kTimerSupport{[](const clap::Plugin* p, clap::Id timer) {
-  WithGui(p, 0, [&](ClapGui& g) {
+  WithGui("CLAP timer_support.on_timer", p, 0, [&](ClapGui& g) {
     g.OnTimer(timer);
     return 0;
   });
 }};
 
 const clap::PluginPosixFdSupport kPosixFdSupport{[](const clap::Plugin* p, int fd, std::uint32_t) {
-  WithGui(p, 0, [&](ClapGui& g) {
+  WithGui("CLAP posix_fd_support.on_fd", p, 0, [&](ClapGui& g) {
     g.OnFd(fd);
     return 0;
   });

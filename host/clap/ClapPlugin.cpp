@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "framework/plug/EntryBarrier.h"
 #include "host/clap/ClapGui.h"
 
 namespace plug {
@@ -62,63 +63,72 @@ bool IsParamEvent(const clap::EventHeader* event, std::size_t size) {
 }
 
 // Function tables of the plug-in record and the extensions: each entry finds the
-// instance, and stops whatever is thrown.
+// instance and runs behind the exception barrier of its thread (`entry` names it
+// in the diagnostics; a literal).
 template <typename Result, typename Call>
-Result Guarded(const clap::Plugin* plugin, Result fallback, Call call) {
+Result Guarded(const char* entry, const clap::Plugin* plugin, Result fallback, Call call) {
   ClapPlugin* self = ClapPlugin::From(plugin);
-  if (self == nullptr) return fallback;
-  try {
-    return call(*self);
-  } catch (...) {
-    return fallback;
-  }
+  if (self == nullptr) return diagnostics::Misuse(fallback, entry, "not one of our plug-in records");
+  return Barrier(entry, fallback, [&] { return call(*self); });
 }
 
 template <typename Call>
-void GuardedVoid(const clap::Plugin* plugin, Call call) {
+void GuardedVoid(const char* entry, const clap::Plugin* plugin, Call call) {
   ClapPlugin* self = ClapPlugin::From(plugin);
-  if (self == nullptr) return;
-  try {
-    call(*self);
-  } catch (...) {
+  if (self == nullptr) return diagnostics::ReportMisuse(entry, "not one of our plug-in records");
+  Barrier(entry, [&] { call(*self); });
+}
+
+template <typename Result, typename Call>
+Result AudioGuarded(const char* entry, const clap::Plugin* plugin, Result fallback, Call call) {
+  ClapPlugin* self = ClapPlugin::From(plugin);
+  if (self == nullptr) {
+    return diagnostics::MisuseFromAudioThread(fallback, entry, "not one of our plug-in records");
   }
+  return AudioBarrier(entry, fallback, [&] { return call(*self); });
 }
 
 const clap::PluginParams kParams{
-    [](const clap::Plugin* p) { return Guarded(p, 0u, [](ClapPlugin& s) { return s.ParamCount(); }); },
+    [](const clap::Plugin* p) { return Guarded("CLAP params.count", p, 0u, [](ClapPlugin& s) { return s.ParamCount(); }); },
     [](const clap::Plugin* p, std::uint32_t index, clap::ParamInfo* info) {
-      return Guarded(p, false, [&](ClapPlugin& s) { return s.ParamInfo(index, info); });
+      return Guarded("CLAP params.get_info", p, false, [&](ClapPlugin& s) { return s.ParamInfo(index, info); });
     },
     [](const clap::Plugin* p, clap::Id id, double* value) {
-      return Guarded(p, false, [&](ClapPlugin& s) { return s.ParamValue(id, value); });
+      return Guarded("CLAP params.get_value", p, false, [&](ClapPlugin& s) { return s.ParamValue(id, value); });
     },
     [](const clap::Plugin* p, clap::Id id, double value, char* display, std::uint32_t size) {
-      return Guarded(p, false,
+      return Guarded("CLAP params.value_to_text", p, false,
                      [&](ClapPlugin& s) { return s.ValueToText(id, value, display, size); });
     },
     [](const clap::Plugin* p, clap::Id id, const char* display, double* value) {
-      return Guarded(p, false, [&](ClapPlugin& s) { return s.TextToValue(id, display, value); });
+      return Guarded("CLAP params.text_to_value", p, false,
+                     [&](ClapPlugin& s) { return s.TextToValue(id, display, value); });
     },
     [](const clap::Plugin* p, const clap::InputEvents* in, const clap::OutputEvents* out) {
-      GuardedVoid(p, [&](ClapPlugin& s) { s.Flush(in, out); });
+      // The audio thread while active: its barrier.
+      AudioGuarded("CLAP params.flush", p, 0, [&](ClapPlugin& s) {
+        s.Flush(in, out);
+        return 0;
+      });
     },
 };
 
 const clap::PluginAudioPorts kAudioPorts{
     [](const clap::Plugin* p, bool is_input) {
-      return Guarded(p, 0u, [&](ClapPlugin& s) { return s.PortCount(is_input); });
+      return Guarded("CLAP audio_ports.count", p, 0u, [&](ClapPlugin& s) { return s.PortCount(is_input); });
     },
     [](const clap::Plugin* p, std::uint32_t index, bool is_input, clap::AudioPortInfo* info) {
-      return Guarded(p, false, [&](ClapPlugin& s) { return s.PortInfo(index, is_input, info); });
+      return Guarded("CLAP audio_ports.get", p, false,
+                     [&](ClapPlugin& s) { return s.PortInfo(index, is_input, info); });
     },
 };
 
 const clap::PluginState kState{
     [](const clap::Plugin* p, const clap::OutputStream* stream) {
-      return Guarded(p, false, [&](ClapPlugin& s) { return s.SaveState(stream); });
+      return Guarded("CLAP state.save", p, false, [&](ClapPlugin& s) { return s.SaveState(stream); });
     },
     [](const clap::Plugin* p, const clap::InputStream* stream) {
-      return Guarded(p, false, [&](ClapPlugin& s) { return s.LoadState(stream); });
+      return Guarded("CLAP state.load", p, false, [&](ClapPlugin& s) { return s.LoadState(stream); });
     },
 };
 
@@ -137,36 +147,45 @@ ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* des
   record_.desc = descriptor;
   record_.plugin_data = this;
   record_.init = [](const clap::Plugin* p) {
-    return Guarded(p, false, [](ClapPlugin& s) { return s.Init(); });
+    return Guarded("CLAP plugin.init", p, false, [](ClapPlugin& s) { return s.Init(); });
   };
   record_.destroy = [](const clap::Plugin* p) {
     ClapPlugin* self = From(p);
-    if (self == nullptr) return;
-    try {
-      delete self;
-    } catch (...) {
-    }
+    if (self == nullptr) return diagnostics::ReportMisuse("CLAP plugin.destroy", "not one of our plug-in records");
+    Barrier("CLAP plugin.destroy", [&] { delete self; });
   };
   record_.activate = [](const clap::Plugin* p, double rate, std::uint32_t min_frames,
                         std::uint32_t max_frames) {
-    return Guarded(p, false, [&](ClapPlugin& s) { return s.Activate(rate, min_frames, max_frames); });
+    return Guarded("CLAP plugin.activate", p, false,
+                   [&](ClapPlugin& s) { return s.Activate(rate, min_frames, max_frames); });
   };
   record_.deactivate = [](const clap::Plugin* p) {
-    GuardedVoid(p, [](ClapPlugin& s) { s.Deactivate(); });
+    GuardedVoid("CLAP plugin.deactivate", p, [](ClapPlugin& s) { s.Deactivate(); });
   };
   record_.start_processing = [](const clap::Plugin* p) {
-    return Guarded(p, false, [](ClapPlugin& s) { return s.StartProcessing(); });
+    return AudioGuarded("CLAP plugin.start_processing", p, false,
+                        [](ClapPlugin& s) { return s.StartProcessing(); });
   };
   record_.stop_processing = [](const clap::Plugin* p) {
-    GuardedVoid(p, [](ClapPlugin& s) { s.StopProcessing(); });
+    AudioGuarded("CLAP plugin.stop_processing", p, 0, [](ClapPlugin& s) {
+      s.StopProcessing();
+      return 0;
+    });
   };
-  record_.reset = [](const clap::Plugin* p) { GuardedVoid(p, [](ClapPlugin& s) { s.Reset(); }); };
+  record_.reset = [](const clap::Plugin* p) {
+    AudioGuarded("CLAP plugin.reset", p, 0, [](ClapPlugin& s) {
+      s.Reset();
+      return 0;
+    });
+  };
   record_.process = [](const clap::Plugin* p, const clap::Process* process) {
-    return Guarded(p, clap::status::kError, [&](ClapPlugin& s) { return s.Process(process); });
+    return AudioGuarded("CLAP plugin.process", p, clap::status::kError,
+                        [&](ClapPlugin& s) { return s.Process(process); });
   };
   record_.get_extension = [](const clap::Plugin* p, const char* id) {
-    return Guarded(p, static_cast<const void*>(nullptr),
-                   [&](ClapPlugin& s) { return s.Extension(id); });
+    // Any thread, the audio thread included: its barrier.
+    return AudioGuarded("CLAP plugin.get_extension", p, static_cast<const void*>(nullptr),
+                        [&](ClapPlugin& s) { return s.Extension(id); });
   };
   record_.on_main_thread = [](const clap::Plugin*) {};
 }
@@ -174,7 +193,10 @@ ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* des
 ClapPlugin::~ClapPlugin() {
   // A host that destroys an open editor or an active instance gets them closed first.
   gui_->Destroy();
-  if (active_.load()) Deactivate();
+  if (active_.load()) {
+    diagnostics::ReportMisuse("CLAP plugin.destroy", "destroyed while active");
+    Deactivate();
+  }
   record_.plugin_data = nullptr;
 }
 
@@ -198,22 +220,30 @@ bool ClapPlugin::Init() {
 }
 
 bool ClapPlugin::Activate(double sample_rate, std::uint32_t min_frames, std::uint32_t max_frames) {
-  if (active_.load() || min_frames > max_frames) return false;
-  if (!core_.Configure(sample_rate, max_frames)) return false;
+  constexpr const char* kWhere = "CLAP plugin.activate";
+  if (active_.load()) return diagnostics::Misuse(false, kWhere, "already active");
+  if (min_frames > max_frames) return diagnostics::Misuse(false, kWhere, "min_frames above max_frames");
+  if (!core_.Configure(sample_rate, max_frames)) {
+    return diagnostics::Misuse(false, kWhere, "sample rate or max_frames unusable");
+  }
   core_.SetActive(true);
   active_.store(true);
+  watch_.Activation(kWhere, true);
   return true;
 }
 
 void ClapPlugin::Deactivate() {
-  if (!active_.load()) return;
+  if (!active_.load()) return diagnostics::ReportMisuse("CLAP plugin.deactivate", "not active");
+  watch_.Activation("CLAP plugin.deactivate", false);
   processing_.store(false);
   core_.SetActive(false);
   active_.store(false);
 }
 
 bool ClapPlugin::StartProcessing() {
-  if (!active_.load()) return false;
+  if (!active_.load()) {
+    return diagnostics::MisuseFromAudioThread(false, "CLAP plugin.start_processing", "not active");
+  }
   processing_.store(true);
   return true;
 }
@@ -309,7 +339,15 @@ void ClapPlugin::FinishOutput(const clap::AudioBuffer& output, std::uint32_t fra
 }
 
 std::int32_t ClapPlugin::Process(const clap::Process* process) {
-  if (process == nullptr || !active_.load()) return clap::status::kError;
+  HostCallWatch::Processing scope(watch_, "CLAP plugin.process");
+  if (process == nullptr) {
+    return diagnostics::MisuseFromAudioThread(clap::status::kError, "CLAP plugin.process",
+                                              "no process record");
+  }
+  if (!active_.load()) {
+    return diagnostics::MisuseFromAudioThread(clap::status::kError, "CLAP plugin.process",
+                                              "processing while not active");
+  }
   PluginLockGuard guard(core_.Lock());
   const std::uint32_t frames = process->frames_count;
   const clap::InputEvents* in_events = process->in_events;

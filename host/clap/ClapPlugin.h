@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/plug/HostCallWatch.h"
 #include "framework/plug/HostSeam.h"
 #include "host/clap/ClapAbi.h"
 #include "host/clap/ClapCore.h"
@@ -92,6 +93,7 @@ class ClapPlugin final : public HostSeam {
   std::atomic<bool> active_{false};
   std::atomic<bool> processing_{false};
   std::atomic<bool> bypassed_{false};
+  HostCallWatch watch_;
 };
 
 }  // namespace plug

@@ -8,6 +8,8 @@
 #include <string>
 #include <type_traits>
 
+#include "framework/plug/Diagnostics.h"
+#include "framework/plug/EntryBarrier.h"
 #include "framework/plug/PluginLock.h"
 #include "host/vst2/HostText.h"
 
@@ -112,9 +114,25 @@ IPlugVST* IPlugVST::FromRecord(vst2::EffectRecord* effect) {
 intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, int32_t index,
                                    intptr_t value, void* ptr, float opt) noexcept {
   IPlugVST* self = FromRecord(effect);
-  if (self == nullptr) return 0;
+  // The event list comes on the audio thread: its reports are queued.
+  const bool audio_thread = opcode == vst2::op::kProcessEvents;
+  if (self == nullptr) {
+    if (audio_thread) {
+      return diagnostics::MisuseFromAudioThread<intptr_t>(0, "VST2 dispatcher",
+                                                          "not an effect of this module");
+    }
+    return diagnostics::Misuse<intptr_t>(0, "VST2 dispatcher", "not an effect of this module");
+  }
+  if (audio_thread) {
+    return AudioBarrier("VST2 dispatcher (events)", intptr_t{0},
+                        [&] { return self->Dispatch(opcode, index, value, ptr, opt); });
+  }
+  diagnostics::Flush();
+  if (opcode == vst2::op::kSetSampleRate) self->watch_.SetupCall("VST2 setSampleRate");
+  if (opcode == vst2::op::kSetBlockSize) self->watch_.SetupCall("VST2 setBlockSize");
+  if (opcode == vst2::op::kMainsChanged) self->watch_.Activation("VST2 mainsChanged", value != 0);
   if (opcode == vst2::op::kClose) {
-    try {
+    Barrier("VST2 close", [&] {
       {
         PluginLockGuard guard(self->plug_->Lock());
         if (self->plug_->HasEditor() && self->plug_->Editor()->IsWindowOpen())
@@ -122,61 +140,79 @@ intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, i
       }
       // The lock lives inside the object: it is released before the object goes.
       delete self;
-    } catch (...) {
-    }
+    });
     return 0;
   }
-  try {
-    return self->Dispatch(opcode, index, value, ptr, opt);
-  } catch (...) {
-    return 0;
-  }
+  return Barrier("VST2 dispatcher", intptr_t{0},
+                 [&] { return self->Dispatch(opcode, index, value, ptr, opt); });
 }
 
 void IPlugVST::ProcessAccumulatingEntry(vst2::EffectRecord* effect, float** inputs,
                                         float** outputs, int32_t frames) noexcept {
   IPlugVST* self = FromRecord(effect);
-  if (self == nullptr || frames <= 0) return;
-  try {
-    self->Process(inputs, outputs, frames, true);
-  } catch (...) {
+  if (self == nullptr) {
+    diagnostics::ReportMisuseFromAudioThread("VST2 process", "not an effect of this module");
+    return;
   }
+  if (frames < 0) diagnostics::ReportMisuseFromAudioThread("VST2 process", "negative frame count");
+  if (frames <= 0) return;
+  HostCallWatch::Processing processing(self->watch_, "VST2 process");
+  AudioBarrierVoid(
+      "VST2 process", [&] { self->Process(inputs, outputs, frames, true); }, [] {});
 }
 
 template <typename Sample>
 void IPlugVST::ProcessReplacingEntry(vst2::EffectRecord* effect, Sample** inputs,
                                      Sample** outputs, int32_t frames) noexcept {
   IPlugVST* self = FromRecord(effect);
-  if (self == nullptr || frames <= 0) return;
-  try {
-    self->Process(inputs, outputs, frames, false);
-  } catch (...) {
-    try {
-      self->SilenceOutputs(outputs, frames);
-    } catch (...) {
-    }
+  if (self == nullptr) {
+    diagnostics::ReportMisuseFromAudioThread("VST2 processReplacing",
+                                             "not an effect of this module");
+    return;
   }
+  if (frames < 0) {
+    diagnostics::ReportMisuseFromAudioThread("VST2 processReplacing", "negative frame count");
+  }
+  if (frames <= 0) return;
+  HostCallWatch::Processing processing(self->watch_, "VST2 processReplacing");
+  AudioBarrierVoid(
+      "VST2 processReplacing", [&] { self->Process(inputs, outputs, frames, false); },
+      [&] { self->SilenceOutputs(outputs, frames); });
 }
 
+// Hosts call these from the audio thread as well: their reports are queued.
 void IPlugVST::SetParameterEntry(vst2::EffectRecord* effect, int32_t index, float value) noexcept {
   IPlugVST* self = FromRecord(effect);
-  if (self == nullptr) return;
-  try {
-    if (index < 0 || index >= self->plug_->ParameterCount()) return;
-    self->plug_->SetParameterFromHost(index, static_cast<double>(value));
-  } catch (...) {
+  if (self == nullptr) {
+    diagnostics::ReportMisuseFromAudioThread("VST2 setParameter", "not an effect of this module");
+    return;
   }
+  AudioBarrierVoid(
+      "VST2 setParameter",
+      [&] {
+        if (index < 0 || index >= self->plug_->ParameterCount()) {
+          diagnostics::ReportMisuseFromAudioThread("VST2 setParameter",
+                                                   "parameter index out of range");
+          return;
+        }
+        self->plug_->SetParameterFromHost(index, static_cast<double>(value));
+      },
+      [] {});
 }
 
 float IPlugVST::GetParameterEntry(vst2::EffectRecord* effect, int32_t index) noexcept {
   IPlugVST* self = FromRecord(effect);
-  if (self == nullptr) return 0.0f;
-  try {
-    if (index < 0 || index >= self->plug_->ParameterCount()) return 0.0f;
-    return static_cast<float>(self->plug_->GetParameterNormalized(index));
-  } catch (...) {
-    return 0.0f;
+  if (self == nullptr) {
+    return diagnostics::MisuseFromAudioThread(0.0f, "VST2 getParameter",
+                                              "not an effect of this module");
   }
+  return AudioBarrier("VST2 getParameter", 0.0f, [&] {
+    if (index < 0 || index >= self->plug_->ParameterCount()) {
+      return diagnostics::MisuseFromAudioThread(0.0f, "VST2 getParameter",
+                                                "parameter index out of range");
+    }
+    return static_cast<float>(self->plug_->GetParameterNormalized(index));
+  });
 }
 
 // ---- Processing ----

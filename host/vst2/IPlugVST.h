@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/plug/HostCallWatch.h"
 #include "framework/plug/HostSeam.h"
 #include "framework/plug/IPlugBase.h"
 #include "framework/plug/StateChunk.h"
@@ -15,7 +16,9 @@ namespace plug {
 // The VST2 adapter: owns one plug-in core and the effect record a VST2 host
 // sees, answers the host's dispatcher, processing and parameter calls through
 // the core's shared entry points, and reports the editor's edits back to the
-// host. Every entry point catches everything; nothing is thrown into a host.
+// host. Every entry point runs behind the exception barrier
+// (framework/plug/EntryBarrier.h): nothing is thrown into a host, and what is
+// swallowed or misused is reported to the diagnostics sink.
 // The object deletes itself when the host closes the effect.
 class IPlugVST final : public HostSeam {
  public:
@@ -96,6 +99,9 @@ class IPlugVST final : public HostSeam {
   std::vector<float*> float_outputs_;
   std::vector<double*> double_inputs_;
   std::vector<double*> double_outputs_;
+
+  // The order of the host's setup and processing calls, for the diagnostics.
+  HostCallWatch watch_;
 
   bool host_identified_ = false;
   vst2::KnownHost known_host_ = vst2::KnownHost::kUnknown;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "framework/plug/Diagnostics.h"
+#include "framework/plug/EntryBarrier.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/vst2/IPlugVST.h"
 #include "host/vst2/Vst2Abi.h"
@@ -21,16 +23,15 @@ std::mutex& CreationLock() {
 }
 
 vst2::EffectRecord* CreateInstance(vst2::HostCallback host) noexcept {
-  try {
-    std::lock_guard<std::mutex> guard(CreationLock());
-    std::unique_ptr<plug::IPlugBase> core = plug::CreatePlug();
-    if (!core) return nullptr;
-    auto adapter = std::make_unique<plug::IPlugVST>(std::move(core), host);
-    // Owned by the host from here on; freed when the host closes the effect.
-    return adapter.release()->Record();
-  } catch (...) {
-    return nullptr;
-  }
+  return plug::Barrier("VSTPluginMain", static_cast<vst2::EffectRecord*>(nullptr),
+                       [&]() -> vst2::EffectRecord* {
+                         std::lock_guard<std::mutex> guard(CreationLock());
+                         std::unique_ptr<plug::IPlugBase> core = plug::CreatePlug();
+                         if (!core) return nullptr;
+                         auto adapter = std::make_unique<plug::IPlugVST>(std::move(core), host);
+                         // Owned by the host from here on; freed when the host closes the effect.
+                         return adapter.release()->Record();
+                       });
 }
 
 }  // namespace
@@ -47,6 +48,9 @@ BRINDLE_VST2_EXPORT vst2::EffectRecord* VSTPluginMainLegacy(vst2::HostCallback h
 vst2::EffectRecord* VSTPluginMainLegacy(vst2::HostCallback host) noexcept {
   // Called as a program's main, the argument is an argument count, not a
   // callback: refuse rather than call it.
-  if (host != nullptr && reinterpret_cast<uintptr_t>(host) < 4096) return nullptr;
+  if (host != nullptr && reinterpret_cast<uintptr_t>(host) < 4096) {
+    return plug::diagnostics::Misuse<vst2::EffectRecord*>(nullptr, "main",
+                                                          "called as a program's main");
+  }
   return CreateInstance(host);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "framework/plug/Diagnostics.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -127,9 +128,15 @@ void IPlugVST3::ReleaseHostObjects() {
 // ---- FUnknown ----
 
 tresult BRINDLE_VST3_API IPlugVST3::queryInterface(const TUID iid, void** obj) {
-  if (obj == nullptr) return kInvalidArgument;
+  if (obj == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::queryInterface",
+                               "bad argument: obj == nullptr");
+  }
   *obj = nullptr;
-  if (iid == nullptr) return kInvalidArgument;
+  if (iid == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::queryInterface",
+                               "bad argument: iid == nullptr");
+  }
   // FUnknown and IPluginBase answer with one fixed pointer: the component's.
   if (FUnknown::iid.Matches(iid) || IPluginBase::iid.Matches(iid) ||
       IComponent::iid.Matches(iid)) {
@@ -176,16 +183,20 @@ tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
     plug_->SelectPreset(0);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::initialize");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::terminate() {
+  diagnostics::Flush();  // what the audio thread queued, before the host lets go
   try {
-    if (initialize_count_ > 0 && --initialize_count_ == 0) ReleaseHostObjects();
+    if (initialize_count_ == 0) {
+      return diagnostics::Misuse(kResultOk, "IPlugVST3::terminate", "called without initialize");
+    }
+    if (--initialize_count_ == 0) ReleaseHostObjects();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::terminate");
   }
 }
 
@@ -211,9 +222,15 @@ int32 BRINDLE_VST3_API IPlugVST3::getBusCount(MediaType type, BusDirection dir) 
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index,
                                                BusInfo* bus) {
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusInfo",
+                               "bad argument: bus == nullptr");
+  }
   const AudioBus* source = BusFor(type, dir, index);
-  if (source == nullptr) return kInvalidArgument;
+  if (source == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getBusInfo",
+                               "bad argument: source == nullptr");
+  }
   try {
     std::memset(bus, 0, sizeof *bus);
     bus->mediaType = type;
@@ -224,7 +241,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir,
     bus->flags = kDefaultActive;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getBusInfo");
   }
 }
 
@@ -236,29 +253,35 @@ tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
 tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
                                                 TBool state) {
   AudioBus* bus = BusFor(type, dir, index);
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::activateBus",
+                                              "bad argument: bus == nullptr");
+  }
   bus->active = state != 0;
   return kResultOk;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setActive(TBool state) {
+  watch_.Activation("IPlugVST3::setActive", state != 0);
   try {
     plug_->ActivateFromHost(state != 0, /*reset_when_off=*/false);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setActive");
   }
 }
 
-// The effect's state travels through the controller's state calls.
-tresult BRINDLE_VST3_API IPlugVST3::setState(IBStream* /*state*/) { return kNotImplemented; }
-tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* /*state*/) { return kNotImplemented; }
+// The component's state and the controller's state are the same bytes: hosts
+// that keep only one of them (most keep the component's) restore everything.
+tresult BRINDLE_VST3_API IPlugVST3::setState(IBStream* state) { return ReadState(state); }
+tresult BRINDLE_VST3_API IPlugVST3::getState(IBStream* state) { return WriteState(state); }
 
 // ---- IAudioProcessor ----
 
 tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* inputs, int32 numIns,
                                                        SpeakerArrangement* outputs,
                                                        int32 numOuts) {
+  watch_.SetupCall("IPlugVST3::setBusArrangements");
   if (numIns < 1 || numOuts < 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
   const int input_channels = ChannelCount(inputs[0]);
   const int output_channels = ChannelCount(outputs[0]);
@@ -274,9 +297,15 @@ tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* input
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
                                                       SpeakerArrangement* arr) {
-  if (arr == nullptr) return kInvalidArgument;
+  if (arr == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: arr == nullptr");
+  }
   const AudioBus* bus = BusFor(kAudio, dir, index);
-  if (bus == nullptr) return kInvalidArgument;
+  if (bus == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::getBusArrangement",
+                                              "bad argument: bus == nullptr");
+  }
   *arr = bus->arrangement;
   return kResultOk;
 }
@@ -292,7 +321,11 @@ uint32 BRINDLE_VST3_API IPlugVST3::getLatencySamples() {
 uint32 BRINDLE_VST3_API IPlugVST3::getTailSamples() { return kNoTail; }
 
 tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
-  if (setup == nullptr) return kInvalidArgument;
+  if (setup == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setupProcessing",
+                               "bad argument: setup == nullptr");
+  }
+  watch_.SetupCall("IPlugVST3::setupProcessing");
   if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
   if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
       setup->maxSamplesPerBlock <= 0) {
@@ -307,27 +340,29 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
     plug_->ResetFromHost();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setupProcessing");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setProcessing(TBool /*state*/) { return kNotImplemented; }
 
-void IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
-  if (std::isnan(normalized)) return;
+bool IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
+  if (std::isnan(normalized)) return false;
   if (id == vst3params::kBypassId) {
     bypassed_ = normalized > 0.5;
   } else if (id == vst3params::kPresetId) {
     const int preset = vst3params::PresetForValue(*plug_, normalized);
-    if (preset >= 0) plug_->SelectPreset(preset);
+    return preset >= 0 && plug_->SelectPreset(preset);
   } else {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index >= 0) plug_->SetParameterFromHost(index, normalized);
   }
+  return false;
 }
 
-void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
-  if (changes == nullptr) return;
+bool IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
+  if (changes == nullptr) return false;
+  bool preset_selected = false;
   const int32 count = std::min(changes->getParameterCount(), kMaxParameterQueues);
   for (int32 i = 0; i < count; ++i) {
     IParamValueQueue* queue = changes->getParameterData(i);
@@ -338,7 +373,19 @@ void IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
     int32 offset = 0;
     ParamValue value = 0.0;
     if (queue->getPoint(points - 1, &offset, &value) != kResultOk) continue;
-    ApplyParameterChange(queue->getParameterId(), value);
+    preset_selected |= ApplyParameterChange(queue->getParameterId(), value);
+  }
+  return preset_selected;
+}
+
+void IPlugVST3::ReportEffectParameters(IParameterChanges* changes) {
+  if (changes == nullptr) return;
+  for (int i = 0; i < plug_->ParameterCount(); ++i) {
+    const ParamID id = static_cast<ParamID>(i);
+    int32 queue_index = 0;
+    IParamValueQueue* queue = changes->addParameterData(&id, &queue_index);
+    int32 point_index = 0;
+    if (queue != nullptr) queue->addPoint(0, plug_->GetParameterNormalized(i), &point_index);
   }
 }
 
@@ -381,15 +428,32 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
-  if (data == nullptr) return kInvalidArgument;
+  if (data == nullptr) {
+    return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
+                                              "bad argument: data == nullptr");
+  }
+  HostCallWatch::Processing processing(watch_, "IPlugVST3::process");
   try {
     PluginLockGuard guard(plug_->Lock());
     // Changes come first: a host may send a block of 0 samples and no buses
     // only to deliver them.
-    ApplyParameterChanges(data->inputParameterChanges);
-    if (data->numSamples < 0) return kInvalidArgument;
+    // A preset moves every parameter: the host hears of the new values the way
+    // it hears of any the processing changes, through the output changes. (Not
+    // restartComponent from the controller: Ardour 7 sets the Preset parameter
+    // there while holding a lock its restartComponent waits for.)
+    if (ApplyParameterChanges(data->inputParameterChanges)) {
+      ReportEffectParameters(data->outputParameterChanges);
+    }
+    if (data->numSamples < 0) {
+      return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::process",
+                                                "bad argument: data->numSamples < 0");
+    }
     if (data->numSamples == 0) return kResultOk;
-    if (!IsSampleSize(data->symbolicSampleSize)) return kInvalidArgument;
+    if (!IsSampleSize(data->symbolicSampleSize)) {
+      return diagnostics::MisuseFromAudioThread(
+          kInvalidArgument, "IPlugVST3::process",
+          "bad argument: !IsSampleSize(data->symbolicSampleSize)");
+    }
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
     data->outputs[0].silenceFlags = 0;
     if (bypassed_) {
@@ -399,18 +463,34 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     }
     return kResultOk;
   } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugVST3::process", "exception swallowed");
     return kInternalError;
   }
 }
 
 // ---- IEditController ----
 
-tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* /*state*/) {
-  return kNotImplemented;
+// The controller is the component: the component's state is read again so
+// that a host which syncs only the controller (or restores only through it)
+// gets the same settings.
+tresult BRINDLE_VST3_API IPlugVST3::setComponentState(IBStream* state) { return ReadState(state); }
+
+// Projects saved before the component kept state hold only this one: it stays
+// the same 68 bytes.
+tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
+  return WriteState(state);
 }
 
-tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
-  if (state == nullptr) return kInvalidArgument;
+tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
+  return ReadState(state);
+}
+
+// getState and getControllerState.
+tresult IPlugVST3::WriteState(IBStream* state) {
+  if (state == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getState",
+                               "bad argument: state == nullptr");
+  }
   try {
     PluginLockGuard guard(plug_->Lock());
     StateChunk chunk;
@@ -419,12 +499,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerState(IBStream* state) {
     chunk.PutInt32(bypass);
     return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getControllerState");
   }
 }
 
-tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
-  if (state == nullptr) return kInvalidArgument;
+// setState, setControllerState and setComponentState.
+tresult IPlugVST3::ReadState(IBStream* state) {
+  if (state == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::setState",
+                               "bad argument: state == nullptr");
+  }
   try {
     PluginLockGuard guard(plug_->Lock());
     // The live values tell the expected size and stand in for whatever the
@@ -452,7 +536,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setControllerState(IBStream* state) {
     plug_->RefreshControls();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setControllerState");
   }
 }
 
@@ -461,17 +545,23 @@ int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParameterInfo(int32 paramIndex, ParameterInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParameterInfo",
+                               "bad argument: info == nullptr");
+  }
   try {
     return vst3params::Describe(*plug_, paramIndex, info) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParameterInfo");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue valueNormalized,
                                                           TChar* string) {
-  if (string == nullptr) return kInvalidArgument;
+  if (string == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParamStringByValue",
+                               "bad argument: string == nullptr");
+  }
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
@@ -479,13 +569,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue
                        kString128Units);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamStringByValue");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* string,
                                                           ParamValue* valueNormalized) {
-  if (string == nullptr || valueNormalized == nullptr) return kInvalidArgument;
+  if (string == nullptr || valueNormalized == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getParamValueByString",
+                               "bad argument: string == nullptr || valueNormalized == nullptr");
+  }
   try {
     const std::string text = vst3text::Narrow(string, kString128Units);
     if (id == vst3params::kBypassId) {
@@ -510,7 +603,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* str
     *valueNormalized = parameter->PlainToNormalized(plain);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamValueByString");
   }
 }
 
@@ -528,7 +621,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::normalizedParamToPlain(ParamID id,
     // and plainParamToNormalized are inverses.
     return plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized);
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::normalizedParamToPlain");
   }
 }
 
@@ -539,7 +632,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
     PluginLockGuard guard(plug_->Lock());
     return plug_->ParameterAt(index)->PlainToNormalized(plainValue);
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::plainParamToNormalized");
   }
 }
 
@@ -552,7 +645,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
     const int index = vst3params::EffectIndex(*plug_, id);
     return index >= 0 ? plug_->GetParameterNormalized(index) : 0.0;
   } catch (...) {
-    return 0.0;
+    return diagnostics::Swallowed(0.0, "IPlugVST3::getParamNormalized");
   }
 }
 
@@ -562,7 +655,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue va
     if (index < 0) return kResultFalse;
     return plug_->SetParameterValueOnly(index, value) ? kResultOk : kResultFalse;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setParamNormalized");
   }
 }
 
@@ -574,7 +667,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handl
     handler_ = handler;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::setComponentHandler");
   }
 }
 
@@ -584,7 +677,7 @@ IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
     if (!plug_->HasEditor()) return nullptr;
     return new Vst3View(*this);
   } catch (...) {
-    return nullptr;
+    return diagnostics::Swallowed(nullptr, "IPlugVST3::createView");
   }
 }
 
@@ -593,25 +686,33 @@ IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
 int32 BRINDLE_VST3_API IPlugVST3::getUnitCount() { return 1; }
 
 tresult BRINDLE_VST3_API IPlugVST3::getUnitInfo(int32 unitIndex, UnitInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getUnitInfo",
+                               "bad argument: info == nullptr");
+  }
   if (unitIndex != 0) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
     info->id = kRootUnitId;
     info->parentUnitId = kNoParentUnitId;
     vst3text::CopyWide("Root Unit", info->name, kString128Units);
-    info->programListId = kNoProgramListId;
+    info->programListId = vst3params::RootUnitProgramList(*plug_);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getUnitInfo");
   }
 }
 
-int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() { return 0; }
+int32 BRINDLE_VST3_API IPlugVST3::getProgramListCount() {
+  return vst3params::ProgramListCount(*plug_);
+}
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramListInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
-  if (listIndex != 0) return kResultFalse;
+  if (info == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramListInfo",
+                               "bad argument: info == nullptr");
+  }
+  if (listIndex < 0 || listIndex >= vst3params::ProgramListCount(*plug_)) return kResultFalse;
   try {
     std::memset(info, 0, sizeof *info);
     info->id = vst3params::kFactoryPresetListId;
@@ -619,13 +720,16 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramListInfo(int32 listIndex, ProgramL
     info->programCount = plug_->PresetCount();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getProgramListInfo");
   }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 programIndex,
                                                    TChar* name) {
-  if (name == nullptr) return kInvalidArgument;
+  if (name == nullptr) {
+    return diagnostics::Misuse(kInvalidArgument, "IPlugVST3::getProgramName",
+                               "bad argument: name == nullptr");
+  }
   if (listId != vst3params::kFactoryPresetListId) return kResultFalse;
   try {
     PluginLockGuard guard(plug_->Lock());
@@ -633,7 +737,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 p
     vst3text::CopyWide(slot != nullptr ? slot->name : std::string(), name, kString128Units);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return diagnostics::Swallowed(kInternalError, "IPlugVST3::getProgramName");
   }
 }
 
@@ -677,6 +781,7 @@ void IPlugVST3::BeginEdit(int parameter_index) {
   try {
     if (handler_ != nullptr) handler_->beginEdit(static_cast<ParamID>(parameter_index));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::BeginEdit");
   }
 }
 
@@ -686,6 +791,7 @@ void IPlugVST3::PerformEdit(int parameter_index, double normalized) {
       handler_->performEdit(static_cast<ParamID>(parameter_index), normalized);
     }
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::PerformEdit");
   }
 }
 
@@ -693,6 +799,7 @@ void IPlugVST3::EndEdit(int parameter_index) {
   try {
     if (handler_ != nullptr) handler_->endEdit(static_cast<ParamID>(parameter_index));
   } catch (...) {
+    diagnostics::ReportCurrentException("IPlugVST3::EndEdit");
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/plug/HostCallWatch.h"
 #include "framework/plug/HostSeam.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/vst3/Vst3Abi.h"
@@ -13,7 +14,8 @@ namespace plug {
 // The VST3 face of one effect: a single object that is the audio component, the
 // audio processor, the edit controller and the unit information at once. It owns
 // one IPlugBase from CreatePlug and reports editor edits to the host's component
-// handler. Every entry catches whatever the core throws.
+// handler. Every entry catches whatever the core throws and reports it, and the
+// host's misuse it detects, to the diagnostics sink (framework/plug/Diagnostics.h).
 class IPlugVST3 final : public vst3::IComponent,
                         public vst3::IAudioProcessor,
                         public vst3::IEditController,
@@ -133,15 +135,24 @@ class IPlugVST3 final : public vst3::IComponent,
   };
 
   AudioBus* BusFor(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index);
-  void ApplyParameterChanges(vst3::IParameterChanges* changes);
-  void ApplyParameterChange(vst3::ParamID id, double normalized);
+  // Audio thread, under the plug's lock. True when a change selected a preset.
+  bool ApplyParameterChanges(vst3::IParameterChanges* changes);
+  bool ApplyParameterChange(vst3::ParamID id, double normalized);
+  // Audio thread: every effect parameter's value, as one point at offset 0.
+  void ReportEffectParameters(vst3::IParameterChanges* changes);
   void ProcessBypassed(vst3::ProcessData& data);
   void ProcessThroughEffect(vst3::ProcessData& data);
   void ReleaseHostObjects();
+  // UI thread. The state the component and the controller share: the effect's
+  // parameter block, then the bypass flag as a little-endian int32 (68 bytes).
+  vst3::tresult WriteState(vst3::IBStream* state);
+  vst3::tresult ReadState(vst3::IBStream* state);
 
   std::atomic<vst3::uint32> references_{1};
   std::unique_ptr<IPlugBase> plug_;
   int initialize_count_ = 0;
+  // The order of the host's setup and processing calls, for the diagnostics.
+  HostCallWatch watch_;
   vst3::FUnknown* host_context_ = nullptr;         // one reference held
   vst3::IComponentHandler* handler_ = nullptr;     // one reference held
   std::string host_name_;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/plug/Diagnostics.h"
 #include "host/vst3/IPlugVST3.h"
 #include "host/vst3/Vst3Identity.h"
 #include "host/vst3/Vst3Text.h"
@@ -31,7 +32,7 @@ tresult DescribeClass(int32 index, Info* info, Fill fill) {
     fill(identity, *info);
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3Factory::getClassInfo");
   }
 }
 
@@ -44,9 +45,15 @@ Vst3Factory& Vst3Factory::Instance() {
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::queryInterface(const TUID iid, void** obj) {
-  if (obj == nullptr) return kInvalidArgument;
+  if (obj == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3Factory::queryInterface",
+                                     "bad argument: obj == nullptr");
+  }
   *obj = nullptr;
-  if (iid == nullptr) return kInvalidArgument;
+  if (iid == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3Factory::queryInterface",
+                                     "bad argument: iid == nullptr");
+  }
   if (FUnknown::iid.Matches(iid) || IPluginFactory::iid.Matches(iid) ||
       IPluginFactory2::iid.Matches(iid) || IPluginFactory3::iid.Matches(iid)) {
     addRef();
@@ -67,16 +74,19 @@ uint32 BRINDLE_VST3_API Vst3Factory::release() {
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
-  if (info == nullptr) return kInvalidArgument;
+  if (info == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3Factory::getFactoryInfo",
+                                     "bad argument: info == nullptr");
+  }
   try {
     const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
     vst3text::CopyAscii(identity.manufacturer_name.c_str(), info->vendor, sizeof info->vendor);
     vst3text::CopyAscii(vst3id::kFactoryUrl, info->url, sizeof info->url);
     vst3text::CopyAscii(vst3id::kFactoryEmail, info->email, sizeof info->email);
-    info->flags = kUnicode;
+    info->flags = vst3id::kFactoryFlags;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3Factory::getFactoryInfo");
   }
 }
 
@@ -91,7 +101,7 @@ tresult BRINDLE_VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
   return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfo2& out) {
     vst3text::CopyAscii(identity.effect_name.c_str(), out.name, sizeof out.name);
-    out.classFlags = kSimpleModeSupported;
+    out.classFlags = vst3id::kClassFlags;
     vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
     // The class's own vendor stays empty: the factory's vendor applies.
     vst3text::CopyAscii("", out.vendor, sizeof out.vendor);
@@ -103,7 +113,7 @@ tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* in
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
   return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfoW& out) {
     vst3text::CopyWide(identity.effect_name, out.name, 64);
-    out.classFlags = kSimpleModeSupported;
+    out.classFlags = vst3id::kClassFlags;
     vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
     vst3text::CopyWide("", out.vendor, 64);
     vst3text::CopyWide(identity.version_text, out.version, 64);
@@ -112,9 +122,15 @@ tresult BRINDLE_VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInf
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::createInstance(FIDString cid, FIDString iid, void** obj) {
-  if (obj == nullptr) return kInvalidArgument;
+  if (obj == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3Factory::createInstance",
+                                     "bad argument: obj == nullptr");
+  }
   *obj = nullptr;
-  if (cid == nullptr || iid == nullptr) return kInvalidArgument;
+  if (cid == nullptr || iid == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3Factory::createInstance",
+                                     "bad argument: cid == nullptr || iid == nullptr");
+  }
   try {
     if (!vst3id::ModuleIdentityOnce().class_id.Matches(cid)) return kNoInterface;
     plug::IPlugVST3* effect = nullptr;
@@ -128,7 +144,7 @@ tresult BRINDLE_VST3_API Vst3Factory::createInstance(FIDString cid, FIDString ii
   } catch (const std::bad_alloc&) {
     return kOutOfMemory;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3Factory::createInstance");
   }
 }
 

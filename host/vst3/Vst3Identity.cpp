@@ -14,9 +14,15 @@ ModuleIdentity IdentityFrom(const plug::PluginDescription& description) {
   std::snprintf(version, sizeof version, "%d.%d.%d", plug::VersionMajor(description.version),
                 plug::VersionMinor(description.version), plug::VersionPatch(description.version));
   identity.version_text = version;
-  identity.class_id = vst3::MakeUid(kClassIdWord1, kClassIdWord2,
-                                    static_cast<uint32_t>(description.manufacturer_id),
-                                    static_cast<uint32_t>(description.unique_id));
+  const uint32_t words[4] = {kClassIdWord1, kClassIdWord2,
+                             static_cast<uint32_t>(description.manufacturer_id),
+                             static_cast<uint32_t>(description.unique_id)};
+  identity.class_id = vst3::MakeUid(words[0], words[1], words[2], words[3]);
+  char text[33];
+  std::snprintf(text, sizeof text, "%08X%08X%08X%08X", static_cast<unsigned>(words[0]),
+                static_cast<unsigned>(words[1]), static_cast<unsigned>(words[2]),
+                static_cast<unsigned>(words[3]));
+  identity.class_id_text = text;
   return identity;
 }
 

@@ -18,6 +18,8 @@ constexpr const char* kFactoryUrl = "https://dunmarsh.example/brindle";
 constexpr const char* kFactoryEmail = "brindle@dunmarsh.example";
 constexpr const char* kSubCategories = "Fx|Dynamics";
 constexpr const char* kSdkVersion = "VST 3.6.0";
+constexpr vst3::int32 kFactoryFlags = vst3::kUnicode;
+constexpr vst3::uint32 kClassFlags = vst3::kSimpleModeSupported;
 
 // What the factory tells hosts about the one class, taken from the effect's
 // description (texts copied, so nothing refers back into the effect).
@@ -26,6 +28,9 @@ struct ModuleIdentity {
   std::string manufacturer_name;
   std::string version_text;  // "major.minor.patch"
   vst3::Uid class_id;
+  // The class ID as hosts write it: its four words in hexadecimal, 32 digits,
+  // the same on every platform.
+  std::string class_id_text;
 };
 
 ModuleIdentity IdentityFrom(const plug::PluginDescription& description);

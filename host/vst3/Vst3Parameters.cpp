@@ -17,6 +17,12 @@ void Clear(vst3::ParameterInfo* info) { std::memset(info, 0, sizeof *info); }
 
 }  // namespace
 
+int ProgramListCount(const plug::IPlugBase& plug) { return HasPresetParameter(plug) ? 1 : 0; }
+
+vst3::ProgramListID RootUnitProgramList(const plug::IPlugBase& plug) {
+  return HasPresetParameter(plug) ? kFactoryPresetListId : vst3::kNoProgramListId;
+}
+
 int PublishedCount(const plug::IPlugBase& plug) {
   return (HasPresetParameter(plug) ? 1 : 0) + (HasBypassParameter(plug) ? 1 : 0) +
          plug.ParameterCount();
@@ -29,7 +35,8 @@ bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info) {
       Clear(info);
       info->id = kPresetId;
       vst3text::CopyWide("Preset", info->title, vst3::kString128Units);
-      info->stepCount = plug.PresetCount();
+      // A list of N entries has N - 1 steps: hosts put entry i at i / (N - 1).
+      info->stepCount = plug.PresetCount() - 1;
       info->defaultNormalizedValue = 0.0;
       info->unitId = vst3::kRootUnitId;
       info->flags = vst3::kIsProgramChange;
@@ -57,10 +64,8 @@ bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info) {
   vst3text::CopyWide(plug.ParameterName(position), info->title, vst3::kString128Units);
   vst3text::CopyWide(parameter->Label(), info->units, vst3::kString128Units);
   info->stepCount = 0;
-  const double range = parameter->Maximum() - parameter->Minimum();
-  // The published default is the default's linear position, whatever the shape.
-  info->defaultNormalizedValue =
-      range > 0.0 ? (parameter->Default() - parameter->Minimum()) / range : 0.0;
+  // The module's own normalised-to-plain mapping takes this back to the default.
+  info->defaultNormalizedValue = parameter->DefaultNormalized();
   info->unitId = vst3::kRootUnitId;
   info->flags = vst3::kCanAutomate;
   return true;
@@ -71,10 +76,11 @@ int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id) {
 }
 
 int PresetForValue(const plug::IPlugBase& plug, double normalized) {
-  if (std::isnan(normalized)) return -1;
+  const int count = plug.PresetCount();
+  if (std::isnan(normalized) || count <= 0) return -1;
   normalized = std::clamp(normalized, 0.0, 1.0);
-  const int index = static_cast<int>(std::trunc(normalized * plug.PresetCount()));
-  return index < plug.PresetCount() ? index : -1;
+  // 1.0 is the last entry, not one past it.
+  return std::min(static_cast<int>(std::trunc(normalized * count)), count - 1);
 }
 
 }  // namespace vst3params

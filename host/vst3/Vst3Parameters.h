@@ -11,6 +11,11 @@ constexpr vst3::ParamID kPresetId = 0x70727374;  // 'prst'
 constexpr vst3::ParamID kBypassId = 0x62706173;  // 'bpas'
 constexpr vst3::ProgramListID kFactoryPresetListId = 0x70727374;
 
+// The factory presets form one program list, named by the root unit and
+// selected through the Preset parameter; none when the effect has no presets.
+int ProgramListCount(const plug::IPlugBase& plug);
+vst3::ProgramListID RootUnitProgramList(const plug::IPlugBase& plug);
+
 // The published list: "Preset" (when the effect has presets), "Bypass" (when it
 // is not an instrument), then the effect's parameters in index order.
 int PublishedCount(const plug::IPlugBase& plug);
@@ -21,7 +26,8 @@ bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info);
 // The effect parameter index an ID names, or -1.
 int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id);
 
-// The preset a Preset value selects: trunc(n * count), or -1 when that is no preset.
+// The preset a Preset value selects, as for any list parameter of `count`
+// entries: min(trunc(n * count), count - 1); -1 for no value or no presets.
 int PresetForValue(const plug::IPlugBase& plug, double normalized);
 
 }  // namespace vst3params

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/plug/Diagnostics.h"
 #include "framework/plug/IPlugBase.h"
 #include "framework/plug/PlugEditor.h"
 #include "host/vst3/IPlugVST3.h"
@@ -46,9 +47,15 @@ Vst3View::~Vst3View() {
 plug::PlugEditor* Vst3View::Editor() { return owner_.Plug().Editor(); }
 
 tresult BRINDLE_VST3_API Vst3View::queryInterface(const TUID iid, void** obj) {
-  if (obj == nullptr) return kInvalidArgument;
+  if (obj == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::queryInterface",
+                                     "bad argument: obj == nullptr");
+  }
   *obj = nullptr;
-  if (iid == nullptr) return kInvalidArgument;
+  if (iid == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::queryInterface",
+                                     "bad argument: iid == nullptr");
+  }
   if (FUnknown::iid.Matches(iid) || IPlugView::iid.Matches(iid)) {
     *obj = static_cast<IPlugView*>(this);
   } else if (linux_ui::ITimerHandler::iid.Matches(iid)) {
@@ -69,12 +76,18 @@ uint32 BRINDLE_VST3_API Vst3View::release() {
 }
 
 tresult BRINDLE_VST3_API Vst3View::isPlatformTypeSupported(FIDString type) {
-  if (type == nullptr) return kInvalidArgument;
+  if (type == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::isPlatformTypeSupported",
+                                     "bad argument: type == nullptr");
+  }
   return IsOurPlatform(type) ? kResultTrue : kResultFalse;
 }
 
 tresult BRINDLE_VST3_API Vst3View::attached(void* parent, FIDString type) {
-  if (parent == nullptr || type == nullptr) return kInvalidArgument;
+  if (parent == nullptr || type == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::attached",
+                                     "bad argument: parent == nullptr || type == nullptr");
+  }
   if (!IsOurPlatform(type) || attached_) return kResultFalse;
   try {
     plug::PlugEditor* editor = Editor();
@@ -87,7 +100,7 @@ tresult BRINDLE_VST3_API Vst3View::attached(void* parent, FIDString type) {
     ConnectRunLoop();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3View::attached");
   }
 }
 
@@ -97,7 +110,7 @@ tresult BRINDLE_VST3_API Vst3View::removed() {
     Detach();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3View::removed");
   }
 }
 
@@ -113,6 +126,7 @@ void Vst3View::Detach() {
       editor->CloseWindow();
     }
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("Vst3View::Detach");
   }
 }
 
@@ -153,6 +167,7 @@ void Vst3View::RunEditorIdle() {
     plug::PluginLockGuard guard(owner_.Plug().Lock());
     editor->Idle();
   } catch (...) {
+    plug::diagnostics::ReportCurrentException("Vst3View::RunEditorIdle");
   }
 }
 
@@ -173,7 +188,10 @@ tresult BRINDLE_VST3_API Vst3View::onKeyUp(char16 /*key*/, int16 /*keyCode*/,
 }
 
 tresult BRINDLE_VST3_API Vst3View::getSize(ViewRect* size) {
-  if (size == nullptr) return kInvalidArgument;
+  if (size == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::getSize",
+                                     "bad argument: size == nullptr");
+  }
   try {
     plug::PlugEditor* editor = Editor();
     if (editor == nullptr) return kResultFalse;
@@ -183,12 +201,15 @@ tresult BRINDLE_VST3_API Vst3View::getSize(ViewRect* size) {
     size->bottom = editor->Height();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3View::getSize");
   }
 }
 
 tresult BRINDLE_VST3_API Vst3View::onSize(ViewRect* newSize) {
-  if (newSize == nullptr) return kInvalidArgument;
+  if (newSize == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::onSize",
+                                     "bad argument: newSize == nullptr");
+  }
   return kResultOk;  // the editor has one fixed size
 }
 
@@ -202,14 +223,17 @@ tresult BRINDLE_VST3_API Vst3View::setFrame(IPlugFrame* frame) {
     frame_ = frame;
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3View::setFrame");
   }
 }
 
 tresult BRINDLE_VST3_API Vst3View::canResize() { return kResultFalse; }
 
 tresult BRINDLE_VST3_API Vst3View::checkSizeConstraint(ViewRect* rect) {
-  if (rect == nullptr) return kInvalidArgument;
+  if (rect == nullptr) {
+    return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::checkSizeConstraint",
+                                     "bad argument: rect == nullptr");
+  }
   try {
     plug::PlugEditor* editor = Editor();
     if (editor == nullptr) return kResultFalse;
@@ -217,7 +241,7 @@ tresult BRINDLE_VST3_API Vst3View::checkSizeConstraint(ViewRect* rect) {
     rect->bottom = rect->top + editor->Height();
     return kResultOk;
   } catch (...) {
-    return kInternalError;
+    return plug::diagnostics::Swallowed(kInternalError, "Vst3View::checkSizeConstraint");
   }
 }
 

@@ -196,7 +196,7 @@ TEST_P(Audit, ProcessingWhileTheGainTableRebuildsAllocatesNothingAndWaitsForNobo
     // computing: a thread running that is neither the audio thread nor this one.
     const std::vector<uint8_t> state = effect->SaveState();
     std::vector<uint8_t> changed = state;
-    const size_t slope = GetParam() == Interface::kVst2 ? 8 + 48 : 48;
+    const size_t slope = effect->StateHeaderBytes() + 48;
     const double value = 1.5 + round;
     std::memcpy(changed.data() + slope, &value, sizeof value);
     ASSERT_TRUE(effect->RestoreState(changed));
@@ -254,7 +254,7 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   EXPECT_QUIET(tally, "curve automation");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::Values(Interface::kVst2, Interface::kVst3),
+INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 // The lock detector: a host call holding the framework lock (here a MIDI event

@@ -14,9 +14,11 @@ constexpr int kEffectParameters = 8;
 // Stable ids of the effect parameters used by name below.
 constexpr clap::Id kPowerId = 0, kAttackId = 1, kThresholdId = 5, kSlopeId = 6;
 
-// The module, loaded once per test program.
+// The module, loaded once per test program and kept loaded (instances' gain-table
+// threads may still be finishing when the program ends).
 inline testhost::ClapModule& Module() {
   static testhost::ClapModule module(BRINDLE_CLAP_MODULE);
+  module.KeepLoaded();
   return module;
 }
 

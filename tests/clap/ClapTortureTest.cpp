@@ -11,21 +11,11 @@
 #include <thread>
 
 #include "tests/clap/ClapFixture.h"
-#include "tests/hosts/clap/ClapHostedEffect.h"
 #include "tests/torture/TortureSupport.h"
-
-namespace torture {
-// The suites' counters, for this program (the shared suites define them with their modules).
-Counters& Count() {
-  static Counters counters;
-  return counters;
-}
-}  // namespace torture
 
 namespace clap_test {
 namespace {
 
-using testhost::ClapEffect;
 using testhost::ClapInstance;
 using testhost::EventList;
 
@@ -64,7 +54,7 @@ void CarelessEvents(std::mt19937& random, const std::vector<clap::ParamInfo>& in
 
 TEST(ClapTorture, CarelessHostSession) {
   std::mt19937 random(20261222);
-  ClapEffect effect(Module());
+  torture::ClapEffect effect(Module());
   ClapInstance& in = effect.Instance();
   const std::vector<clap::ParamInfo> infos = in.Infos();
   torture::SignalSource source(7);
@@ -103,13 +93,13 @@ TEST(ClapTorture, CarelessHostSession) {
     source.Fill(x.data(), frames);
     if (random() % 2) {
       ASSERT_EQ(in.Process(x.data(), o0.data(), o1.data(), frames, &events), clap::status::kContinue);
-      const int bad = FirstBadSample(x.data(), o0.data(), o1.data(), frames, ClapEffect::kSumTolerance64);
+      const int bad = FirstBadSample(x.data(), o0.data(), o1.data(), frames, DBL_MIN);
       ASSERT_EQ(bad, -1) << "64-bit block " << block << " of " << frames << ": " << x[bad] << " -> "
                          << o0[bad] << " + " << o1[bad];
     } else {
       for (int k = 0; k < frames; ++k) fx[k] = static_cast<float>(x[k]);
       ASSERT_EQ(in.Process(fx.data(), f0.data(), f1.data(), frames, &events), clap::status::kContinue);
-      const int bad = FirstBadSample(fx.data(), f0.data(), f1.data(), frames, ClapEffect::kSumTolerance32);
+      const int bad = FirstBadSample(fx.data(), f0.data(), f1.data(), frames, FLT_MIN);
       ASSERT_EQ(bad, -1) << "32-bit block " << block << " of " << frames << ": " << fx[bad] << " -> "
                          << f0[bad] << " + " << f1[bad];
     }

@@ -1,7 +1,5 @@
 // The checks of a validating CLAP host that apply to a mono-in, two-out audio
 // effect without notes, each under the validator's name (in CamelCase).
-#include <dlfcn.h>
-
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -45,11 +43,11 @@ TEST(ClapLibraryValidation, CreateIdWithTrailingGarbage) {
 }
 
 TEST(ClapLibraryValidation, ScanRtldNow) {
-  // Every symbol resolves when the module loads (the test host loads it so too).
-  void* handle = dlopen(Module().Path().c_str(), RTLD_LOCAL | RTLD_NOW);
-  ASSERT_NE(handle, nullptr) << dlerror();
-  EXPECT_NE(dlsym(handle, "clap_entry"), nullptr);
-  dlclose(handle);
+  // Every symbol resolves when the module loads with RTLD_LOCAL | RTLD_NOW, as
+  // the loader seam loads it (LoadLibrary under Windows).
+  testhosts::ModuleLibrary library(Module().Path());
+  ASSERT_TRUE(library.Loaded()) << library.Error();
+  EXPECT_NE(library.Symbol("clap_entry"), nullptr);
 }
 
 TEST(ClapLibraryValidation, DescriptorConsistency) {

@@ -3,7 +3,7 @@
 #include <X11/keysym.h>
 
 #include "tests/editor/X11Fixture.h"
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace editor_test {
 namespace {

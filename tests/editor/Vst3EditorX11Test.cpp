@@ -1,9 +1,9 @@
 // The VST3 module's editor as a Linux host shows it: the "editor" view attached to a
 // parent window of the test's own X server, driven by the host's run loop.
 #include "tests/editor/X11Fixture.h"
-#include "tests/vst3/Vst3TestEffect.h"
-#include "tests/vst3/Vst3TestHostObjects.h"
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestEffect.h"
+#include "tests/hosts/vst3/Vst3TestHostObjects.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace editor_test {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/torture/Vst3Host.h"
+#include "tests/hosts/vst3/Vst3SessionHost.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ namespace {
   } while (0)
 
 struct Session {
-  Session() : module(BRINDLE_VST3_MODULE), instance(module) {
+  Session() : module(vst3test::Vst3TestModule::BuiltBundle()), instance(module) {
     FUZZ_CHECK(instance.Setup(48000.0, 64, true));
   }
   testhost::Vst3Module module;

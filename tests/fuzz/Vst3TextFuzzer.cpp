@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "tests/torture/Vst3Host.h"
+#include "tests/hosts/vst3/Vst3SessionHost.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ namespace {
   } while (0)
 
 struct Session {
-  Session() : module(BRINDLE_VST3_MODULE), instance(module) {}
+  Session() : module(vst3test::Vst3TestModule::BuiltBundle()), instance(module) {}
   testhost::Vst3Module module;
   testhost::Vst3Instance instance;
 };

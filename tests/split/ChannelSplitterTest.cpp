@@ -109,7 +109,7 @@ class RenderSplitTest : public ::testing::Test {
   }
 
   testing::TempFolder folder_;
-  WaveformSummary input_summary_;
+  std::vector<WaveformSummary> input_summary_;  // one per channel
   int64_t frames_ = -1;
 };
 
@@ -117,7 +117,8 @@ TEST_F(RenderSplitTest, RendersEveryFrame) {
   MakeInput(3, 2.5);
   Render();
   EXPECT_EQ(frames_, 110250);
-  EXPECT_EQ(input_summary_.Frames(), 110250);
+  ASSERT_EQ(input_summary_.size(), 3u);
+  EXPECT_EQ(input_summary_[0].Frames(), 110250);
 }
 
 TEST_F(RenderSplitTest, ACancelStopsAllStages) {

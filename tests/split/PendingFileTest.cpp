@@ -51,6 +51,26 @@ TEST(PendingFile, CommitReplacesAnOlderFileAndWithdrawRemovesIt) {
   EXPECT_TRUE(folder.List().empty());
 }
 
+TEST(TemporaryNamePattern, StaysWithinTheLimitOnANamesLength) {
+  EXPECT_EQ(TemporaryNamePattern("take.wav", 255), ".take.wav.XXXXXX");
+  const std::string longest(255, 'x');
+  EXPECT_EQ(TemporaryNamePattern(longest, 255).size(), 255u);
+  EXPECT_EQ(TemporaryNamePattern(longest, 255).substr(248), ".XXXXXX");
+}
+
+TEST(PendingFile, KeepsTheModeOfTheFileItReplaces) {
+  testing::TempFolder folder;
+  const std::string path = folder / "stem.wav";
+  folder.WriteText("stem.wav", "old");
+  chmod(path.c_str(), 0440);
+  PendingFile file(path);
+  file.Commit();
+  EXPECT_TRUE(file.Replaced());
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0440u);
+}
+
 TEST(PendingFile, GetsTheUsualPermissions) {
   TempFolder folder;
   const mode_t old_mask = umask(022);

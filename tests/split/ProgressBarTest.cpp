@@ -24,6 +24,23 @@ TEST(FormatProgressLine, FillsTheBarInProportion) {
   EXPECT_EQ(FormatProgressLine(150, 100, 1.0, 10), "[##########] 100%  1:40 / 1:40");
 }
 
+TEST(FitProgressLine, ShowsSpeedAndTimeLeftAndNeverFillsTheLine) {
+  // A minute of audio at 1 frame a second, 30 s done in 2 s: 15x, 2 s left.
+  const std::string wide = FitProgressLine(30, 60, 1.0, 2.0, "", 120);
+  EXPECT_EQ(wide, "[###############               ]  50%  0:30 / 1:00  15x  0:02 left");
+  // Before there is anything to go by, no estimate.
+  EXPECT_EQ(FitProgressLine(0, 60, 1.0, 0.1, "", 120).find("left"), std::string::npos);
+  for (int columns : {1, 10, 20, 30, 40, 50, 60, 80, 200}) {
+    const std::string line = FitProgressLine(30, 60, 1.0, 2.0, "3/100 files", columns);
+    EXPECT_LT(static_cast<int>(line.size()), std::max(columns, 2)) << columns << ": " << line;
+    EXPECT_NE(line.find(columns >= 10 ? "50%" : ""), std::string::npos) << line;
+  }
+  // Narrow: the bar shrinks, then the time left, the speed and the clock go.
+  EXPECT_EQ(FitProgressLine(30, 60, 1.0, 2.0, "", 40), "[#######       ]  50%  0:30 / 1:00  15x");
+  EXPECT_EQ(FitProgressLine(30, 60, 1.0, 2.0, "", 20), "[######      ]  50%");
+  EXPECT_EQ(FitProgressLine(30, 60, 1.0, 2.0, "3/100 files", 12), " 50%");
+}
+
 TEST(WantProgressBar, OnlyOnATerminalForFilesLongerThanAFewSeconds) {
   const double rate = 44100.0;
   const int64_t long_file = static_cast<int64_t>(60 * rate);

@@ -1,6 +1,9 @@
 #include "tools/brindle-split/SplitOptions.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <clocale>
 
 #include "tests/split/TestCatalogue.h"
 #include "tools/brindle-split/HelpText.h"
@@ -27,7 +30,7 @@ TEST(ParseSplitOptions, ReadsEveryOption) {
              "--preset", "Parallel Shaper", "--block", "64", "--plot", "p.svg", "--quiet"});
   ASSERT_TRUE(result.ok) << result.error;
   const SplitOptions& o = result.options;
-  EXPECT_EQ(o.input, "in.wav");
+  ASSERT_EQ(o.inputs, std::vector<std::string>{"in.wav"});
   EXPECT_EQ(o.output_folder, "out");
   ASSERT_TRUE(o.preset.has_value());
   EXPECT_EQ(*o.preset, 1);
@@ -90,7 +93,50 @@ TEST(ParseSplitOptions, HelpAndListNeedNoInput) {
 TEST(ParseSplitOptions, DoubleDashEndsOptions) {
   const ParseResult result = Parse({"--power", "3", "--", "-odd name.wav"});
   ASSERT_TRUE(result.ok) << result.error;
-  EXPECT_EQ(result.options.input, "-odd name.wav");
+  EXPECT_EQ(result.options.inputs, std::vector<std::string>{"-odd name.wav"});
+}
+
+TEST(ParseSplitOptions, CombinedShortOptionsAndValuesJoinedOn) {
+  const ParseResult result = Parse({"-qnro", "stems", "a.wav", "-vostems2", "b", "-", "--name", "kick"});
+  ASSERT_TRUE(result.ok) << result.error;
+  const SplitOptions& o = result.options;
+  EXPECT_TRUE(o.quiet && o.no_clobber && o.recursive && o.verbose);
+  EXPECT_EQ(o.output_folder, "stems2");
+  EXPECT_EQ(o.inputs, (std::vector<std::string>{"a.wav", "b", "-"}));
+  EXPECT_EQ(o.stdin_name, "kick");
+  const ParseResult formats = Parse({"a.wav", "--format=FLOAT", "--type", "flac", "--json"});
+  ASSERT_TRUE(formats.ok) << formats.error;
+  EXPECT_EQ(*formats.options.stem_format.subtype, SF_FORMAT_FLOAT);
+  EXPECT_EQ(formats.options.stem_format.type->type, SF_FORMAT_FLAC);
+  EXPECT_TRUE(formats.options.json);
+  EXPECT_TRUE(Parse({"--version"}).options.show_version);
+}
+
+// Every number is read by one grammar, whatever the locale.
+TEST(ParseDecimal, OneGrammarInEveryLocale) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    double value;
+  };
+  const Case cases[] = {{"5", true, 5.0},      {"-2.5", true, -2.5},  {"+3", true, 3.0},
+                        {".5", true, 0.5},     {"5.", true, 5.0},     {"1e1", true, 10.0},
+                        {"2.5E-1", true, 0.25}, {" 5", false, 0},     {"5 ", false, 0},
+                        {"\t5", false, 0},     {"0x10", false, 0},   {"0x1p3", false, 0},
+                        {"2,5", false, 0},     {"1e", false, 0},      {"inf", false, 0},
+                        {"nan", false, 0},     {"", false, 0},        {"-", false, 0},
+                        {"1e999", false, 0},   {"++1", false, 0}};
+  const char* previous = setlocale(LC_ALL, nullptr);
+  const std::string saved = previous ? previous : "C";
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    if (setlocale(LC_ALL, locale) == nullptr) continue;
+    for (const Case& c : cases) {
+      double value = -99.0;
+      EXPECT_EQ(ParseDecimal(c.text, &value), c.accepted) << locale << ": \"" << c.text << "\"";
+      if (c.accepted) EXPECT_EQ(value, c.value) << locale << ": " << c.text;
+    }
+  }
+  setlocale(LC_ALL, saved.c_str());
 }
 
 TEST(ParseSplitOptions, LaterSettingsWin) {
@@ -118,7 +164,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseSplitOptionsRefuses,
     ::testing::Values(
         BadCommandLine{{}, "no input file"},
-        BadCommandLine{{"a.wav", "b.wav"}, "one input file at a time"},
+        BadCommandLine{{"-", "a.wav", "-"}, "standard input (-) can be read only once"},
+        BadCommandLine{{"a.wav", "--plot", "p.png"}, "give a name ending in .svg"},
+        BadCommandLine{{"a.wav", "b.wav", "--plot", "p.svg"}, "--plot draws one input"},
+        BadCommandLine{{"a.wav", "--format", "12"}, "formats: 16, 24, 32, float, double"},
+        BadCommandLine{{"a.wav", "--type", "png"}, "types: wav, aiff, flac"},
+        BadCommandLine{{"-", "--name", "a/b"}, "--name needs a file name without a folder"},
+        BadCommandLine{{"a.wav", "-qx"}, "unknown option -x"},
+        BadCommandLine{{"a.wav", "-qo"}, "-o needs a folder"},
         BadCommandLine{{"a.wav", "--power", "101"}, "outside the range of Power: 0.0 to 100.0 ms"},
         BadCommandLine{{"a.wav", "--attack", "0.5"},
                        "--attack 0.5 is outside the range of Attack: 1.0 to 100.0 ms"},
@@ -151,6 +204,14 @@ TEST(HelpText, NamesEveryOptionAndPreset) {
         "--plot FILE.svg", "--list-params", "--quiet", "--help", "\"Parallel Shaper\"",
         "--attack-ratio VALUE", "Attack Ratio, 0.1 to 100.0 % (default 10.0)"}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
+TEST(HelpText, FitsEightyColumns) {
+  const std::string text = UsageText(BrindleLikeCatalogue());
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    EXPECT_LT(end - start, 80u) << text.substr(start, end - start);
   }
 }
 

@@ -81,9 +81,8 @@ TEST_F(SplitTool, SplitsAStereoFileIntoStemsBesideIt) {
   EXPECT_NE(result.out.find(folder_ / "take.sustain.wav"), std::string::npos) << result.out;
   EXPECT_EQ(folder_.List(),
             (std::vector<std::string>{"take.sustain.wav", "take.transient.wav", "take.wav"}));
-  // Each stem is rounded to 16 bits on its own: at most one step apart in sum.
-  ExpectStemsAddUp(input, folder_ / "take.transient.wav", folder_ / "take.sustain.wav",
-                   1.0 / 32768.0);
+  // Integer stems add up to the input exactly.
+  ExpectStemsAddUp(input, folder_ / "take.transient.wav", folder_ / "take.sustain.wav", 0.0);
 }
 
 TEST_F(SplitTool, TheTransientStemHoldsTheClicks) {
@@ -132,12 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
     Formats, SplitToolFormats,
     ::testing::Values(FormatCase{"f.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1e-7},
                       FormatCase{"d.wav", SF_FORMAT_WAV | SF_FORMAT_DOUBLE, 2, 1e-15},
-                      FormatCase{"w24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 1.0 / 8388608.0},
-                      FormatCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 1.0 / 32768.0},
-                      FormatCase{"f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 1.0 / 32768.0},
-                      FormatCase{"many.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 5, 1.0 / 32768.0},
-                      // Each stem is encoded on its own by a lossy codec.
-                      FormatCase{"v.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 0.1}),
+                      // Integer stems add up to the input sample for sample.
+                      FormatCase{"w8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 0.0},
+                      FormatCase{"w24.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 0.0},
+                      FormatCase{"w32.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 1, 0.0},
+                      FormatCase{"a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 1, 0.0},
+                      FormatCase{"a8.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_S8, 2, 0.0},
+                      FormatCase{"a24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 1, 0.0},
+                      FormatCase{"f.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 0.0},
+                      FormatCase{"many.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 5, 0.0}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {
       std::string name = info.param.name;
       std::replace(name.begin(), name.end(), '.', '_');
@@ -282,21 +284,9 @@ TEST_F(SplitTool, HelpAndQuiet) {
 
 TEST_F(SplitTool, DrawsProgressOnATerminalForLongerFiles) {
   const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 30.0);
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    execl(kTool.c_str(), kTool.c_str(), input.c_str(), "-o", (folder_ / "out").c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  char buffer[512];
-  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) seen.append(buffer, static_cast<size_t>(n));
-  int status = 0;
-  waitpid(child, &status, 0);
-  close(terminal);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+  const testing::TerminalRun run = testing::RunOnTerminal(kTool, {input, "-o", folder_ / "out"});
+  const std::string& seen = run.seen;
+  ASSERT_TRUE(run.exited_ok) << seen;
   EXPECT_NE(seen.find("\r["), std::string::npos) << seen;
   EXPECT_NE(seen.find("/ 0:30"), std::string::npos) << seen;
   EXPECT_NE(seen.find("transient: "), std::string::npos) << seen;
@@ -398,10 +388,16 @@ INSTANTIATE_TEST_SUITE_P(
                  1, "would overwrite the input"},
         BadInput{"plot_over_the_input",
                  [](TempFolder& f) {
-                   const std::string input = MakeWav(f, "take.wav");
+                   // libsndfile reads a file by its content, whatever its name.
+                   const std::string input = MakeWav(f, "take.svg");
                    return std::vector<std::string>{input, "--plot", input};
                  },
                  1, "would overwrite the input"},
+        BadInput{"plot_not_svg",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--plot", f / "p.png"};
+                 },
+                 2, "give a name ending in .svg"},
         BadInput{"unwritable_folder",
                  [](TempFolder& f) {
                    const std::string input = MakeWav(f, "take.wav");
@@ -453,6 +449,148 @@ TEST_F(SplitTool, AnInterruptedRunLeavesNothingBehind) {
   if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
   EXPECT_TRUE(result.exit_code == 130 || result.signal == SIGINT) << result.err;
   EXPECT_EQ(folder_.List(), before);
+}
+
+TEST_F(SplitTool, LossyInputsGiveLosslessStemsThatAddUpWithANote) {
+  const std::string input = MakeInput("v.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 1.0);
+  const ToolResult result = RunTool(kTool, {input, "-q"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_NE(result.err.find("note: \"" + input + "\" is in a lossy format"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(Lines(result.err), 1u) << result.err;
+  const SoundFile in = ReadSoundFile(input);
+  const SoundFile t = ReadSoundFile(folder_ / "v.transient.wav");
+  const SoundFile s = ReadSoundFile(folder_ / "v.sustain.wav");
+  EXPECT_EQ(t.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  ASSERT_EQ(t.samples.size(), in.samples.size());
+  double worst = 0.0;
+  for (size_t i = 0; i < in.samples.size(); ++i) {
+    worst = std::max(worst, std::fabs(t.samples[i] + s.samples[i] - in.samples[i]));
+  }
+  EXPECT_LT(worst, 1e-6);
+  // Asked for, a lossy type is written as asked, without a note.
+  const ToolResult asked = RunTool(kTool, {input, "-q", "--type", "ogg", "-o", folder_ / "ogg"});
+  ASSERT_EQ(asked.exit_code, 0) << asked.err;
+  EXPECT_EQ(asked.err, "");
+  EXPECT_EQ(ReadSoundFile(folder_ / "ogg/v.sustain.ogg").info.format, in.info.format);
+}
+
+TEST_F(SplitTool, FormatAndTypeChooseTheStems) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 1.0);
+  const ToolResult result =
+      RunTool(kTool, {input, "-q", "-o", folder_ / "out", "--type", "flac", "--format", "24"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const SoundFile t = ReadSoundFile(folder_ / "out/take.transient.flac");
+  EXPECT_EQ(t.info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_24);
+  // On the finer grid the stems still add up to the input exactly.
+  const SoundFile in = ReadSoundFile(input);
+  const SoundFile s = ReadSoundFile(folder_ / "out/take.sustain.flac");
+  for (size_t i = 0; i < in.samples.size(); ++i) {
+    ASSERT_EQ(t.samples[i] + s.samples[i], in.samples[i]) << i;
+  }
+  // A type that cannot hold the format is refused before any work.
+  const ToolResult refused = RunTool(kTool, {input, "--type", "flac", "--format", "float"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_NE(refused.err.find("choose another --format or --type"), std::string::npos) << refused.err;
+}
+
+TEST_F(SplitTool, SaysWhichFilesItReplacedAndKeepsTheirModes) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.5);
+  ASSERT_EQ(RunTool(kTool, {input, "-q"}).exit_code, 0);
+  chmod((folder_ / "take.sustain.wav").c_str(), 0444);
+  const ToolResult again = RunTool(kTool, {input});
+  ASSERT_EQ(again.exit_code, 0) << again.err;
+  EXPECT_NE(again.out.find("take.transient.wav (replaced)"), std::string::npos) << again.out;
+  EXPECT_NE(again.out.find("take.sustain.wav (replaced)"), std::string::npos) << again.out;
+  struct stat status {};
+  ASSERT_EQ(stat((folder_ / "take.sustain.wav").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
+}
+
+TEST_F(SplitTool, NoClobberRefusesBeforeAnyWork) {
+  const std::string first = MakeInput("a.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.5);
+  const std::string second = MakeInput("b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.5);
+  folder_.WriteText("b.sustain.wav", "keep me");
+  const std::vector<std::string> before = folder_.List();
+  const ToolResult result = RunTool(kTool, {"-n", first, second});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(Lines(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find("b.sustain.wav\" exists; -n replaces nothing"), std::string::npos)
+      << result.err;
+  // Not even the input whose stems were free was split.
+  EXPECT_EQ(folder_.List(), before);
+  EXPECT_EQ(testing::ReadText(folder_ / "b.sustain.wav"), "keep me");
+}
+
+TEST_F(SplitTool, WarnsWhenTheDataEndsBeforeTheHeaderSays) {
+  for (const char* name : {"cut.wav", "cut.aiff"}) {
+    const int type = std::string(name) == "cut.wav" ? SF_FORMAT_WAV : SF_FORMAT_AIFF;
+    const std::string input = MakeInput(name, type | SF_FORMAT_PCM_16, 2, 1.0);
+    // 1 s of 16-bit stereo is 176400 bytes; keep about half of the data.
+    ASSERT_EQ(truncate(input.c_str(), 100000), 0);
+    const ToolResult result = RunTool(kTool, {input, "-q"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    EXPECT_NE(result.err.find("warning: the data of \"" + input + "\" ends after 2498"),
+              std::string::npos)
+        << result.err;
+    EXPECT_NE(result.err.find("of the 44100 frames its header states"), std::string::npos)
+        << result.err;
+  }
+  // A FLAC decoder loses its way where the data stops; what came before is kept.
+  const std::string flac = MakeInput("cut.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 1.0);
+  struct stat status {};
+  ASSERT_EQ(stat(flac.c_str(), &status), 0);
+  ASSERT_EQ(truncate(flac.c_str(), status.st_size / 2), 0);
+  const ToolResult cut_flac = RunTool(kTool, {flac, "-q"});
+  ASSERT_EQ(cut_flac.exit_code, 0) << cut_flac.err;
+  EXPECT_NE(cut_flac.err.find("of the 44100 frames its header states"), std::string::npos)
+      << cut_flac.err;
+  EXPECT_GT(ReadSoundFile(folder_ / "cut.sustain.flac").info.frames, 0);
+  // A whole file gets no warning.
+  const ToolResult whole = RunTool(kTool, {MakeInput("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 0.5), "-q"});
+  EXPECT_EQ(whole.err, "");
+}
+
+TEST_F(SplitTool, StemNamesUpToTheLimitAreWritten) {
+  // 255 bytes is the longest name: the stem's own name is that long.
+  const std::string stem(255 - std::string(".transient.wav").size(), 'k');
+  const std::string input = MakeInput(stem + ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.3);
+  const ToolResult result = RunTool(kTool, {input, "-q"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(ReadSoundFile(folder_ / (stem + ".transient.wav")).info.frames, 13230);
+}
+
+TEST_F(SplitTool, SignalsExitWith128PlusTheirNumber) {
+  const std::string input = MakeInput("long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 240.0);
+  for (const int signal_number : {SIGTERM, SIGHUP}) {
+    ToolLaunch launch;
+    launch.signal = signal_number;
+    launch.signal_after = std::chrono::milliseconds(150);
+    // The folder -o creates goes again with the unfinished stems.
+    const ToolResult result = RunTool(kTool, {input, "-o", folder_ / "new/stems"}, launch);
+    if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
+    // (A signal before the handlers are in place ends it the default way.)
+    EXPECT_TRUE(result.exit_code == 128 + signal_number || result.signal == signal_number)
+        << result.exit_code << " " << result.err;
+    EXPECT_EQ(folder_.List(), (std::vector<std::string>{"long.wav"}));
+  }
+}
+
+TEST_F(SplitTool, AFolderMadeForAFailedRunIsRemoved) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, 10.0);
+  ToolLaunch launch;
+  launch.file_size_limit = 2 << 20;
+  const ToolResult result = RunTool(kTool, {input, "-o", folder_ / "new/deeper"}, launch);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(folder_.List(), (std::vector<std::string>{"take.wav"}));
+}
+
+TEST_F(SplitTool, HelpListsEveryExitStatus) {
+  const ToolResult help = RunTool(kTool, {"--help"});
+  for (const char* status : {"  0 ", "  1 ", "  2 ", "  128+N ", "143 for SIGTERM"}) {
+    EXPECT_NE(help.out.find(status), std::string::npos) << status;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -34,7 +35,21 @@ struct ToolLaunch {
   // Largest file the tool may write, in bytes (0: no limit); writes past it
   // fail as on a full disk.
   rlim_t file_size_limit = 0;
+  // Standard input comes from this file (empty: /dev/null), through a pipe
+  // when `input_through_pipe` is set (so that it cannot be read at an offset).
+  std::string input_file;
+  bool input_through_pipe = false;
 };
+
+// In a forked child: becomes the tool with `args`, or exits with 127.
+[[noreturn]] inline void ExecTool(const std::string& program, const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  execv(program.c_str(), argv.data());
+  _exit(127);
+}
 
 // Runs the built tool with `args`, its output captured through files.
 inline ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args,
@@ -59,8 +74,24 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
-    const int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, STDIN_FILENO);
+    int input = open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
+    if (launch.input_through_pipe) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      if (fork() == 0) {
+        // The feeder: copies the file into the pipe, then ends.
+        close(ends[0]);
+        char buffer[65536];
+        for (ssize_t n; (n = read(input, buffer, sizeof buffer)) > 0;) {
+          if (write(ends[1], buffer, static_cast<size_t>(n)) != n) break;
+        }
+        _exit(0);
+      }
+      close(ends[1]);
+      close(input);
+      input = ends[0];
+    }
+    dup2(input, STDIN_FILENO);
     if (launch.file_size_limit != 0) {
       signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};
@@ -69,12 +100,7 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     if (drop_privileges) {
       if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
+    ExecTool(program, args);
   }
   ToolResult result;
   if (child < 0) return result;
@@ -89,6 +115,36 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
   result.out = ReadText(out_path);
   result.err = ReadText(err_path);
   return result;
+}
+
+struct TerminalRun {
+  bool exited_ok = false;  // exited with status 0
+  std::string seen;        // everything written to the terminal
+};
+
+// Runs the built tool on a pseudo-terminal of `columns` columns (0: the
+// terminal's default size) and collects what it shows.
+inline TerminalRun RunOnTerminal(const std::string& tool, const std::vector<std::string>& args,
+                                 int columns = 0) {
+  winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = 24;
+  int terminal = -1;
+  TerminalRun run;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, columns > 0 ? &size : nullptr);
+  if (child < 0) return run;
+  if (child == 0) {
+    ExecTool(tool, args);
+  }
+  char buffer[512];
+  for (ssize_t n; (n = read(terminal, buffer, sizeof buffer)) > 0;) {
+    run.seen.append(buffer, static_cast<size_t>(n));
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  run.exited_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
 }
 
 }  // namespace split::testing

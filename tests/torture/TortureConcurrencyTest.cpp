@@ -80,7 +80,7 @@ void ChangeFromAnotherThread(HostedEffect& effect, Interface kind, std::mt19937&
         vst2.SetParameter(index, static_cast<float>(value));
         break;
     }
-  } else {
+  } else if (kind == Interface::kVst3) {
     auto& vst3 = static_cast<Vst3Effect&>(effect).Instance();
     switch (std::uniform_int_distribution<int>(0, 3)(random)) {
       case 0: {
@@ -137,7 +137,7 @@ TEST_P(TortureThreads, ProcessesWhileAnotherThreadKeepsTheGainTableRebuilding) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureThreads,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

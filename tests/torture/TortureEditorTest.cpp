@@ -40,7 +40,7 @@ void EditorCycle(HostedEffect& effect, Interface kind, Window parent, int idles)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(vst2.Call(vst2::op::kEditClose), 1);
-  } else {
+  } else if (kind == Interface::kVst3) {
     auto& vst3 = static_cast<Vst3Effect&>(effect).Instance();
     testhost::EditorFrame frame;
     vst3::IPlugView* view = vst3.controller->createView("editor");
@@ -106,7 +106,7 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
       ASSERT_EQ(vst2.Call(vst2::op::kEditOpen, 0, 0, native), 1);
       vst2.Call(vst2::op::kEditIdle);
       effect.reset();
-    } else {
+    } else if (GetParam() == Interface::kVst3) {
       auto& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
       testhost::EditorFrame frame;
       vst3::IPlugView* view = vst3.controller->createView("editor");
@@ -126,7 +126,7 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureEditor,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     double* inputs[] = {in.data()};
     e->process_double_replacing(e, inputs, half, 512);  // no second output
     for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(out0[k])) << k;
-  } else {
+  } else if (GetParam() == Interface::kVst3) {
     testhost::Vst3Instance& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
     vst3::ProcessData data{};
     data.symbolicSampleSize = vst3::kSample64;
@@ -106,7 +106,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, TortureHostMisbehaviour,
-                         ::testing::Values(Interface::kVst2, Interface::kVst3),
+                         ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include <random>
 #include <vector>
 
-#include "tests/torture/HostedEffect.h"
+#include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/clap/ClapHostedEffect.h"
+#include "tests/hosts/vst2/Vst2HostedEffect.h"
+#include "tests/hosts/vst3/Vst3HostedEffect.h"
 
 namespace torture {
 
@@ -73,12 +76,14 @@ class SignalSource {
 };
 
 // Both outputs finite and adding up to the input, sample by sample. Returns the
-// first failing sample, or -1.
+// first failing sample, or -1. A module may write subnormal results as 0 (CLAP
+// hosts ask for it), so the sum may miss a subnormal input by less than the
+// smallest normal number.
 inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames) {
   for (int k = 0; k < frames; ++k) {
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
     const double error = std::fabs(o0[k] + o1[k] - in[k]);
-    if (error > 1e-12 * std::fabs(in[k]) + 4 * DBL_TRUE_MIN) return k;
+    if (error > 1e-12 * std::fabs(in[k]) + DBL_MIN) return k;
   }
   return -1;
 }
@@ -91,7 +96,7 @@ inline int FirstBadSample(const float* in, const float* o0, const float* o1, int
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
     const double sum = (static_cast<double>(o0[k]) - bias0) + (static_cast<double>(o1[k]) - bias1);
     const double error = std::fabs(sum - in[k]);
-    if (error > 1e-6 * (std::fabs(in[k]) + std::fabs(bias0) + std::fabs(bias1)) + 4 * FLT_TRUE_MIN)
+    if (error > 1e-6 * (std::fabs(in[k]) + std::fabs(bias0) + std::fabs(bias1)) + FLT_MIN)
       return k;
   }
   return -1;

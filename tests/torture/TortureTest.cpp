@@ -154,7 +154,7 @@ TEST_P(Torture, SwitchesPresetsWhileProcessing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, Torture, ::testing::Values(Interface::kVst2, Interface::kVst3),
+INSTANTIATE_TEST_SUITE_P(BothModules, Torture, ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 }  // namespace

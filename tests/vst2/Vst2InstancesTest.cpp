@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace vst2test {
 namespace {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace vst2test {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace vst2test {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace vst2test {
 

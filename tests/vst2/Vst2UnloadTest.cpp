@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace vst2test {
 namespace {

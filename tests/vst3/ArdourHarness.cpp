@@ -38,7 +38,7 @@ std::string ArdourHarness::Quoted(const std::string& text) {
 }
 
 fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
-  const fs::path folder = home_ / "vst3";
+  const fs::path folder = PluginFolder();
   fs::create_directories(folder);
   const fs::path copy = folder / fs::weakly_canonical(bundle).filename();
   fs::copy(bundle, copy, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -89,6 +89,71 @@ std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plu
                  " VST3_PATH=" + Quoted(plugin_folder.string()) + " " +
                  Quoted(library_folder_ + "/luasession") + " " + Quoted(script_file.string()),
              status);
+}
+
+
+double ArdourHarness::SessionRun::Number(const std::string& key) const {
+  auto it = results.find(key);
+  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
+}
+
+namespace {
+
+const char* const kReport = R"lua(
+local function report(key, value)
+  print("RESULT " .. key .. " " .. tostring(value))
+  io.stdout:flush()
+end
+)lua";
+
+}  // namespace
+
+ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
+                                                    const std::string& functions) {
+  const fs::path plugins = PluginFolderWith(bundle);
+  // Ardour's session tool knows only what a scan has put into its cache.
+  Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
+  const std::string folder = "[[" + SessionFolder().string() + "]]";  // a Lua long string
+  return RunScript(kReport + functions + R"lua(
+create_session()lua" + folder + R"lua(, "brindle", 48000)
+build()
+collectgarbage()
+ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+report("saved", Session:save_state("", false, false, false, false, false) == 0)
+close_session()
+)lua" + ReloadScript());
+}
+
+ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functions) {
+  return RunScript(kReport + functions + ReloadScript());
+}
+
+std::string ArdourHarness::ReloadScript() const {
+  const std::string folder = "[[" + SessionFolder().string() + "]]";
+  return R"lua(
+load_session()lua" + folder + R"lua(, "brindle")
+ARDOUR.LuaAPI.usleep(300000)
+inspect()
+collectgarbage()
+close_session()
+report("done", true)
+)lua";
+}
+
+ArdourHarness::SessionRun ArdourHarness::RunScript(const std::string& script) {
+  SessionRun run;
+  run.output = RunLua(script, PluginFolder(), &run.status);
+  std::istringstream lines(run.output);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string tag, key, value;
+    if (words >> tag >> key && tag == "RESULT") {
+      std::getline(words >> std::ws, value);
+      run.results[key] = value;
+    }
+  }
+  return run;
 }
 
 }  // namespace vst3test

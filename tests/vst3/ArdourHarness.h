@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 namespace vst3test {
@@ -33,7 +34,29 @@ class ArdourHarness {
 
   static std::string Quoted(const std::string& text);
 
+  // What a session script reported: every line "RESULT <key> <value>" it printed.
+  struct SessionRun {
+    std::map<std::string, std::string> results;
+    std::string output;
+    int status = 0;
+    bool Finished() const { return results.count("done") == 1; }
+    // The value reported for `key` as a number (-12345 when it is missing).
+    double Number(const std::string& key) const;
+  };
+
+  // Scans `bundle` into Ardour's cache and runs a session with it on the VST3
+  // path: `functions` defines build() and inspect(), both of which may call
+  // report(key, value). The session is created, built, saved, closed, loaded
+  // again and inspected; "done" is reported at the end.
+  SessionRun RunSession(const std::string& bundle, const std::string& functions);
+  // Loads the session RunSession saved (as it is now on disk) and runs inspect().
+  SessionRun ReloadSession(const std::string& functions);
+  std::filesystem::path SessionFolder() const { return home_ / "session"; }
+
  private:
+  std::filesystem::path PluginFolder() const { return home_ / "vst3"; }
+  std::string ReloadScript() const;
+  SessionRun RunScript(const std::string& script);
   std::string Environment() const;
   std::string Run(const std::string& command, int* status);
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/vst3/ArdourHarness.h"
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
 namespace {

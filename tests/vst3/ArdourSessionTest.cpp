@@ -4,48 +4,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "tests/vst3/ArdourHarness.h"
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
 namespace {
-
-// Every line "RESULT <key> <value>" the script prints.
-std::map<std::string, std::string> Results(const std::string& output) {
-  std::map<std::string, std::string> results;
-  std::istringstream lines(output);
-  std::string line;
-  while (std::getline(lines, line)) {
-    std::istringstream words(line);
-    std::string tag, key, value;
-    if (words >> tag >> key && tag == "RESULT") {
-      std::getline(words >> std::ws, value);
-      results[key] = value;
-    }
-  }
-  return results;
-}
-
-double Number(const std::map<std::string, std::string>& results, const std::string& key) {
-  auto it = results.find(key);
-  return it == results.end() ? -12345.0 : std::atof(it->second.c_str());
-}
 
 // Ardour numbers the controls it shows: Bypass first (the Preset parameter is a
 // program change and hidden), then the effect's eight.
 // Lua references to routes and processors keep them alive: each step runs in a
 // function of its own and the references are collected before a session closes.
 const char* const kScript = R"lua(
-local function report(key, value)
-  print("RESULT " .. key .. " " .. tostring(value))
-  io.stdout:flush()
-end
-local session_dir = SESSION_DIR
 
 local function build()
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
@@ -77,34 +49,15 @@ local function inspect()
   end
 end
 
-create_session(session_dir, "brindle", 48000)
-build()
-collectgarbage()
-ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
-report("saved", Session:save_state("", false, false, false, false, false) == 0)
-close_session()
-load_session(session_dir, "brindle")
-ARDOUR.LuaAPI.usleep(300000)
-inspect()
-collectgarbage()
-close_session()
-report("done", true)
 )lua";
 
 TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto plugins = ardour.PluginFolderWith(Vst3TestModule::BuiltBundle());
-  // Ardour's session tool knows only what a scan has put into its cache.
-  ardour.Scan((plugins / "Brindle.vst3").string());
-
-  std::string script = kScript;
-  const std::string session_dir = (ardour.Home() / "session").string();
-  script.replace(script.find("SESSION_DIR"), 11, "\"" + session_dir + "\"");
-  int status = 0;
-  const std::string output = ardour.RunLua(script, plugins, &status);
-  const auto results = Results(output);
-  ASSERT_EQ(results.count("done"), 1u) << "status " << status << ", output:\n" << output;
+  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(), kScript);
+  const auto& results = run.results;
+  const std::string& output = run.output;
+  ASSERT_TRUE(run.Finished()) << "status " << run.status << ", output:\n" << output;
 
   EXPECT_EQ(results.at("created"), "true") << output;
   EXPECT_EQ(results.at("added"), "true") << output;
@@ -122,15 +75,15 @@ TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
 
   // Values pass through single precision in Ardour.
   const double tolerance = 1e-4;
-  EXPECT_NEAR(Number(results, "value0"), 0.0, tolerance);    // Bypass
-  EXPECT_NEAR(Number(results, "value1"), 50.0, tolerance);   // Power, changed
-  EXPECT_NEAR(Number(results, "value2"), 10.0, tolerance);   // Attack
-  EXPECT_NEAR(Number(results, "value3"), 10.0, tolerance);   // Attack Ratio
-  EXPECT_NEAR(Number(results, "value4"), 10.0, tolerance);   // Release
-  EXPECT_NEAR(Number(results, "value5"), 100.0, tolerance);  // Release Ratio
-  EXPECT_NEAR(Number(results, "value6"), -45.0, tolerance);  // Threshold, changed
-  EXPECT_NEAR(Number(results, "value7"), 2.0, tolerance);    // Slope
-  EXPECT_NEAR(Number(results, "value8"), -2.0, tolerance);   // Softness
+  EXPECT_NEAR(run.Number("value0"), 0.0, tolerance);    // Bypass
+  EXPECT_NEAR(run.Number("value1"), 50.0, tolerance);   // Power, changed
+  EXPECT_NEAR(run.Number("value2"), 10.0, tolerance);   // Attack
+  EXPECT_NEAR(run.Number("value3"), 10.0, tolerance);   // Attack Ratio
+  EXPECT_NEAR(run.Number("value4"), 10.0, tolerance);   // Release
+  EXPECT_NEAR(run.Number("value5"), 100.0, tolerance);  // Release Ratio
+  EXPECT_NEAR(run.Number("value6"), -45.0, tolerance);  // Threshold, changed
+  EXPECT_NEAR(run.Number("value7"), 2.0, tolerance);    // Slope
+  EXPECT_NEAR(run.Number("value8"), -2.0, tolerance);   // Softness
 }
 
 }  // namespace

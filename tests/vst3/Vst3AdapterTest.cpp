@@ -10,8 +10,8 @@
 #include "host/vst3/IPlugVST3.h"
 #include "host/vst3/Vst3Factory.h"
 #include "tests/vst3/FakeEditorPlug.h"
-#include "tests/vst3/Vst3TestEffect.h"
-#include "tests/vst3/Vst3TestHostObjects.h"
+#include "tests/hosts/vst3/Vst3TestEffect.h"
+#include "tests/hosts/vst3/Vst3TestHostObjects.h"
 
 namespace vst3test {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "tests/vst3/Vst3TestEffect.h"
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestEffect.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
 

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/vst3/Vst3TestModule.h"
+#include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
 namespace {
@@ -28,6 +28,7 @@ TEST(Vst3InstallTest, InstallsTheBundleUnderLibVst3) {
   const fs::path bundle = prefix / "lib" / "vst3" / "Brindle.vst3";
   const fs::path binary = Vst3TestModule::BinaryInside(bundle.string());
   EXPECT_TRUE(fs::is_regular_file(binary)) << binary;
+  EXPECT_TRUE(fs::is_regular_file(bundle / "Contents" / "Resources" / "moduleinfo.json"));
   {
     Vst3TestModule module(bundle.string());
     EXPECT_TRUE(module.Loaded()) << module.Error();

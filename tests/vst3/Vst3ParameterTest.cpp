@@ -45,7 +45,7 @@ TEST_F(ParameterTest, PresetAndBypassComeFirst) {
   EXPECT_EQ(info.id, kPresetId);
   EXPECT_EQ(Narrow(info.title), "Preset");
   EXPECT_EQ(Narrow(info.units), "");
-  EXPECT_EQ(info.stepCount, 2);
+  EXPECT_EQ(info.stepCount, 1);  // two presets: one step between them
   EXPECT_EQ(info.defaultNormalizedValue, 0.0);
   EXPECT_EQ(info.flags, 0x8000);
   EXPECT_EQ(info.unitId, 0);
@@ -70,9 +70,13 @@ TEST_F(ParameterTest, TheEightEffectParameters) {
     EXPECT_EQ(info.stepCount, 0);
     EXPECT_EQ(info.flags, kCanAutomate);
     EXPECT_EQ(info.unitId, 0);
-    // The published default is linear in the range, whatever the shape.
-    EXPECT_DOUBLE_EQ(info.defaultNormalizedValue,
-                     (range.default_value - range.minimum) / (range.maximum - range.minimum))
+    // The module's own conversion takes the published default back to the plain
+    // default exactly, and it is where a fresh instance stands.
+    EXPECT_EQ(effect_->controller->normalizedParamToPlain(info.id, info.defaultNormalizedValue),
+              range.default_value)
+        << range.title;
+    EXPECT_NEAR(info.defaultNormalizedValue, effect_->controller->getParamNormalized(info.id),
+                1e-12)
         << range.title;
     // A host derives the range from the plain ends.
     EXPECT_DOUBLE_EQ(effect_->controller->normalizedParamToPlain(info.id, 0.0), range.minimum);
@@ -84,12 +88,11 @@ TEST_F(ParameterTest, TheEightEffectParameters) {
   EXPECT_EQ(effect_->controller->getParameterInfo(0, nullptr), kInvalidArgument);
 }
 
-TEST_F(ParameterTest, ShapedDefaultDiffersFromTheCurrentNormalisedValue) {
-  // Power has shape exponent 2: its default 10 of 0..100 sits at sqrt(0.1).
+TEST_F(ParameterTest, ShapedDefaultIsPublishedThroughTheShape) {
+  // Power has shape exponent 2: its default 10 of 0..100 sits at sqrt(0.1), not 0.1.
   ParameterInfo info{};
   ASSERT_EQ(effect_->controller->getParameterInfo(2, &info), kResultOk);
-  EXPECT_DOUBLE_EQ(info.defaultNormalizedValue, 0.1);
-  EXPECT_NEAR(effect_->controller->getParamNormalized(0), std::sqrt(0.1), 1e-12);
+  EXPECT_NEAR(info.defaultNormalizedValue, std::sqrt(0.1), 1e-15);
 }
 
 TEST_F(ParameterTest, PlainAndNormalisedAreInverses) {

@@ -115,14 +115,19 @@ TEST_F(ProcessTest, PresetParameterSelectsByValue) {
   ASSERT_NEAR(effect_->controller->getParamNormalized(5), 0.1, 1e-12);
 
   TestParameterChanges nothing;
-  nothing.Add(kPresetId, 1.0);  // trunc(1.0 * 2) = 2: no such preset
+  nothing.Add(kPresetId, std::nan(""));
   ASSERT_EQ(effect_->Flush(&nothing), kResultOk);
   EXPECT_NEAR(effect_->controller->getParamNormalized(5), 0.1, 1e-12);
 
-  TestParameterChanges second;
-  second.Add(kPresetId, 0.5);  // trunc(0.5 * 2) = 1: "Parallel Shaper"
-  ASSERT_EQ(effect_->Flush(&second), kResultOk);
-  EXPECT_EQ(effect_->NormalizedValues(), defaults);
+  // "Parallel Shaper" at 0.5 (trunc(0.5 * 2) = 1) and at 1.0, the last entry of
+  // a two-entry list, where hosts put it.
+  for (double value : {0.5, 1.0}) {
+    ASSERT_EQ(effect_->Flush(&edit), kResultOk);
+    TestParameterChanges second;
+    second.Add(kPresetId, value);
+    ASSERT_EQ(effect_->Flush(&second), kResultOk);
+    EXPECT_EQ(effect_->NormalizedValues(), defaults) << value;
+  }
 }
 
 TEST_F(ProcessTest, FlushWithoutBuses) {

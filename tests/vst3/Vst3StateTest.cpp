@@ -1,5 +1,7 @@
-// The controller's state: 64 bytes of parameters and a bypass flag, and how
-// short or garbled streams are read.
+// The state: 64 bytes of parameters and a bypass flag, kept alike by the
+// controller and the component; how short or garbled streams are read, and every
+// way a host may restore it (component, controller sync, controller alone as
+// older projects hold it).
 
 #include <gtest/gtest.h>
 
@@ -32,6 +34,12 @@ std::vector<uint8_t> StateOf(const std::vector<double>& values, int32_t bypass) 
   return bytes;
 }
 
+std::vector<uint8_t> ComponentState(Vst3TestEffect& effect) {
+  MemoryStream stream;
+  if (effect.component->getState(&stream) != kResultOk) return {};
+  return stream.Bytes();
+}
+
 // Plain values inside every parameter's range, away from the defaults.
 const std::vector<double> kOtherValues = {50.0, 20.0, 30.0, 40.0, 60.0, -45.0, 5.0, -1.0};
 const std::vector<double> kDefaults = {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0};
@@ -57,6 +65,9 @@ TEST_F(StateTest, WritesAfterWhatTheHostAlreadyWrote) {
   stream.write(header, 48, nullptr);
   ASSERT_EQ(effect_->controller->getControllerState(&stream), kResultOk);
   EXPECT_EQ(stream.Bytes().size(), 48u + 68u);
+  // The component's state the same way, after both (Ardour writes both in one stream).
+  ASSERT_EQ(effect_->component->getState(&stream), kResultOk);
+  EXPECT_EQ(stream.Bytes().size(), 48u + 68u + 68u);
 }
 
 TEST_F(StateTest, RoundTripIntoAnotherInstance) {
@@ -157,14 +168,72 @@ TEST_F(StateTest, MisbehavingStreamsAreAnsweredSafely) {
   EXPECT_EQ(stream.References(), 1);
 }
 
-TEST_F(StateTest, ComponentStateCallsAreNotImplemented) {
-  MemoryStream stream;
-  EXPECT_EQ(effect_->component->getState(&stream), kNotImplemented);
-  EXPECT_EQ(effect_->component->setState(&stream), kNotImplemented);
-  EXPECT_EQ(effect_->controller->setComponentState(&stream), kNotImplemented);
-  EXPECT_TRUE(stream.Bytes().empty());
+TEST_F(StateTest, StateCallsWithoutAStreamAreRejected) {
+  EXPECT_EQ(effect_->component->getState(nullptr), kInvalidArgument);
+  EXPECT_EQ(effect_->component->setState(nullptr), kInvalidArgument);
+  EXPECT_EQ(effect_->controller->setComponentState(nullptr), kInvalidArgument);
   EXPECT_EQ(effect_->controller->getControllerState(nullptr), kInvalidArgument);
   EXPECT_EQ(effect_->controller->setControllerState(nullptr), kInvalidArgument);
+}
+
+// ---- The component's state: the same bytes, enough on its own ----
+
+// Moves `effect` away from its defaults and bypasses it, through the processor.
+void EditAndBypass(Vst3TestEffect& effect) {
+  MemoryStream source(StateOf(kOtherValues, 1));
+  ASSERT_EQ(effect.controller->setControllerState(&source), kResultOk);
+}
+
+TEST_F(StateTest, TheComponentCarriesTheControllersBytes) {
+  EXPECT_EQ(ComponentState(*effect_), effect_->ControllerState());
+  EditAndBypass(*effect_);
+  EXPECT_EQ(ComponentState(*effect_), StateOf(kOtherValues, 1));
+  EXPECT_EQ(ComponentState(*effect_), effect_->ControllerState());
+}
+
+// Each way a host may bring a saved instance back, into a fresh instance.
+TEST_F(StateTest, EveryRestorePathBringsBackEveryValueAndTheBypass) {
+  EditAndBypass(*effect_);
+  const std::vector<uint8_t> saved = ComponentState(*effect_);
+  const std::vector<double> expected = effect_->NormalizedValues();
+  struct Path {
+    const char* name;
+    bool component, sync_controller, controller;
+  };
+  for (const Path& path : {Path{"component only", true, false, false},
+                           Path{"component, then the controller synced", true, true, false},
+                           Path{"controller synced only", false, true, false},
+                           Path{"controller only (older projects)", false, false, true}}) {
+    Vst3TestEffect fresh(Factory());
+    ASSERT_TRUE(fresh.Valid());
+    fresh.Prepare();
+    MemoryStream stream(saved);
+    if (path.component) {
+      ASSERT_EQ(fresh.component->setState(&stream), kResultOk) << path.name;
+      stream.Rewind();
+    }
+    if (path.sync_controller) {
+      ASSERT_EQ(fresh.controller->setComponentState(&stream), kResultOk) << path.name;
+      stream.Rewind();
+    }
+    if (path.controller) {
+      ASSERT_EQ(fresh.controller->setControllerState(&stream), kResultOk) << path.name;
+    }
+    EXPECT_EQ(fresh.NormalizedValues(), expected) << path.name;
+    EXPECT_EQ(fresh.controller->getParamNormalized(kBypassId), 1.0) << path.name;
+    EXPECT_EQ(ComponentState(fresh), saved) << path.name;
+  }
+}
+
+TEST_F(StateTest, AShortComponentStateTakesWhatArrivedAndAnswersFalse) {
+  const std::vector<uint8_t> full = StateOf(kOtherValues, 1);
+  MemoryStream stream(std::vector<uint8_t>(full.begin(), full.begin() + 20));
+  EXPECT_EQ(effect_->component->setState(&stream), kResultFalse);
+  // Two whole values arrived; the third was cut off and keeps its live value.
+  const std::vector<double> now = effect_->NormalizedValues();
+  EXPECT_NEAR(effect_->controller->normalizedParamToPlain(1, now[1]), 20.0, 1e-9);
+  EXPECT_NEAR(effect_->controller->normalizedParamToPlain(2, now[2]), 10.0, 1e-9);
+  EXPECT_EQ(effect_->controller->getParamNormalized(kBypassId), 0.0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 #include "framework/graphics/PixelBuffer.h"
 #include "framework/graphics/PngCodec.h"
-#include "tests/vst2/Vst2TestHost.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
 #include "tests/vst3/Vst3Fixture.h"
 #if defined(BRINDLE_CLAP_MODULE)
 #include "tests/hosts/clap/ClapTestHost.h"

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "tools/brindle-split/SplitError.h"
+#include "tools/brindle-split/StatedFrames.h"
 
 namespace split {
 namespace {
@@ -15,8 +17,9 @@ namespace {
 // libsndfile's messages end in a full stop; ours go inside a sentence.
 std::string LibraryMessage(SNDFILE* file) {
   std::string message = sf_strerror(file);
-  const std::string system_prefix = "System error : ";
-  if (message.rfind(system_prefix, 0) == 0) message.erase(0, system_prefix.size());
+  for (const std::string prefix : {"System error : ", "Error : "}) {
+    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+  }
   while (!message.empty() && (message.back() == '.' || message.back() == '\n')) message.pop_back();
   return message;
 }
@@ -56,35 +59,51 @@ bool CanWriteFormat(const SF_INFO& info) {
 }
 
 AudioReader::AudioReader(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     throw SplitError("cannot open " + Quoted(path) + ": " + std::strerror(errno));
   }
   struct stat status {};
-  if (fstat(fd_, &status) == 0 && S_ISDIR(status.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    throw SplitError(Quoted(path) + " is a folder, not an audio file");
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    close(fd);
+    throw SplitError(Quoted(path) +
+                     " is a folder, not an audio file (-r splits the audio files in folders)");
   }
-  file_ = sf_open_fd(fd_, SFM_READ, &info_, SF_FALSE);
+  Open(fd, true);
+}
+
+AudioReader::AudioReader(int fd, const std::string& name) : path_(name) { Open(fd, false); }
+
+void AudioReader::Open(int fd, bool owns_descriptor) {
+  if (owns_descriptor) fd_ = fd;
+  file_ = sf_open_fd(fd, SFM_READ, &info_, SF_FALSE);
   if (file_ == nullptr) {
     const std::string reason = LibraryMessage(nullptr);
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    throw SplitError(Quoted(path) + " is not an audio file libsndfile can read (" + reason + ")");
+    throw SplitError(Quoted(path_) + " is not an audio file libsndfile can read (" + reason + ")");
   }
   if (info_.channels < 1 || info_.samplerate < 1) {
     sf_close(file_);
     file_ = nullptr;
-    close(fd_);
+    if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    throw SplitError(Quoted(path) + " states no channels or no sample rate");
+    throw SplitError(Quoted(path_) + " states no channels or no sample rate");
   }
   const double scale = RawFullScaleFor(info_.format);
   if (scale > 0.0) {
     sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
     inverse_scale_ = 1.0 / scale;
   }
+  // From a file, libsndfile's count is what is there, and the header is read
+  // on its own. From a pipe its count is the header's, where a stream of
+  // unknown length states all ones (or 0) as its size.
+  const bool seekable = lseek(fd, 0, SEEK_CUR) >= 0;
+  const int64_t unknown = StreamedFramesSentinel(info_);
+  const bool known = info_.frames > 0 && info_.frames < SF_COUNT_MAX / 2 &&
+                     (seekable || unknown <= 0 || info_.frames < unknown);
+  stated_frames_ = std::max(known ? static_cast<int64_t>(info_.frames) : int64_t{-1},
+                            seekable ? split::StatedFrames(fd, info_) : int64_t{-1});
 }
 
 AudioReader::~AudioReader() {
@@ -103,10 +122,18 @@ std::string AudioReader::DefaultExtension() const {
 }
 
 int64_t AudioReader::Read(double* interleaved, int64_t frames) {
+  if (!end_reason_.empty()) return 0;
   const sf_count_t read = sf_readf_double(file_, interleaved, frames);
   if (read < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
-    throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
+    // A decoder that loses its way before the stated end, after some audio,
+    // met a file cut short: what came before is kept, and the caller warns.
+    if (frames_read_ + read > 0 && frames_read_ + read < stated_frames_) {
+      end_reason_ = LibraryMessage(file_);
+    } else {
+      throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
+    }
   }
+  frames_read_ += read;
   if (read > 0 && inverse_scale_ > 0.0) {
     const int64_t count = read * info_.channels;
     for (int64_t i = 0; i < count; ++i) interleaved[i] *= inverse_scale_;

@@ -25,6 +25,9 @@ class AudioReader {
  public:
   // Throws SplitError with one line naming the file and the reason.
   explicit AudioReader(const std::string& path);
+  // Reads an open descriptor (e.g. standard input, which may be a pipe); the
+  // descriptor stays the caller's. `name` is what messages call it.
+  AudioReader(int fd, const std::string& name);
   ~AudioReader();
   AudioReader(const AudioReader&) = delete;
   AudioReader& operator=(const AudioReader&) = delete;
@@ -35,19 +38,31 @@ class AudioReader {
   int Format() const { return info_.format; }
   // The frame count the header states; 0 or less when unknown.
   int64_t Frames() const { return info_.frames; }
+  // The frame count the file's own header states where libsndfile would
+  // shorten it to the data present (WAV, AIFF), else Frames(); -1 when unknown.
+  int64_t StatedFrames() const { return stated_frames_; }
   // libsndfile's usual file name extension of the major format, e.g. "wav".
   std::string DefaultExtension() const;
   SNDFILE* Handle() const { return file_; }
 
   // Reads up to `frames` frames; answers how many were read (0 at the end).
+  // A decoding error before the stated end ends the data there (see
+  // EndReason); any other is thrown as SplitError.
   int64_t Read(double* interleaved, int64_t frames);
+  // Why the data ended before StatedFrames, when a decoder said so; else empty.
+  const std::string& EndReason() const { return end_reason_; }
 
  private:
+  void Open(int fd, bool owns_descriptor);
+
   std::string path_;
-  int fd_ = -1;
+  int fd_ = -1;  // owned
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
   double inverse_scale_ = 0.0;
+  int64_t stated_frames_ = -1;
+  int64_t frames_read_ = 0;
+  std::string end_reason_;
 };
 
 // An audio file written through an open descriptor (of a PendingFile) in the

@@ -6,6 +6,10 @@
 
 namespace split {
 
+// What the tool does, a paragraph of lines of at most 80 columns (for --help
+// and the man page).
+extern const char* const kDescription;
+
 // The --help text.
 std::string UsageText(const EffectCatalogue& catalogue);
 

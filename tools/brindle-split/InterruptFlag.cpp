@@ -2,15 +2,19 @@
 
 #include <signal.h>
 
-#include <csignal>
+#include <atomic>
 #include <initializer_list>
 
 namespace split {
 namespace {
 
-volatile std::sig_atomic_t interrupted = 0;
+// Lock-free, so safe to set from a signal handler.
+std::atomic<int> first_signal{0};
 
-extern "C" void OnInterrupt(int) { interrupted = 1; }
+extern "C" void OnInterrupt(int signal_number) {
+  int expected = 0;
+  first_signal.compare_exchange_strong(expected, signal_number);
+}
 
 }  // namespace
 
@@ -21,6 +25,10 @@ void InstallInterruptHandlers() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
 }
 
-bool Interrupted() { return interrupted != 0; }
+bool Interrupted() { return first_signal.load() != 0; }
+
+int InterruptSignal() { return first_signal.load(); }
+
+int InterruptExitCode() { return 128 + first_signal.load(); }
 
 }  // namespace split

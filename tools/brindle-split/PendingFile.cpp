@@ -21,7 +21,19 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+// The longest file name the folder takes; POSIX file systems here take 255 bytes.
+size_t NameMax(const std::string& folder) {
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
 }  // namespace
+
+std::string TemporaryNamePattern(const std::string& name, size_t name_max) {
+  const std::string suffix = ".XXXXXX";
+  const size_t room = name_max > suffix.size() + 2 ? name_max - suffix.size() - 1 : 1;
+  return "." + name.substr(0, room) + suffix;
+}
 
 PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_path)) {
   const std::string folder = FolderOf(final_path_);
@@ -29,7 +41,7 @@ PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_p
   // The temporary sits beside the final file, spelled the same way, so that
   // the rename stays within one file system.
   const std::string prefix = final_path_.substr(0, final_path_.size() - name.size());
-  const std::string pattern = prefix + "." + name + ".XXXXXX";
+  const std::string pattern = prefix + TemporaryNamePattern(name, NameMax(folder));
   std::vector<char> buffer(pattern.begin(), pattern.end());
   buffer.push_back('\0');
   fd_ = mkstemp(buffer.data());
@@ -54,9 +66,11 @@ void PendingFile::Commit() {
       throw SplitError("cannot write " + Quoted(final_path_) + ": " + std::strerror(errno));
     }
   }
-  // mkstemp creates the file readable by its owner only; give it what a plainly
-  // created file would get.
-  chmod(temporary_path_.c_str(), 0666 & ~CurrentUmask());
+  // mkstemp creates the file readable by its owner only; give it the mode of
+  // the file it replaces, or what a plainly created file would get.
+  struct stat existing {};
+  replaced_ = stat(final_path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  chmod(temporary_path_.c_str(), replaced_ ? existing.st_mode & 07777 : 0666 & ~CurrentUmask());
   if (std::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
     throw SplitError("cannot create " + Quoted(final_path_) + ": " + std::strerror(errno));
   }

@@ -9,8 +9,9 @@ namespace split {
 // nothing that looks complete. Destroying it uncommitted removes the temporary.
 class PendingFile {
  public:
-  // Creates ".NAME.XXXXXX" beside `final_path`; throws SplitError naming the
-  // folder when it cannot be created there.
+  // Creates ".NAME.XXXXXX" beside `final_path` (NAME shortened so that the
+  // temporary name stays within the file system's limit on a name's length);
+  // throws SplitError naming the folder when it cannot be created there.
   explicit PendingFile(std::string final_path);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
@@ -23,9 +24,12 @@ class PendingFile {
   const std::string& TemporaryPath() const { return temporary_path_; }
   const std::string& FinalPath() const { return final_path_; }
 
-  // Closes the descriptor if still held, gives the file the usual permissions
-  // and renames it to its final name; throws SplitError on failure.
+  // Closes the descriptor if still held, gives the file the permissions of the
+  // file it replaces (else those of a plainly created file) and renames it to
+  // its final name; throws SplitError on failure.
   void Commit();
+  // Whether Commit replaced an existing file.
+  bool Replaced() const { return replaced_; }
   // Removes a committed file again (used when a later file of the same run
   // fails to commit).
   void Withdraw();
@@ -36,6 +40,12 @@ class PendingFile {
   std::string temporary_path_;
   int fd_ = -1;
   bool committed_ = false;
+  bool replaced_ = false;
 };
+
+// The hidden temporary name for a file named `name` in a folder whose names
+// may be `name_max` bytes long: "." + name + ".XXXXXX", the name cut short
+// where that would be longer.
+std::string TemporaryNamePattern(const std::string& name, size_t name_max);
 
 }  // namespace split

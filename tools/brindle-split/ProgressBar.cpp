@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include <sys/ioctl.h>
 
 namespace split {
 
@@ -33,6 +37,56 @@ std::string FormatProgressLine(int64_t done, int64_t total, double sample_rate, 
   return line;
 }
 
+std::string FitProgressLine(int64_t done, int64_t total, double sample_rate,
+                            double elapsed_seconds, const std::string& prefix, int columns) {
+  const double rate = sample_rate > 0.0 ? sample_rate : 1.0;
+  const double done_seconds = static_cast<double>(std::min(done, total)) / rate;
+  std::string speed;
+  std::string left;
+  // Too early for an estimate until a little work is behind.
+  if (elapsed_seconds >= 0.25 && done > 0) {
+    const double speed_factor = done_seconds / elapsed_seconds;
+    char text[32];
+    std::snprintf(text, sizeof text, speed_factor >= 10.0 ? "%.0fx" : "%.1fx", speed_factor);
+    speed = text;
+    left = FormatClock(std::ceil((static_cast<double>(total) / rate - done_seconds) / speed_factor)) +
+           " left";
+  }
+  // The parts in the order they are dropped when the line is too long: the
+  // time left, the speed, the clock; the bar goes only when nothing else helps.
+  const int limit = std::max(1, columns - 1);
+  const std::string full = FormatProgressLine(done, total, sample_rate, 0);
+  const std::string numbers = full.substr(full.find(']') + 2);  // " 45%  0:27 / 1:00"
+  const std::string percent = numbers.substr(0, numbers.find('%') + 1);
+  const std::string head = prefix.empty() ? "" : prefix + " ";
+  const std::vector<std::string> tails = {
+      numbers + (speed.empty() ? "" : "  " + speed + "  " + left),
+      numbers + (speed.empty() ? "" : "  " + speed), numbers, percent};
+  constexpr int kShortestBar = 8;
+  for (const std::string& tail : tails) {
+    const int bar = std::min(30, limit - static_cast<int>(head.size() + tail.size()) - 3);
+    if (bar >= kShortestBar) {
+      const std::string line = FormatProgressLine(done, total, sample_rate, bar);
+      return head + line.substr(0, line.find(']') + 2) + tail;
+    }
+  }
+  for (const std::string& tail : tails) {
+    if (static_cast<int>(head.size() + tail.size()) <= limit) return head + tail;
+  }
+  // The percentage matters more than the prefix.
+  return percent.substr(0, static_cast<size_t>(limit));
+}
+
+int TerminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  if (const char* columns = std::getenv("COLUMNS")) {
+    const int parsed = std::atoi(columns);
+    if (parsed > 0) return parsed;
+  }
+  return 80;
+}
+
 bool WantProgressBar(bool quiet, bool stderr_is_terminal, int64_t total_frames, double sample_rate) {
   if (quiet || !stderr_is_terminal || total_frames <= 0 || !(sample_rate > 0.0)) return false;
   return static_cast<double>(total_frames) / sample_rate > kProgressMinimumSeconds;
@@ -52,7 +106,11 @@ void ProgressBar::Update(int64_t done_frames) {
   }
   last_percent_ = percent;
   last_draw_ = now;
-  std::fprintf(stream_, "\r%s", FormatProgressLine(done_frames, total_, rate_, 30).c_str());
+  const double elapsed =
+      std::chrono::duration<double>(now - start_).count();
+  std::fprintf(stream_, "\r%s",
+               FitProgressLine(done_frames, total_, rate_, elapsed, prefix_, TerminalColumns(stream_))
+                   .c_str());
   std::fflush(stream_);
   drawn_ = true;
 }

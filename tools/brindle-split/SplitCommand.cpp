@@ -3,33 +3,39 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
-#include <optional>
+#include <mutex>
+#include <thread>
 
+#include "BrindleVersion.h"
 #include "framework/plug/IPlugBase.h"
-#include "tools/brindle-split/AudioFile.h"
+#include "tools/brindle-split/ChannelSplitter.h"
 #include "tools/brindle-split/EffectCatalogue.h"
+#include "tools/brindle-split/FileSplit.h"
 #include "tools/brindle-split/HelpText.h"
+#include "tools/brindle-split/InputList.h"
 #include "tools/brindle-split/InterruptFlag.h"
-#include "tools/brindle-split/PendingFile.h"
 #include "tools/brindle-split/ProgressBar.h"
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/SplitOptions.h"
-#include "tools/brindle-split/SplitRenderer.h"
-#include "tools/brindle-split/StemPaths.h"
-#include "tools/brindle-split/SvgPlot.h"
-#include "tools/brindle-split/WaveformSummary.h"
+#include "tools/brindle-split/SplitReports.h"
 
 namespace split {
 namespace {
 
 constexpr int kUsageError = 2;
 
-// Creates `folder` and any missing parents.
-void EnsureFolder(const std::string& folder) {
+// Creates `folder` and any missing parents; adds those it created to `created`.
+void EnsureFolder(const std::string& folder, std::vector<std::string>& created) {
   struct stat status {};
   if (stat(folder.c_str(), &status) == 0) {
     if (!S_ISDIR(status.st_mode)) throw SplitError(Quoted(folder) + " is not a folder");
@@ -37,8 +43,12 @@ void EnsureFolder(const std::string& folder) {
   }
   for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
     const std::string part = folder.substr(0, slash);
-    if (!part.empty() && mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
-      throw SplitError("cannot create the folder " + Quoted(part) + ": " + std::strerror(errno));
+    if (!part.empty()) {
+      if (mkdir(part.c_str(), 0777) == 0) {
+        created.push_back(part);
+      } else if (errno != EEXIST) {
+        throw SplitError("cannot create the folder " + Quoted(part) + ": " + std::strerror(errno));
+      }
     }
     if (slash == std::string::npos) break;
   }
@@ -47,141 +57,228 @@ void EnsureFolder(const std::string& folder) {
   }
 }
 
-void RefuseOverwrite(const std::string& input, const std::string& output) {
-  if (IsSameFile(input, output)) {
-    throw SplitError("writing " + Quoted(output) +
-                     " would overwrite the input; choose another folder with -o");
-  }
-}
-
-void WriteAll(PendingFile& file, const std::string& text) {
-  size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = write(file.Descriptor(), text.data() + written, text.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      throw SplitError("cannot write " + Quoted(file.FinalPath()) + ": " + std::strerror(errno));
-    }
-    written += static_cast<size_t>(n);
-  }
-}
-
 EffectCatalogue ProbeCatalogue() {
   const std::unique_ptr<plug::IPlugBase> probe = plug::CreatePlug();
   return CatalogueFromPlug(*probe);
 }
 
-// Refuses names that would replace the input (or the plot a stem), and makes
-// the output folder.
-void PrepareOutputs(const SplitOptions& options, const StemPaths& paths) {
-  RefuseOverwrite(options.input, paths.transient);
-  RefuseOverwrite(options.input, paths.sustain);
-  if (!options.plot_file.empty()) {
-    RefuseOverwrite(options.input, options.plot_file);
-    if (IsSameFile(paths.transient, options.plot_file) ||
-        IsSameFile(paths.sustain, options.plot_file)) {
-      throw SplitError("--plot " + options.plot_file + " would overwrite a stem");
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+// What the workers print, and the progress line, through one lock: a message
+// clears the line first, and the next update draws it again.
+class Console {
+ public:
+  Console(bool progress, int64_t total_milliseconds)
+      : bar_(stderr, progress, total_milliseconds, 1000.0) {}
+
+  void Print(std::FILE* stream, const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bar_.Finish();
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+  }
+  void Progress(int64_t done_milliseconds, const std::string& prefix) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bar_.SetPrefix(prefix);
+    bar_.Update(done_milliseconds);
+  }
+  void Finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    bar_.Finish();
+  }
+
+ private:
+  std::mutex mutex_;
+  ProgressBar bar_;
+};
+
+std::string ErrorLine(const std::string& message) { return "brindle-split: " + message + "\n"; }
+
+// The settings every effect instance starts from, as the effect holds them.
+std::string EffectiveSettings(const SplitOptions& options, const EffectCatalogue& catalogue,
+                              const EffectSettings& settings, size_t inputs, int workers,
+                              int channel_threads) {
+  ChannelSplitter probe(settings, 48000.0, options.block_frames);
+  std::string text = "settings:";
+  if (options.preset) text += " preset \"" + catalogue.presets[static_cast<size_t>(*options.preset)] + "\";";
+  for (const ParameterInfo& info : catalogue.parameters) {
+    const plug::PlugParameter* parameter = probe.Plug().ParameterAt(info.index);
+    if (parameter == nullptr) continue;
+    text += " " + info.option + " " + FormatPlainValue(info, parameter->CurrentValue()) +
+            (info.unit.empty() || info.unit == "-" ? "" : " " + info.unit) + ",";
+  }
+  text.back() = '\n';
+  text += "run: " + std::to_string(inputs) + " input" + (inputs == 1 ? "" : "s") + ", " +
+          std::to_string(workers) + " at a time, " + std::to_string(channel_threads) +
+          " thread" + (channel_threads == 1 ? "" : "s") + " for the channels of each; blocks of " +
+          std::to_string(options.block_frames) + " frames\n";
+  return text;
+}
+
+// Splits the planned inputs, `workers` at a time, with one progress line for all.
+void RunAll(std::vector<PlannedSplit>& plans, std::vector<SplitOutcome>& outcomes,
+            const SplitOptions& options, const SplitContext& context, int workers) {
+  int64_t total_milliseconds = 0;
+  for (const PlannedSplit& plan : plans) {
+    if (plan.stated_frames > 0) total_milliseconds += plan.stated_frames * 1000 / plan.info.samplerate;
+  }
+  Console console(WantProgressBar(options.quiet, isatty(STDERR_FILENO) != 0, total_milliseconds,
+                                  1000.0),
+                  total_milliseconds);
+  std::vector<std::atomic<int64_t>> written(plans.size());
+  std::atomic<size_t> next{0};
+  std::atomic<int> finished{0};
+
+  const auto report = [&](SplitOutcome& outcome) {
+    std::string out;
+    std::string err;
+    for (const std::string& note : outcome.notes) err += ErrorLine("note: " + note);
+    for (const std::string& warning : outcome.warnings) err += ErrorLine("warning: " + warning);
+    if (!outcome.ok) err += ErrorLine(outcome.error);
+    if (options.json) {
+      out = JsonSummary(outcome) + "\n";
+    } else if (outcome.ok && !options.quiet) {
+      out = HumanSummary(outcome, options.verbose);
+    }
+    if (!err.empty()) console.Print(stderr, err);
+    if (!out.empty()) console.Print(stdout, out);
+  };
+  const auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < plans.size();) {
+      if (Interrupted()) break;
+      SplitOutcome& outcome = outcomes[i];
+      try {
+        RunPlannedSplit(plans[i], context, written[i], outcome);
+      } catch (const SplitError& error) {
+        outcome.ok = false;
+        outcome.error = error.what();
+      } catch (const std::exception& error) {
+        outcome.ok = false;
+        outcome.error = std::string("unexpected failure: ") + error.what();
+      }
+      // An interrupted input is no failure of its own; the run says so once.
+      if (!(Interrupted() && !outcome.ok)) report(outcome);
+      finished.fetch_add(1);
+    }
+  };
+
+  std::vector<std::thread> threads;
+  for (int w = 1; w < workers; ++w) threads.emplace_back(work);
+  std::mutex done_mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  // The last worker is the calling thread; another draws the progress line.
+  std::thread progress([&] {
+    std::unique_lock<std::mutex> lock(done_mutex);
+    do {
+      int64_t milliseconds = 0;
+      for (size_t i = 0; i < plans.size(); ++i) {
+        milliseconds += written[i].load() * 1000 / plans[i].info.samplerate;
+      }
+      console.Progress(milliseconds, plans.size() > 1 ? std::to_string(finished.load()) + "/" +
+                                                            std::to_string(plans.size()) + " files"
+                                                      : "");
+    } while (!done_signal.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; }));
+  });
+  work();
+  for (std::thread& thread : threads) thread.join();
+  {
+    std::lock_guard<std::mutex> lock(done_mutex);
+    done = true;
+  }
+  done_signal.notify_all();
+  progress.join();
+  console.Finish();
+}
+
+int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
+  bool failed = false;
+  const auto fail = [&](const std::string& input, const std::string& message) {
+    failed = true;
+    std::fputs(ErrorLine(message).c_str(), stderr);
+    if (options.json) {
+      SplitOutcome outcome;
+      outcome.input = input;
+      outcome.error = message;
+      std::fputs((JsonSummary(outcome) + "\n").c_str(), stdout);
+    }
+  };
+
+  const InputList list = ListInputs(options);
+  for (const InputError& error : list.errors) fail(error.input, error.message);
+
+  // Everything that can be known before any work: headers, names, formats.
+  std::vector<PlannedSplit> plans;
+  std::map<std::string, std::string> claimed;  // output path -> input
+  for (const SplitJob& job : list.jobs) {
+    try {
+      PlannedSplit plan = PlanSplit(job, options);
+      for (const std::string* path : {&plan.paths.transient, &plan.paths.sustain}) {
+        const std::string key = std::filesystem::path(*path).lexically_normal().string();
+        const auto [it, fresh] = claimed.emplace(key, plan.display_name);
+        if (!fresh) {
+          throw SplitError(Quoted(plan.display_name) + " would write " + Quoted(*path) +
+                           ", as " + Quoted(it->second) + " does; split them into other folders");
+        }
+      }
+      plans.push_back(std::move(plan));
+    } catch (const SplitError& error) {
+      fail(job.input == kStandardInput ? "standard input" : job.input, error.what());
     }
   }
-  if (!options.output_folder.empty()) EnsureFolder(options.output_folder);
-}
 
-// Gives every file its final name, or none of them.
-void CommitAll(const std::vector<PendingFile*>& files) {
-  try {
-    for (PendingFile* file : files) file->Commit();
-  } catch (...) {
-    for (PendingFile* file : files) file->Withdraw();
-    throw;
+  if (options.no_clobber) {
+    std::string existing;
+    for (const PlannedSplit& plan : plans) {
+      for (const std::string& path : ExistingOutputs(plan)) {
+        existing += ErrorLine(Quoted(path) + " exists; -n replaces nothing, so nothing was split");
+      }
+    }
+    if (!existing.empty()) {
+      std::fputs(existing.c_str(), stderr);
+      return 1;
+    }
   }
-}
 
-void WarnAboutNonFinite(const std::string& input, const NonFiniteTally& bad, int sample_rate) {
-  if (bad.count == 0) return;
-  // Not an error: the stems are complete, but the user should know.
-  const char* verb = bad.count == 1 ? "was" : "were";
-  std::fprintf(stderr,
-               "brindle-split: warning: %lld sample%s of %s %s not a finite number and %s read "
-               "as silence (the first at %.6f s, channel %d)\n",
-               static_cast<long long>(bad.count), bad.count == 1 ? "" : "s", Quoted(input).c_str(),
-               verb, verb, static_cast<double>(bad.first_frame) / sample_rate,
-               bad.first_channel + 1);
-}
-
-void ReportWritten(const SplitOptions& options, const AudioReader& reader, const StemPaths& paths,
-                   int64_t frames) {
-  std::printf("split %s (%s; %d channel%s at %d Hz; %.2f s)\n", Quoted(options.input).c_str(),
-              DescribeFormat(reader.Format()).c_str(), reader.Channels(),
-              reader.Channels() == 1 ? "" : "s", reader.SampleRate(),
-              static_cast<double>(frames) / reader.SampleRate());
-  std::printf("  transient: %s\n", paths.transient.c_str());
-  std::printf("  sustain:   %s\n", paths.sustain.c_str());
-  if (!options.plot_file.empty()) std::printf("  plot:      %s\n", options.plot_file.c_str());
-}
-
-void Split(const SplitOptions& options) {
-  AudioReader reader(options.input);
-  if (!CanWriteFormat(reader.Info())) {
-    throw SplitError("libsndfile cannot write " + DescribeFormat(reader.Format()) +
-                     " files, so " + Quoted(options.input) + " cannot be split into its format");
+  // The stems' folders; those made here go again if the run leaves them empty.
+  std::vector<std::string> created;
+  std::vector<PlannedSplit> ready;
+  for (PlannedSplit& plan : plans) {
+    try {
+      if (!plan.job.output_folder.empty()) EnsureFolder(plan.paths.folder, created);
+      ready.push_back(std::move(plan));
+    } catch (const SplitError& error) {
+      fail(plan.display_name, error.what());
+    }
   }
-  const StemPaths paths =
-      MakeStemPaths(options.input, options.output_folder, reader.DefaultExtension());
-  PrepareOutputs(options, paths);
 
-  // Every file exists only under a temporary name until the whole run has succeeded.
-  PendingFile transient_file(paths.transient);
-  PendingFile sustain_file(paths.sustain);
-  std::optional<PendingFile> plot_file;
-  if (!options.plot_file.empty()) plot_file.emplace(options.plot_file);
-
-  AudioWriter transient_writer(transient_file.Descriptor(), paths.transient, reader.Info());
-  AudioWriter sustain_writer(sustain_file.Descriptor(), paths.sustain, reader.Info());
-  transient_writer.CopyStrings(reader);
-  sustain_writer.CopyStrings(reader);
-
-  WaveformSummary input_summary;
-  WaveformSummary transient_summary;
-  WaveformSummary sustain_summary;
-  ProgressBar progress(stderr,
-                       WantProgressBar(options.quiet, isatty(STDERR_FILENO) != 0, reader.Frames(),
-                                       reader.SampleRate()),
-                       reader.Frames(), reader.SampleRate());
-  RenderTargets targets;
-  targets.input = &reader;
-  targets.transient = &transient_writer;
-  targets.sustain = &sustain_writer;
-  if (plot_file) {
-    targets.input_summary = &input_summary;
-    targets.transient_summary = &transient_summary;
-    targets.sustain_summary = &sustain_summary;
+  std::vector<SplitOutcome> outcomes(ready.size());
+  for (size_t i = 0; i < ready.size(); ++i) outcomes[i].input = ready[i].display_name;
+  const int workers = std::max(1, std::min<int>(Cores(), static_cast<int>(ready.size())));
+  SplitContext context;
+  context.settings.preset = options.preset;
+  context.settings.settings = options.settings;
+  context.block_frames = options.block_frames;
+  context.channel_threads = std::max(1, Cores() / workers);
+  context.statistics = options.json || options.verbose;
+  if (options.verbose && !ready.empty()) {
+    // Standard output is the scripts' with --json.
+    std::FILE* stream = options.json ? stderr : stdout;
+    std::fputs(EffectiveSettings(options, catalogue, context.settings, ready.size(), workers,
+                                 context.channel_threads)
+                   .c_str(),
+               stream);
+    std::fflush(stream);
   }
-  targets.progress = &progress;
-  targets.cancelled = [] { return Interrupted(); };
+  if (!ready.empty()) RunAll(ready, outcomes, options, context, workers);
+  for (const SplitOutcome& outcome : outcomes) failed = failed || !outcome.ok;
 
-  EffectSettings settings;
-  settings.preset = options.preset;
-  settings.settings = options.settings;
-  const RenderResult rendered = RenderSplit(settings, options.block_frames, targets);
-  progress.Finish();
-
-  transient_writer.Close();
-  sustain_writer.Close();
-  if (plot_file) {
-    WriteAll(*plot_file, RenderSvgPlot(FileNameOf(options.input) + ": input and its two stems",
-                                       {{"input", "#555555", &input_summary},
-                                        {"transient (output 0)", "#d62728", &transient_summary},
-                                        {"sustain (output 1)", "#1f77b4", &sustain_summary}},
-                                       reader.SampleRate()));
+  if (Interrupted()) std::fputs(ErrorLine("interrupted").c_str(), stderr);
+  if (failed || Interrupted()) {
+    for (auto it = created.rbegin(); it != created.rend(); ++it) rmdir(it->c_str());
   }
-  if (Interrupted()) throw SplitError("interrupted", 130);
-
-  std::vector<PendingFile*> outputs = {&transient_file, &sustain_file};
-  if (plot_file) outputs.push_back(&*plot_file);
-  CommitAll(outputs);
-
-  WarnAboutNonFinite(options.input, rendered.non_finite, reader.SampleRate());
-  if (!options.quiet) ReportWritten(options, reader, paths, rendered.frames);
+  if (Interrupted()) return InterruptExitCode();
+  return failed ? 1 : 0;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -191,10 +288,12 @@ int Run(const std::vector<std::string>& args) {
   if (!parsed.ok) throw SplitError(parsed.error, kUsageError);
   if (parsed.options.show_help) {
     std::fputs(UsageText(catalogue).c_str(), stdout);
+  } else if (parsed.options.show_version) {
+    std::fputs("brindle-split " BRINDLE_VERSION_STRING "\n", stdout);
   } else if (parsed.options.list_params) {
     std::fputs(ParameterTable(catalogue).c_str(), stdout);
   } else {
-    Split(parsed.options);
+    return Split(parsed.options, catalogue);
   }
   return 0;
 }

@@ -1,38 +1,47 @@
 #include "tools/brindle-split/SplitOptions.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
 #include <strings.h>
+
+#include <charconv>
+#include <cmath>
+
+#include "tools/brindle-split/OptionTable.h"
 
 namespace split {
 namespace {
 
-bool ParseNumber(const std::string& text, double* value) {
-  if (text.empty()) return false;
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double parsed = std::strtod(begin, &end);
-  if (end == begin || *end != '\0' || errno == ERANGE || !std::isfinite(parsed)) return false;
-  *value = parsed;
-  return true;
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The grammar ParseDecimal accepts, checked before from_chars (which would
+// take "inf", "nan" and hexadecimal digits in other modes).
+bool LooksDecimal(const std::string& text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t exponent_digits = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i, ++exponent_digits;
+    if (exponent_digits == 0) return false;
+  }
+  return i == text.size();
 }
 
 bool ParseBlockFrames(const std::string& text, int* frames) {
-  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
-  if (text.size() > 8) return false;
-  const long parsed = std::strtol(text.c_str(), nullptr, 10);
-  if (parsed < 1 || parsed > kMaximumBlockFrames) return false;
-  *frames = static_cast<int>(parsed);
-  return true;
-}
-
-const ParameterInfo* FindParameter(const EffectCatalogue& catalogue, const std::string& option) {
-  for (const ParameterInfo& info : catalogue.parameters) {
-    if (info.option == option) return &info;
+  double value = 0.0;
+  if (text.find_first_not_of("0123456789") != std::string::npos || !ParseDecimal(text, &value)) {
+    return false;
   }
-  return nullptr;
+  if (value < 1 || value > kMaximumBlockFrames) return false;
+  *frames = static_cast<int>(value);
+  return true;
 }
 
 ParseResult Fail(std::string message) {
@@ -41,7 +50,117 @@ ParseResult Fail(std::string message) {
   return result;
 }
 
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         strcasecmp(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0;
+}
+
+// Applies one option with its value (empty for flags); answers an error, or
+// an empty string.
+std::string Apply(const OptionSpec& option, const std::string& spelled, const std::string& value,
+                  const EffectCatalogue& catalogue, SplitOptions& options) {
+  switch (option.id) {
+    case OptionId::kHelp: options.show_help = true; break;
+    case OptionId::kVersion: options.show_version = true; break;
+    case OptionId::kListParams: options.list_params = true; break;
+    case OptionId::kQuiet: options.quiet = true; break;
+    case OptionId::kVerbose: options.verbose = true; break;
+    case OptionId::kJson: options.json = true; break;
+    case OptionId::kRecursive: options.recursive = true; break;
+    case OptionId::kNoClobber: options.no_clobber = true; break;
+    case OptionId::kOutput:
+      if (value.empty()) return spelled + " needs a folder";
+      options.output_folder = value;
+      break;
+    case OptionId::kName:
+      if (value.empty() || value.find('/') != std::string::npos || value == "." || value == "..") {
+        return "--name needs a file name without a folder, e.g. --name kick";
+      }
+      options.stdin_name = value;
+      break;
+    case OptionId::kPlot:
+      if (value.empty()) return "--plot needs a file name, e.g. --plot split.svg";
+      if (!EndsWith(value, ".svg")) {
+        return "--plot " + value + ": the plot is an SVG picture; give a name ending in .svg";
+      }
+      options.plot_file = value;
+      break;
+    case OptionId::kBlock:
+      if (!ParseBlockFrames(value, &options.block_frames)) {
+        return "--block " + value + " is not a whole number from 1 to " +
+               std::to_string(kMaximumBlockFrames);
+      }
+      break;
+    case OptionId::kPreset: {
+      const std::optional<int> preset = FindPreset(catalogue, value);
+      if (!preset) {
+        return "unknown preset \"" + value + "\"; presets: " + ListPresetNames(catalogue);
+      }
+      options.preset = preset;
+      break;
+    }
+    case OptionId::kFormat:
+      for (const SampleFormatChoice& choice : SampleFormatChoices()) {
+        if (strcasecmp(choice.name.c_str(), value.c_str()) == 0) {
+          options.stem_format.subtype = choice.subtype;
+          return "";
+        }
+      }
+      return "unknown --format \"" + value + "\"; formats: " + JoinNames(SampleFormatNames());
+    case OptionId::kType:
+      for (const FileTypeChoice& choice : FileTypeChoices()) {
+        if (strcasecmp(choice.name.c_str(), value.c_str()) == 0) {
+          options.stem_format.type = choice;
+          return "";
+        }
+      }
+      return "unknown --type \"" + value + "\"; types: " + JoinNames(FileTypeNames());
+    case OptionId::kParameter: {
+      const ParameterInfo& info = catalogue.parameters[static_cast<size_t>(option.parameter)];
+      double plain = 0.0;
+      if (!ParseDecimal(value, &plain)) {
+        return spelled + " " + value + " is not a number; " + info.name + " takes " +
+               DescribeRange(info);
+      }
+      if (plain < info.minimum || plain > info.maximum) {
+        return spelled + " " + value + " is outside the range of " + info.name + ": " +
+               DescribeRange(info);
+      }
+      options.settings.push_back({info.index, plain});
+      break;
+    }
+  }
+  return "";
+}
+
+// What to say when an option's value is missing.
+std::string MissingValue(const OptionSpec& option, const std::string& spelled,
+                         const EffectCatalogue& catalogue) {
+  switch (option.id) {
+    case OptionId::kOutput: return spelled + " needs a folder";
+    case OptionId::kPlot: return "--plot needs a file name, e.g. --plot split.svg";
+    case OptionId::kBlock: return "--block needs a number of frames";
+    case OptionId::kPreset: return "--preset needs a name; presets: " + ListPresetNames(catalogue);
+    case OptionId::kParameter:
+      return spelled + " needs a value in " +
+             DescribeRange(catalogue.parameters[static_cast<size_t>(option.parameter)]);
+    default: return spelled + " needs a value (" + option.value_name + ")";
+  }
+}
+
 }  // namespace
+
+bool ParseDecimal(const std::string& text, double* value) {
+  if (!LooksDecimal(text)) return false;
+  const char* begin = text.data() + (text[0] == '+' ? 1 : 0);
+  double parsed = 0.0;
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), parsed);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) {
+    return false;
+  }
+  *value = parsed;
+  return true;
+}
 
 std::optional<int> FindPreset(const EffectCatalogue& catalogue, const std::string& name) {
   for (size_t i = 0; i < catalogue.presets.size(); ++i) {
@@ -68,104 +187,84 @@ std::string ListPresetNames(const EffectCatalogue& catalogue) {
 
 ParseResult ParseSplitOptions(const std::vector<std::string>& args,
                               const EffectCatalogue& catalogue) {
-  SplitOptions options;
-  std::vector<std::string> inputs;
-  bool options_ended = false;
+  std::vector<OptionSpec> table = GeneralOptions(catalogue);
+  for (OptionSpec& option : ParameterOptions(catalogue)) table.push_back(std::move(option));
+  const auto find_long = [&](const std::string& name) -> const OptionSpec* {
+    for (const OptionSpec& option : table) {
+      if (option.long_name == name) return &option;
+    }
+    return nullptr;
+  };
+  const auto find_short = [&](char name) -> const OptionSpec* {
+    for (const OptionSpec& option : table) {
+      if (option.short_name == name) return &option;
+    }
+    return nullptr;
+  };
 
+  SplitOptions options;
+  bool options_ended = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (options_ended || arg.size() < 2 || arg[0] != '-') {
-      inputs.push_back(arg);
+      options.inputs.push_back(arg);
       continue;
     }
     if (arg == "--") {
       options_ended = true;
       continue;
     }
-
-    // Split "--name=value"; otherwise the value, when one is needed, is the next argument.
-    std::string name = arg;
-    std::optional<std::string> inline_value;
     if (arg.rfind("--", 0) == 0) {
       const size_t equals = arg.find('=');
-      if (equals != std::string::npos) {
-        name = arg.substr(0, equals);
-        inline_value = arg.substr(equals + 1);
+      const std::string name = arg.substr(0, equals);
+      const OptionSpec* option = find_long(name.substr(2));
+      if (option == nullptr) return Fail("unknown option " + name + " (see brindle-split --help)");
+      std::string value;
+      if (option->value_name.empty()) {
+        if (equals != std::string::npos) return Fail(name + " takes no value");
+      } else if (equals != std::string::npos) {
+        value = arg.substr(equals + 1);
+      } else if (i + 1 < args.size()) {
+        value = args[++i];
+      } else {
+        return Fail(MissingValue(*option, name, catalogue));
       }
+      const std::string error = Apply(*option, name, value, catalogue, options);
+      if (!error.empty()) return Fail(error);
+      continue;
     }
-    std::string value;
-    auto take_value = [&]() -> bool {
-      if (inline_value) {
-        value = *inline_value;
-        return true;
+    // One or more short options; the first that takes a value takes the rest
+    // of the argument, or the next one.
+    for (size_t at = 1; at < arg.size(); ++at) {
+      const std::string name = std::string("-") + arg[at];
+      const OptionSpec* option = find_short(arg[at]);
+      if (option == nullptr) return Fail("unknown option " + name + " (see brindle-split --help)");
+      std::string value;
+      if (!option->value_name.empty()) {
+        if (at + 1 < arg.size()) {
+          value = arg.substr(at + 1);
+        } else if (i + 1 < args.size()) {
+          value = args[++i];
+        } else {
+          return Fail(MissingValue(*option, name, catalogue));
+        }
+        at = arg.size();
       }
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
-    auto refuse_inline_value = [&]() { return inline_value.has_value(); };
-
-    if (name == "-h" || name == "--help") {
-      if (refuse_inline_value()) return Fail(name + " takes no value");
-      options.show_help = true;
-    } else if (name == "--list-params") {
-      if (refuse_inline_value()) return Fail(name + " takes no value");
-      options.list_params = true;
-    } else if (name == "-q" || name == "--quiet") {
-      if (refuse_inline_value()) return Fail(name + " takes no value");
-      options.quiet = true;
-    } else if (name == "-o" || name == "--output") {
-      if (!take_value() || value.empty()) return Fail(name + " needs a folder");
-      options.output_folder = value;
-    } else if (name == "--plot") {
-      if (!take_value() || value.empty()) return Fail("--plot needs a file name, e.g. --plot split.svg");
-      options.plot_file = value;
-    } else if (name == "--block") {
-      if (!take_value()) return Fail("--block needs a number of frames");
-      if (!ParseBlockFrames(value, &options.block_frames)) {
-        return Fail("--block " + value + " is not a whole number from 1 to " +
-                    std::to_string(kMaximumBlockFrames));
-      }
-    } else if (name == "--preset") {
-      if (!take_value()) return Fail("--preset needs a name; presets: " + ListPresetNames(catalogue));
-      const std::optional<int> preset = FindPreset(catalogue, value);
-      if (!preset) {
-        return Fail("unknown preset \"" + value + "\"; presets: " + ListPresetNames(catalogue));
-      }
-      options.preset = preset;
-    } else if (const ParameterInfo* info =
-                   name.rfind("--", 0) == 0 ? FindParameter(catalogue, name.substr(2)) : nullptr) {
-      if (!take_value()) {
-        return Fail(name + " needs a value in " + DescribeRange(*info));
-      }
-      double plain = 0.0;
-      if (!ParseNumber(value, &plain)) {
-        return Fail(name + " " + value + " is not a number; " + info->name + " takes " +
-                    DescribeRange(*info));
-      }
-      if (plain < info->minimum || plain > info->maximum) {
-        return Fail(name + " " + value + " is outside the range of " + info->name + ": " +
-                    DescribeRange(*info));
-      }
-      options.settings.push_back({info->index, plain});
-    } else {
-      return Fail("unknown option " + name + " (see brindle-split --help)");
+      const std::string error = Apply(*option, name, value, catalogue, options);
+      if (!error.empty()) return Fail(error);
     }
   }
-
-  if (options.show_help || options.list_params) {
-    ParseResult result;
-    result.ok = true;
-    result.options = std::move(options);
-    return result;
-  }
-  if (inputs.empty()) return Fail("no input file given (see brindle-split --help)");
-  if (inputs.size() > 1) {
-    return Fail("one input file at a time; got \"" + inputs[0] + "\" and \"" + inputs[1] + "\"");
-  }
-  options.input = inputs[0];
 
   ParseResult result;
+  if (!options.show_help && !options.list_params && !options.show_version) {
+    if (options.inputs.empty()) return Fail("no input file given (see brindle-split --help)");
+    int from_stdin = 0;
+    for (const std::string& input : options.inputs) from_stdin += input == kStandardInput;
+    if (from_stdin > 1) return Fail("standard input (-) can be read only once");
+    if (!options.plot_file.empty() && (options.inputs.size() > 1 || options.recursive)) {
+      return Fail("--plot draws one input; give one input file (or plot each on its own)");
+    }
+  }
   result.ok = true;
   result.options = std::move(options);
   return result;

@@ -6,11 +6,15 @@
 #include <vector>
 
 #include "tools/brindle-split/ParameterInfo.h"
+#include "tools/brindle-split/StemFormat.h"
 
 namespace split {
 
 constexpr int kDefaultBlockFrames = 4096;
 constexpr int kMaximumBlockFrames = 1 << 16;
+
+// The input name that stands for standard input.
+inline constexpr const char* kStandardInput = "-";
 
 struct ParameterSetting {
   int index;
@@ -20,15 +24,22 @@ struct ParameterSetting {
 // Everything the command line asks for, validated against the effect's
 // parameters and presets.
 struct SplitOptions {
-  std::string input;
-  std::string output_folder;           // empty: beside the input
+  std::vector<std::string> inputs;     // files, folders (with -r) and "-"
+  std::string output_folder;           // empty: beside each input
+  bool recursive = false;
+  bool no_clobber = false;
+  StemFormatRequest stem_format;
+  std::string stdin_name = "stdin";    // the stems' name for "-"
   std::optional<int> preset;           // index into the catalogue's presets
   std::vector<ParameterSetting> settings;  // in command-line order; later ones win
   int block_frames = kDefaultBlockFrames;
   std::string plot_file;               // empty: no plot
+  bool json = false;
+  bool verbose = false;
   bool quiet = false;
   bool show_help = false;
   bool list_params = false;
+  bool show_version = false;
 };
 
 struct ParseResult {
@@ -37,10 +48,17 @@ struct ParseResult {
   std::string error;  // one line, set when !ok
 };
 
-// Parses the arguments after the program name. --help and --list-params need no
-// input; every other use needs exactly one INPUT.
+// Parses the arguments after the program name: short options may be combined
+// ("-qo DIR", "-oDIR"), long ones take "--name=value" or the next argument,
+// and "--" ends the options. --help, --version and --list-params need no
+// input; every other use needs at least one.
 ParseResult ParseSplitOptions(const std::vector<std::string>& args,
                               const EffectCatalogue& catalogue);
+
+// Reads a decimal number the same way in every locale: an optional sign,
+// digits with an optional point, an optional exponent; nothing else (no
+// spaces, no hexadecimal, no infinity).
+bool ParseDecimal(const std::string& text, double* value);
 
 // Finds a preset by exact name, else by a unique case-insensitive match.
 std::optional<int> FindPreset(const EffectCatalogue& catalogue, const std::string& name);

@@ -53,11 +53,25 @@ class StageFailure {
   std::exception_ptr error_;
 };
 
+// Both go frame by frame, so that the interleaved side is read or written
+// once, in order, however many channels there are.
 void Interleave(const std::vector<std::vector<double>>& channels, int64_t frames, double* mixed) {
   const size_t count = channels.size();
-  for (size_t c = 0; c < count; ++c) {
-    const double* source = channels[c].data();
-    for (int64_t i = 0; i < frames; ++i) mixed[static_cast<size_t>(i) * count + c] = source[i];
+  std::vector<const double*> sources(count);
+  for (size_t c = 0; c < count; ++c) sources[c] = channels[c].data();
+  for (int64_t i = 0; i < frames; ++i) {
+    double* frame = mixed + static_cast<size_t>(i) * count;
+    for (size_t c = 0; c < count; ++c) frame[c] = sources[c][i];
+  }
+}
+
+void Deinterleave(const double* mixed, int64_t frames, std::vector<std::vector<double>>& channels) {
+  const size_t count = channels.size();
+  std::vector<double*> targets(count);
+  for (size_t c = 0; c < count; ++c) targets[c] = channels[c].data();
+  for (int64_t i = 0; i < frames; ++i) {
+    const double* frame = mixed + static_cast<size_t>(i) * count;
+    for (size_t c = 0; c < count; ++c) targets[c][i] = frame[c];
   }
 }
 
@@ -94,13 +108,27 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
 
   SlotQueue free_slots, to_process, to_write_transient, to_write_sustain;
   StageFailure failure({&free_slots, &to_process, &to_write_transient, &to_write_sustain});
-  std::atomic<int64_t> written{0};
   for (int i = 0; i < kSlots; ++i) free_slots.Push(i);
+  // Frames and non-finite samples by the reader, statistics by the processor
+  // (at the end, before the threads are joined).
+  RenderResult result;
 
   // Processing: every channel's own effect, the channels on parallel workers.
   std::thread processor([&] {
     try {
-      ChannelWorkers workers(channels, DefaultThreadCount(channels));
+      ChannelWorkers workers(channels, targets.channel_threads > 0
+                                           ? std::min(channels, targets.channel_threads)
+                                           : DefaultThreadCount(channels));
+      const StemStorage storage = targets.storage ? *targets.storage : StemStorage(input.Format());
+      // Each channel's own, so that the workers share nothing.
+      std::vector<StemStatistics> statistics(static_cast<size_t>(channels));
+      const auto fit = [&](int channel, const double* in, double* transient, double* sustain,
+                           int64_t frames) {
+        storage.Fit(in, transient, sustain, frames);
+        if (targets.statistics) {
+          statistics[static_cast<size_t>(channel)].Add(storage, in, transient, sustain, frames);
+        }
+      };
       std::vector<std::unique_ptr<ChannelSplitter>> splitters(static_cast<size_t>(channels));
       workers.Run([&](int channel) {
         splitters[static_cast<size_t>(channel)] =
@@ -110,6 +138,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         const int slot = to_process.Pop();
         if (slot == SlotQueue::kAborted) return;
         if (slot == SlotQueue::kEnd) {
+          for (const StemStatistics& channel : statistics) result.statistics.Merge(channel);
           to_write_transient.Push(SlotQueue::kEnd);
           to_write_sustain.Push(SlotQueue::kEnd);
           return;
@@ -119,15 +148,17 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         if (separate) {
           workers.Run([&](int channel) {
             const size_t c = static_cast<size_t>(channel);
-            double* in = chunk.channel_input[c].data();
-            const double* mixed = chunk.mixed_input.data();
-            for (int64_t i = 0; i < frames; ++i) in[i] = mixed[static_cast<size_t>(i * channels) + c];
+            const double* in = chunk.channel_input[c].data();
             splitters[c]->Split(in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
                                 frames);
+            fit(channel, in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
+                frames);
           });
         } else {
           splitters[0]->Split(chunk.mixed_input.data(), chunk.mixed_transient.data(),
                               chunk.mixed_sustain.data(), frames);
+          fit(0, chunk.mixed_input.data(), chunk.mixed_transient.data(), chunk.mixed_sustain.data(),
+              frames);
         }
         chunk.writers_pending.store(2);
         to_write_transient.Push(slot);
@@ -139,7 +170,20 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   });
 
   // Writing: one thread per stem file, each taking the chunks in order.
-  const auto writer_stage = [&](SlotQueue& queue, AudioWriter& writer, WaveformSummary* summary,
+  // Each channel's own lane of the plot.
+  const auto summarise = [channels](std::vector<WaveformSummary>* summaries, const double* mixed,
+                                    int64_t frames) {
+    if (summaries == nullptr) return;
+    for (int c = 0; c < channels; ++c) {
+      (*summaries)[static_cast<size_t>(c)].AddChannel(mixed, frames, channels, c);
+    }
+  };
+  for (std::vector<WaveformSummary>* summaries :
+       {targets.input_summary, targets.transient_summary, targets.sustain_summary}) {
+    if (summaries) summaries->resize(static_cast<size_t>(channels));
+  }
+  const auto writer_stage = [&](SlotQueue& queue, AudioWriter& writer,
+                                std::vector<WaveformSummary>* summary,
                                 std::vector<double> Chunk::*mixed_member,
                                 std::vector<std::vector<double>> Chunk::*channel_member,
                                 bool counts_progress) {
@@ -151,9 +195,9 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         std::vector<double>& mixed = chunk.*mixed_member;
         if (separate) Interleave(chunk.*channel_member, chunk.frames, mixed.data());
         // Before writing, which scales the samples in place.
-        if (summary) summary->Add(mixed.data(), chunk.frames, channels);
+        summarise(summary, mixed.data(), chunk.frames);
         writer.Write(mixed.data(), chunk.frames);
-        if (counts_progress) written.fetch_add(chunk.frames);
+        if (counts_progress && targets.written_frames) targets.written_frames->fetch_add(chunk.frames);
         if (chunk.writers_pending.fetch_sub(1) == 1) free_slots.Push(slot);
       }
     } catch (...) {
@@ -168,13 +212,11 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
                              true);
 
   // Reading, on the calling thread.
-  RenderResult result;
   try {
     for (;;) {
       if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
       const int slot = free_slots.Pop();
       if (slot < 0) break;
-      if (targets.progress) targets.progress->Update(written.load());
       Chunk& chunk = *chunks[static_cast<size_t>(slot)];
       chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
       if (chunk.frames <= 0) {
@@ -183,9 +225,8 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       }
       SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
                        result.non_finite);
-      if (targets.input_summary) {
-        targets.input_summary->Add(chunk.mixed_input.data(), chunk.frames, channels);
-      }
+      summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
+      if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
       result.frames += chunk.frames;
       to_process.Push(slot);
     }
@@ -197,7 +238,6 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   transient_writer.join();
   sustain_writer.join();
   failure.RethrowIfAny();
-  if (targets.progress) targets.progress->Update(written.load());
   return result;
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/EffectSettings.h"
 #include "tools/brindle-split/NonFiniteSamples.h"
-#include "tools/brindle-split/ProgressBar.h"
+#include "tools/brindle-split/StemSamples.h"
 #include "tools/brindle-split/WaveformSummary.h"
 
 namespace split {
@@ -16,11 +18,20 @@ struct RenderTargets {
   AudioReader* input = nullptr;
   AudioWriter* transient = nullptr;
   AudioWriter* sustain = nullptr;
-  // Optional: summaries for the plot, and progress.
-  WaveformSummary* input_summary = nullptr;
-  WaveformSummary* transient_summary = nullptr;
-  WaveformSummary* sustain_summary = nullptr;
-  ProgressBar* progress = nullptr;
+  // How the stem files store their samples (the writers' format); by default
+  // as the input does.
+  const StemStorage* storage = nullptr;
+  // Optional: summaries for the plot, and the frames written so far (added to
+  // as the sustain stem is written, for a progress display on another thread).
+  // One summary per channel; the render sizes them.
+  std::vector<WaveformSummary>* input_summary = nullptr;
+  std::vector<WaveformSummary>* transient_summary = nullptr;
+  std::vector<WaveformSummary>* sustain_summary = nullptr;
+  std::atomic<int64_t>* written_frames = nullptr;
+  // Whether to gather RenderResult::statistics (a pass over both stems).
+  bool statistics = false;
+  // Threads for the channels (0: one per channel, as the cores allow).
+  int channel_threads = 0;
   // Polled between chunks on the calling thread; a true answer stops the
   // render with SplitError.
   std::function<bool()> cancelled;
@@ -33,11 +44,13 @@ int64_t ChunkFramesFor(int block_frames, int channels);
 struct RenderResult {
   int64_t frames = 0;
   NonFiniteTally non_finite;  // input samples read as silence
+  StemStatistics statistics;  // of the stems as stored, when asked for
 };
 
 // Streams the whole input through one ChannelSplitter per channel into the two
-// writers. Reading, processing (the channels in parallel) and writing each
-// stem run on their own threads, a few chunks apart. Rethrows the first
+// writers. Reading (and parting the channels), processing (the channels in
+// parallel) and writing each stem (joining them) run on their own threads, a
+// few chunks apart. Rethrows the first
 // failure of any stage.
 RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
                          const RenderTargets& targets);

@@ -8,11 +8,6 @@
 namespace split {
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
 // Resolves the folder part and keeps the last name as given, so that names
 // of files that do not exist yet can be compared too.
 std::string ResolvedPath(const std::string& path) {
@@ -23,6 +18,11 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 }  // namespace
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
 
 std::string FileNameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
@@ -37,7 +37,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 StemPaths MakeStemPaths(const std::string& input, const std::string& output_folder,
-                        const std::string& fallback_extension) {
+                        const std::string& fallback_extension,
+                        const std::string& forced_extension) {
   const std::string name = FileNameOf(input);
   std::string stem = name;
   std::string extension = fallback_extension;
@@ -47,6 +48,7 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
     stem = name.substr(0, dot);
     extension = name.substr(dot + 1);
   }
+  if (!forced_extension.empty()) extension = forced_extension;
   StemPaths paths;
   const std::string suffix = extension.empty() ? "" : "." + extension;
   if (output_folder.empty()) {

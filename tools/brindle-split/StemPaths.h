@@ -12,13 +12,18 @@ struct StemPaths {
 
 // Names the two stems of `input`: STEM is the file name without its extension,
 // EXT its extension, or `fallback_extension` when it has none. They go into
-// `output_folder`, or beside the input when that is empty.
+// `output_folder`, or beside the input when that is empty. A non-empty
+// `forced_extension` replaces EXT (stems of another file type).
 StemPaths MakeStemPaths(const std::string& input, const std::string& output_folder,
-                        const std::string& fallback_extension);
+                        const std::string& fallback_extension,
+                        const std::string& forced_extension = "");
 
 // True when `candidate` names the same file as `existing` (by device and inode,
 // so links count), or when both names resolve to the same path.
 bool IsSameFile(const std::string& existing, const std::string& candidate);
+
+// `name` inside `folder` (just `name` when the folder is empty).
+std::string Join(const std::string& folder, const std::string& name);
 
 // The last part of a path.
 std::string FileNameOf(const std::string& path);

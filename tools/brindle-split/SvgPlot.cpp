@@ -10,9 +10,8 @@ namespace {
 constexpr int kPlotWidth = 1000;  // one column per pixel
 constexpr int kLeft = 90;
 constexpr int kRight = 30;
-constexpr int kTop = 64;
-constexpr int kLaneHeight = 150;
-constexpr int kLaneGap = 16;
+constexpr int kTop = 80;
+constexpr int kLaneGap = 24;  // holds the next lane's name
 constexpr int kAxisHeight = 56;
 
 std::string Number(double value) {
@@ -34,15 +33,18 @@ std::string TickLabel(double seconds, double spacing) {
   return text;
 }
 
-std::string Lane(const PlotTrace& trace, int top, double peak, int64_t total_frames) {
-  const double center = top + kLaneHeight / 2.0;
-  const double half = kLaneHeight / 2.0 - 4.0;
+int LaneHeightFor(int lanes) { return lanes <= 3 ? 150 : lanes <= 6 ? 110 : 80; }
+
+std::string Lane(const PlotTrace& trace, int top, int lane_height, double peak,
+                 int64_t total_frames) {
+  const double center = top + lane_height / 2.0;
+  const double half = lane_height / 2.0 - 4.0;
   const auto y = [&](double v) { return center - std::clamp(v / peak, -1.0, 1.0) * half; };
 
   std::string svg;
   svg += "<g>\n";
   svg += "<rect x=\"" + std::to_string(kLeft) + "\" y=\"" + std::to_string(top) + "\" width=\"" +
-         std::to_string(kPlotWidth) + "\" height=\"" + std::to_string(kLaneHeight) +
+         std::to_string(kPlotWidth) + "\" height=\"" + std::to_string(lane_height) +
          "\" fill=\"#f6f6f6\" stroke=\"#cccccc\"/>\n";
   svg += "<line x1=\"" + std::to_string(kLeft) + "\" y1=\"" + Number(center) + "\" x2=\"" +
          std::to_string(kLeft + kPlotWidth) + "\" y2=\"" + Number(center) +
@@ -51,7 +53,7 @@ std::string Lane(const PlotTrace& trace, int top, double peak, int64_t total_fra
   svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + 12) +
          "\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">+" + Amplitude(peak) +
          "</text>\n";
-  svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + kLaneHeight - 4) +
+  svg += "<text x=\"" + std::to_string(kLeft - 8) + "\" y=\"" + Number(top + lane_height - 4) +
          "\" text-anchor=\"end\" font-size=\"10\" fill=\"#666666\">-" + Amplitude(peak) +
          "</text>\n";
 
@@ -72,11 +74,10 @@ std::string Lane(const PlotTrace& trace, int top, double peak, int64_t total_fra
     svg += "<path d=\"" + outline + " Z\" fill=\"" + trace.color + "\" stroke=\"" +
            trace.color + "\" stroke-width=\"0.8\" stroke-linejoin=\"round\"/>\n";
   }
-  // The lane's name inside its top-left corner: names of any length fit there,
-  // and a halo keeps it readable over the band.
-  svg += "<text x=\"" + std::to_string(kLeft + 8) + "\" y=\"" + Number(top + 18) +
-         "\" text-anchor=\"start\" font-size=\"13\" stroke=\"#f6f6f6\" stroke-width=\"3\"" +
-         " paint-order=\"stroke\">" + EscapeXml(trace.label) + "</text>\n";
+  // The lane's name above its left edge, in the gap: clear of the band however
+  // loud the signal, and names of any length fit.
+  svg += "<text x=\"" + std::to_string(kLeft) + "\" y=\"" + Number(top - 7) +
+         "\" text-anchor=\"start\" font-size=\"13\">" + EscapeXml(trace.label) + "</text>\n";
   svg += "</g>\n";
   return svg;
 }
@@ -114,8 +115,9 @@ double TimeTickSpacing(double duration, int max_ticks) {
 std::string RenderSvgPlot(const std::string& title, const std::vector<PlotTrace>& traces,
                           double sample_rate) {
   const int lanes = static_cast<int>(traces.size());
+  const int lane_height = LaneHeightFor(lanes);
   const int width = kLeft + kPlotWidth + kRight;
-  const int axis_top = kTop + lanes * kLaneHeight + std::max(0, lanes - 1) * kLaneGap;
+  const int axis_top = kTop + lanes * lane_height + std::max(0, lanes - 1) * kLaneGap;
   const int height = axis_top + kAxisHeight;
 
   int64_t frames = 0;
@@ -140,18 +142,30 @@ std::string RenderSvgPlot(const std::string& title, const std::vector<PlotTrace>
   // Legend, right-aligned above the lanes.
   int legend_x = kLeft + kPlotWidth;
   std::string legend;
-  for (auto it = traces.rbegin(); it != traces.rend(); ++it) {
-    const int text_width = static_cast<int>(it->label.size()) * 7 + 8;
+  std::vector<const PlotTrace*> entries;
+  const auto entry_name = [](const PlotTrace& trace) {
+    return trace.legend.empty() ? trace.label : trace.legend;
+  };
+  for (const PlotTrace& trace : traces) {
+    const bool seen = std::any_of(entries.begin(), entries.end(), [&](const PlotTrace* entry) {
+      return entry_name(*entry) == entry_name(trace);
+    });
+    if (!seen) entries.push_back(&trace);
+  }
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const std::string name = entry_name(**it);
+    const int text_width = static_cast<int>(name.size()) * 7 + 8;
     legend_x -= text_width + 18;
     legend += "<rect x=\"" + std::to_string(legend_x) + "\" y=\"38\" width=\"12\" height=\"12\" fill=\"" +
-              it->color + "\"/>\n";
+              (*it)->color + "\"/>\n";
     legend += "<text x=\"" + std::to_string(legend_x + 16) + "\" y=\"49\" font-size=\"12\">" +
-              EscapeXml(it->label) + "</text>\n";
+              EscapeXml(name) + "</text>\n";
   }
   svg += "<g id=\"legend\">\n" + legend + "</g>\n";
 
   for (int i = 0; i < lanes; ++i) {
-    svg += Lane(traces[static_cast<size_t>(i)], kTop + i * (kLaneHeight + kLaneGap), peak, frames);
+    svg += Lane(traces[static_cast<size_t>(i)], kTop + i * (lane_height + kLaneGap), lane_height,
+                peak, frames);
   }
 
   // Time axis in seconds, with grid lines through the lanes.

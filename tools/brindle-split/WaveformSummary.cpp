@@ -24,7 +24,18 @@ void WaveformSummary::MergePairs() {
 }
 
 void WaveformSummary::Add(const double* interleaved, int64_t frames, int channels) {
-  if (channels <= 0 || frames <= 0) return;
+  if (channels <= 0) return;
+  AddStrided(interleaved, frames, channels, channels);
+}
+
+void WaveformSummary::AddChannel(const double* interleaved, int64_t frames, int channels,
+                                 int channel) {
+  if (channel < 0 || channel >= channels) return;
+  AddStrided(interleaved + channel, frames, channels, 1);
+}
+
+void WaveformSummary::AddStrided(const double* first, int64_t frames, int stride, int width) {
+  if (frames <= 0) return;
   int64_t frame = 0;
   while (frame < frames) {
     if (buckets_.empty() || frames_in_last_ == bucket_frames_) {
@@ -34,13 +45,15 @@ void WaveformSummary::Add(const double* interleaved, int64_t frames, int channel
     }
     MinMax& bucket = buckets_.back();
     const int64_t take = std::min(frames - frame, bucket_frames_ - frames_in_last_);
-    const double* samples = interleaved + frame * channels;
-    const int64_t count = take * channels;
+    const double* samples = first + frame * stride;
     double low = samples[0];
     double high = samples[0];
-    for (int64_t i = 1; i < count; ++i) {
-      low = std::min(low, samples[i]);
-      high = std::max(high, samples[i]);
+    for (int64_t f = 0; f < take; ++f) {
+      for (int c = 0; c < width; ++c) {
+        const double value = samples[f * stride + c];
+        low = std::min(low, value);
+        high = std::max(high, value);
+      }
     }
     bucket.Add(low);
     bucket.Add(high);

@@ -36,6 +36,8 @@ class WaveformSummary {
   explicit WaveformSummary(size_t max_buckets = 16384);
 
   void Add(const double* interleaved, int64_t frames, int channels);
+  // Only `channel` of the interleaved frames.
+  void AddChannel(const double* interleaved, int64_t frames, int channels, int channel);
 
   int64_t Frames() const { return frames_; }
   int64_t FramesPerBucket() const { return bucket_frames_; }
@@ -50,6 +52,8 @@ class WaveformSummary {
 
  private:
   void MergePairs();
+  // `width` samples a frame from `first`, frames `stride` samples apart.
+  void AddStrided(const double* first, int64_t frames, int stride, int width);
 
   size_t max_buckets_;
   int64_t bucket_frames_ = 1;

@@ -1,21 +1,23 @@
 #pragma once
 
-// The CLAP module behind the torture suites' interface (tests/torture/HostedEffect.h),
-// so that the shared cases can run through it as through the VST modules. CLAP
-// speaks plain values; the suites' normalised values map linearly onto each
-// parameter's range. CLAP has no presets of its own: hosts keep presets as states.
+// The CLAP test host behind the format-neutral HostedEffect. CLAP speaks plain
+// values: the cases' normalised values map linearly onto each parameter's range,
+// as events for the next block. CLAP has no presets of its own (hosts keep
+// presets as saved states): a preset switch changes nothing.
 
 #include <cfloat>
+#include <cstdint>
 #include <stdexcept>
+#include <vector>
 
+#include "tests/hosts/HostedEffect.h"
 #include "tests/hosts/clap/ClapTestHost.h"
-#include "tests/torture/HostedEffect.h"
 
-namespace testhost {
+namespace torture {
 
-class ClapEffect : public torture::HostedEffect {
+class ClapEffect : public HostedEffect {
  public:
-  explicit ClapEffect(ClapModule& module) : in_(module), infos_(in_.Infos()) {}
+  explicit ClapEffect(testhost::ClapModule& module) : in_(module), infos_(in_.Infos()) {}
   void Setup(double rate, int max_block, bool) override {
     if (!in_.Activate(rate, 1, static_cast<std::uint32_t>(max_block))) {
       throw std::runtime_error("activate refused");
@@ -40,21 +42,20 @@ class ClapEffect : public torture::HostedEffect {
   bool RestoreState(const std::vector<uint8_t>& state) override { return in_.LoadState(state); }
   int CurrentPreset() override { return -1; }
   bool SupportsAccumulating() const override { return false; }
-  ClapInstance& Instance() { return in_; }
-
-  // CLAP hosts want no subnormal output: the module writes them as 0, so the
-  // outputs add up to the input within the smallest normal number.
-  static constexpr double kSumTolerance32 = FLT_MIN;
-  static constexpr double kSumTolerance64 = DBL_MIN;
+  size_t StateHeaderBytes() const override { return 0; }
+  testhost::ClapInstance& Instance() { return in_; }
 
  private:
   void Check(std::int32_t status) {
     events_.Clear();
     if (status != clap::status::kContinue) throw std::runtime_error("process failed");
   }
-  ClapInstance in_;
+  testhost::ClapInstance in_;
   std::vector<clap::ParamInfo> infos_;
-  EventList events_;
+  testhost::EventList events_;
 };
 
-}  // namespace testhost
+// The module, loaded once per process.
+testhost::ClapModule& Clap();
+
+}  // namespace torture

@@ -1,7 +1,5 @@
 #include "tests/hosts/clap/ClapTestHost.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -21,22 +19,18 @@ namespace testhost {
 
 // ---- ClapModule ----
 
-ClapModule::ClapModule(const std::string& path) : path_(path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
-  entry_ = static_cast<const clap::PluginEntry*>(dlsym(handle_, "clap_entry"));
+ClapModule::ClapModule(const std::string& path) : path_(path), library_(path) {
+  if (!library_.Loaded()) throw std::runtime_error("cannot load " + path + ": " + library_.Error());
+  entry_ = static_cast<const clap::PluginEntry*>(library_.Symbol("clap_entry"));
   if (entry_ == nullptr) throw std::runtime_error("no clap_entry in " + path);
   if (!entry_->init(path.c_str())) throw std::runtime_error("init refused");
   factory_ = static_cast<const clap::PluginFactory*>(entry_->get_factory(clap::kPluginFactoryId));
   if (factory_ == nullptr) throw std::runtime_error("no plug-in factory");
 }
 
-ClapModule::~ClapModule() {
-  entry_->deinit();
-  dlclose(handle_);
-}
+ClapModule::~ClapModule() { entry_->deinit(); }
 
-void* ClapModule::Symbol(const char* name) const { return dlsym(handle_, name); }
+void* ClapModule::Symbol(const char* name) const { return library_.Symbol(name); }
 
 // ---- Events ----
 

@@ -13,13 +13,16 @@
 #include <vector>
 
 #include "host/clap/ClapAbi.h"
+#include "tests/hosts/ModuleLibrary.h"
 
 namespace testhost {
 
-// The module, loaded once per object; unloaded (after deinit) on destruction.
+// The module, loaded once per object through the loader seam; after deinit it is
+// unloaded on destruction, unless KeepLoaded was called.
 class ClapModule {
  public:
   explicit ClapModule(const std::string& path);
+  void KeepLoaded() { library_.KeepLoaded(); }
   ~ClapModule();
   ClapModule(const ClapModule&) = delete;
   ClapModule& operator=(const ClapModule&) = delete;
@@ -31,7 +34,7 @@ class ClapModule {
 
  private:
   std::string path_;
-  void* handle_ = nullptr;
+  testhosts::ModuleLibrary library_;
   const clap::PluginEntry* entry_ = nullptr;
   const clap::PluginFactory* factory_ = nullptr;
 };

@@ -1,0 +1,82 @@
+#include "host/vst3/Vst3ModuleInfo.h"
+
+#include <cstdio>
+#include <sstream>
+#include <vector>
+
+namespace vst3info {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04X", c);
+      quoted += escape;
+    } else {
+      quoted += static_cast<char>(c);
+    }
+  }
+  return quoted + "\"";
+}
+
+const char* Boolean(bool value) { return value ? "true" : "false"; }
+
+// "Fx|Dynamics" as the list ["Fx", "Dynamics"].
+std::string QuotedList(const std::string& categories) {
+  std::string list = "[";
+  std::istringstream parts(categories);
+  std::string part;
+  for (bool first = true; std::getline(parts, part, '|');) {
+    if (part.empty()) continue;
+    list += (first ? "" : ", ") + Quoted(part);
+    first = false;
+  }
+  return list + "]";
+}
+
+}  // namespace
+
+std::string ModuleInfoJson(const vst3id::ModuleIdentity& identity,
+                           const std::string& module_name) {
+  std::ostringstream json;
+  json << "{\n"
+       << "  \"Name\": " << Quoted(module_name) << ",\n"
+       << "  \"Version\": " << Quoted(identity.version_text) << ",\n"
+       << "  \"Factory Info\": {\n"
+       << "    \"Vendor\": " << Quoted(identity.manufacturer_name) << ",\n"
+       << "    \"URL\": " << Quoted(vst3id::kFactoryUrl) << ",\n"
+       << "    \"E-Mail\": " << Quoted(vst3id::kFactoryEmail) << ",\n"
+       << "    \"Flags\": {\n"
+       << "      \"Unicode\": " << Boolean(vst3id::kFactoryFlags & vst3::kUnicode) << ",\n"
+       << "      \"Classes Discardable\": "
+       << Boolean(vst3id::kFactoryFlags & vst3::kClassesDiscardable) << ",\n"
+       << "      \"Component Non Discardable\": "
+       << Boolean(vst3id::kFactoryFlags & vst3::kComponentNonDiscardable) << "\n"
+       << "    }\n"
+       << "  },\n"
+       << "  \"Classes\": [\n"
+       << "    {\n"
+       << "      \"CID\": " << Quoted(identity.class_id_text) << ",\n"
+       << "      \"Category\": " << Quoted(vst3::kVstAudioEffectClass) << ",\n"
+       << "      \"Name\": " << Quoted(identity.effect_name) << ",\n"
+       // The class's own vendor is empty, as the factory answers: the factory's applies.
+       << "      \"Vendor\": \"\",\n"
+       << "      \"Version\": " << Quoted(identity.version_text) << ",\n"
+       << "      \"SDKVersion\": " << Quoted(vst3id::kSdkVersion) << ",\n"
+       << "      \"Sub Categories\": " << QuotedList(vst3id::kSubCategories) << ",\n"
+       << "      \"Class Flags\": " << vst3id::kClassFlags << ",\n"
+       << "      \"Cardinality\": " << vst3::kManyInstances << ",\n"
+       << "      \"Snapshots\": []\n"
+       << "    }\n"
+       << "  ]\n"
+       << "}\n";
+  return json.str();
+}
+
+}  // namespace vst3info

@@ -1,0 +1,117 @@
+#pragma once
+
+// The VST2 test host as a session drives it (the torture suites and the
+// audit): effects created through the module's VSTPluginMain, driven through
+// the dispatcher and the processing entries, with a host callback that only
+// counts (it neither allocates nor locks, so the audio thread may call it).
+// The module comes from the VST2 test host (Vst2TestHost.h).
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/vst2/Vst2Abi.h"
+#include "tests/hosts/vst2/Vst2TestHost.h"
+
+namespace testhost {
+
+// Counts what the plug-in reports back (editor edits, automation).
+inline std::atomic<long>& Vst2HostCalls() {
+  static std::atomic<long> calls{0};
+  return calls;
+}
+
+// A test's own look at host calls (null: none).
+using Vst2HostHook = void (*)(int32_t opcode);
+inline std::atomic<Vst2HostHook>& Vst2HostHookSlot() {
+  static std::atomic<Vst2HostHook> hook{nullptr};
+  return hook;
+}
+
+inline intptr_t Vst2HostCallback(vst2::EffectRecord*, int32_t opcode, int32_t, intptr_t,
+                                 void* ptr, float) {
+  Vst2HostCalls().fetch_add(1, std::memory_order_relaxed);
+  if (Vst2HostHook hook = Vst2HostHookSlot().load()) hook(opcode);
+  switch (opcode) {
+    case 1:  // host version
+      return 2400;
+    case 32:  // vendor string
+    case 33:  // product string
+      if (ptr != nullptr) std::strcpy(static_cast<char*>(ptr), "Brindle test host");
+      return 1;
+    case 34:  // vendor version
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+using Vst2Module = vst2test::Vst2Module;
+
+class Vst2Instance {
+ public:
+  explicit Vst2Instance(Vst2Module& module) : effect(Create(module)) {
+    if (effect == nullptr || effect->magic != vst2::kEffectMagic)
+      throw std::runtime_error("VSTPluginMain failed");
+    Call(vst2::op::kOpen);
+  }
+  ~Vst2Instance() {
+    Call(vst2::op::kMainsChanged, 0, 0);
+    Call(vst2::op::kClose);
+  }
+  Vst2Instance(const Vst2Instance&) = delete;
+  Vst2Instance& operator=(const Vst2Instance&) = delete;
+
+  intptr_t Call(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                float opt = 0.0f) {
+    return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+  }
+
+  // Processing off, new rate and block size, processing on: what hosts do on a rate change.
+  void Setup(float rate, int32_t block) {
+    Call(vst2::op::kMainsChanged, 0, 0);
+    Call(vst2::op::kSetSampleRate, 0, 0, nullptr, rate);
+    Call(vst2::op::kSetBlockSize, 0, block);
+    Call(vst2::op::kMainsChanged, 0, 1);
+  }
+
+  void Process64(double* input, double* out0, double* out1, int32_t frames) {
+    double* ins[] = {input};
+    double* outs[] = {out0, out1};
+    effect->process_double_replacing(effect, ins, outs, frames);
+  }
+  void Process32(float* input, float* out0, float* out1, int32_t frames, bool accumulate) {
+    float* ins[] = {input};
+    float* outs[] = {out0, out1};
+    (accumulate ? effect->process : effect->process_replacing)(effect, ins, outs, frames);
+  }
+
+  void SetParameter(int32_t index, float value) { effect->set_parameter(effect, index, value); }
+  float GetParameter(int32_t index) { return effect->get_parameter(effect, index); }
+
+  std::vector<uint8_t> GetChunk(bool bank) {
+    void* data = nullptr;
+    const intptr_t size = Call(vst2::op::kGetChunk, bank ? 0 : 1, 0, &data);
+    if (size <= 0 || data == nullptr) return {};
+    const auto* p = static_cast<const uint8_t*>(data);
+    return std::vector<uint8_t>(p, p + size);
+  }
+  intptr_t SetChunk(bool bank, std::vector<uint8_t> bytes) {
+    return Call(vst2::op::kSetChunk, bank ? 0 : 1, static_cast<intptr_t>(bytes.size()),
+                bytes.data());
+  }
+
+  vst2::EffectRecord* effect;
+
+ private:
+  static vst2::EffectRecord* Create(Vst2Module& module) {
+    vst2::EntryProc entry = module.Entry();
+    if (entry == nullptr) throw std::runtime_error("no VSTPluginMain: " + module.Error());
+    return entry(&Vst2HostCallback);
+  }
+};
+
+}  // namespace testhost

@@ -1,0 +1,58 @@
+#pragma once
+
+// The VST3 test host behind the format-neutral HostedEffect.
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/vst3/Vst3SessionHost.h"
+
+namespace torture {
+
+class Vst3Effect : public HostedEffect {
+ public:
+  explicit Vst3Effect(testhost::Vst3Module& module) : in_(module) {}
+  void Setup(double rate, int max_block, bool doubles) override {
+    if (!in_.Setup(rate, max_block, doubles)) throw std::runtime_error("setup failed");
+  }
+  void Automate(int index, double normalized) override {
+    // A point late in the block: only the last point counts, at the block start.
+    changes_.Add(static_cast<vst3::ParamID>(index), 0, normalized);
+  }
+  void SelectPreset(int preset) override {
+    // trunc(n * count) picks the preset: the middle of its interval.
+    changes_.Add(testhost::kPresetParameter, 0, (preset + 0.5) / kPresetCount);
+  }
+  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
+    if (in_.Process64(input, out0, out1, frames, &changes_) != vst3::kResultOk)
+      throw std::runtime_error("process failed");
+    changes_.Clear();
+  }
+  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
+    if (in_.Process32(input, out0, out1, frames, &changes_) != vst3::kResultOk)
+      throw std::runtime_error("process failed");
+    changes_.Clear();
+  }
+  double Normalized(int index) override {
+    return in_.controller->getParamNormalized(static_cast<vst3::ParamID>(index));
+  }
+  std::vector<uint8_t> SaveState() override { return in_.GetState(); }
+  bool RestoreState(const std::vector<uint8_t>& state) override {
+    return in_.SetState(state) == vst3::kResultOk;
+  }
+  int CurrentPreset() override { return -1; }  // VST3 publishes no current-program query
+  bool SupportsAccumulating() const override { return false; }
+  size_t StateHeaderBytes() const override { return 0; }
+  testhost::Vst3Instance& Instance() { return in_; }
+
+ private:
+  testhost::Vst3Instance in_;
+  testhost::ParameterChanges changes_;
+};
+
+// The module, loaded once per process.
+testhost::Vst3Module& Vst3();
+
+}  // namespace torture

@@ -1,0 +1,227 @@
+#include "tools/brindle-split/FileSplit.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "tools/brindle-split/InterruptFlag.h"
+#include "tools/brindle-split/PendingFile.h"
+#include "tools/brindle-split/SplitError.h"
+#include "tools/brindle-split/SplitRenderer.h"
+#include "tools/brindle-split/SvgPlot.h"
+#include "tools/brindle-split/WaveformSummary.h"
+
+namespace split {
+namespace {
+
+void RefuseOverwrite(const std::string& input, const std::string& output) {
+  if (IsSameFile(input, output)) {
+    throw SplitError("writing " + Quoted(output) +
+                     " would overwrite the input; choose another folder with -o");
+  }
+}
+
+void WriteAll(PendingFile& file, const std::string& text) {
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(file.Descriptor(), text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      throw SplitError("cannot write " + Quoted(file.FinalPath()) + ": " + std::strerror(errno));
+    }
+    written += static_cast<size_t>(n);
+  }
+}
+
+// Gives every file its final name, or none of them.
+void CommitAll(const std::vector<PendingFile*>& files) {
+  try {
+    for (PendingFile* file : files) file->Commit();
+  } catch (...) {
+    for (PendingFile* file : files) file->Withdraw();
+    throw;
+  }
+}
+
+std::string NonFiniteWarning(const std::string& input, const NonFiniteTally& bad,
+                             int sample_rate) {
+  const char* verb = bad.count == 1 ? "was" : "were";
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%lld sample%s of %s %s not a finite number and %s read as silence (the first at "
+                "%.6f s, channel %d)",
+                static_cast<long long>(bad.count), bad.count == 1 ? "" : "s", Quoted(input).c_str(),
+                verb, verb, static_cast<double>(bad.first_frame) / sample_rate,
+                bad.first_channel + 1);
+  return text;
+}
+
+std::string TruncationWarning(const std::string& input, int64_t read, int64_t stated,
+                              int sample_rate, const std::string& reason) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "the data of %s ends after %lld of the %lld frames its header states "
+                "(%.3f of %.3f s%s%s): the file is cut short or still being written; the stems "
+                "hold what was read",
+                Quoted(input).c_str(), static_cast<long long>(read), static_cast<long long>(stated),
+                static_cast<double>(read) / sample_rate, static_cast<double>(stated) / sample_rate,
+                reason.empty() ? "" : "; ", reason.c_str());
+  return text;
+}
+
+// The plot: a lane for each signal of each channel.
+std::string PlotOf(const std::string& name, const std::vector<WaveformSummary>& input,
+                   const std::vector<WaveformSummary>& transient,
+                   const std::vector<WaveformSummary>& sustain, int sample_rate) {
+  const struct {
+    const char* name;
+    const char* color;
+    const std::vector<WaveformSummary>* lanes;
+  } signals[] = {{"input", "#555555", &input},
+                 {"transient (output 0)", "#d62728", &transient},
+                 {"sustain (output 1)", "#1f77b4", &sustain}};
+  const size_t channels = input.size();
+  std::vector<PlotTrace> traces;
+  for (size_t c = 0; c < channels; ++c) {
+    for (const auto& signal : signals) {
+      const std::string label =
+          channels == 1 ? signal.name : std::string(signal.name) + ", channel " + std::to_string(c + 1);
+      traces.push_back({label, signal.color, &(*signal.lanes)[c], signal.name});
+    }
+  }
+  const std::string title = name + ": input and its two stems" +
+                            (channels > 1 ? ", channel by channel" : "");
+  return RenderSvgPlot(title, traces, sample_rate);
+}
+
+}  // namespace
+
+PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options) {
+  PlannedSplit plan;
+  plan.job = job;
+  const bool from_stdin = job.input == kStandardInput;
+  plan.display_name = from_stdin ? "standard input" : job.input;
+  std::unique_ptr<AudioReader> reader = from_stdin
+                                            ? std::make_unique<AudioReader>(STDIN_FILENO, plan.display_name)
+                                            : std::make_unique<AudioReader>(job.input);
+  plan.info = reader->Info();
+  plan.stated_frames = reader->StatedFrames();
+  plan.stem_format = ChooseStemFormat(plan.info, options.stem_format);
+  SF_INFO stems = plan.info;
+  stems.format = plan.stem_format.format;
+  if (!CanWriteFormat(stems)) {
+    throw SplitError("libsndfile cannot write " + DescribeFormat(stems.format) + " files, so " +
+                     Quoted(plan.display_name) + " cannot be split into its format");
+  }
+  const std::string name = from_stdin ? options.stdin_name : job.input;
+  std::string extension = plan.stem_format.extension;
+  if (extension.empty() && from_stdin) extension = reader->DefaultExtension();
+  plan.paths = MakeStemPaths(name, from_stdin && job.output_folder.empty() ? "." : job.output_folder,
+                             reader->DefaultExtension(), extension);
+  plan.plot_file = options.plot_file;
+
+  if (!from_stdin) {
+    RefuseOverwrite(job.input, plan.paths.transient);
+    RefuseOverwrite(job.input, plan.paths.sustain);
+  }
+  if (!plan.plot_file.empty()) {
+    if (!from_stdin) RefuseOverwrite(job.input, plan.plot_file);
+    if (IsSameFile(plan.paths.transient, plan.plot_file) ||
+        IsSameFile(plan.paths.sustain, plan.plot_file)) {
+      throw SplitError("--plot " + plan.plot_file + " would overwrite a stem");
+    }
+  }
+  if (from_stdin) plan.reader = std::move(reader);
+  return plan;
+}
+
+std::vector<std::string> ExistingOutputs(const PlannedSplit& plan) {
+  std::vector<std::string> existing;
+  for (const std::string* path : {&plan.paths.transient, &plan.paths.sustain, &plan.plot_file}) {
+    struct stat status {};
+    if (!path->empty() && lstat(path->c_str(), &status) == 0) existing.push_back(*path);
+  }
+  return existing;
+}
+
+void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
+                     std::atomic<int64_t>& written_frames, SplitOutcome& outcome) {
+  std::unique_ptr<AudioReader> reader = std::move(plan.reader);
+  if (!reader) reader = std::make_unique<AudioReader>(plan.job.input);
+  outcome.input_format = reader->Format();
+  outcome.stem_format = plan.stem_format.format;
+  outcome.channels = reader->Channels();
+  outcome.sample_rate = reader->SampleRate();
+  outcome.paths = plan.paths;
+  if (!plan.stem_format.note.empty()) {
+    outcome.notes.push_back(Quoted(plan.display_name) + " is in " + plan.stem_format.note);
+  }
+
+  // Every file exists only under a temporary name until the whole input is split.
+  PendingFile transient_file(plan.paths.transient);
+  PendingFile sustain_file(plan.paths.sustain);
+  std::optional<PendingFile> plot_file;
+  if (!plan.plot_file.empty()) plot_file.emplace(plan.plot_file);
+
+  SF_INFO stems = reader->Info();
+  stems.format = plan.stem_format.format;
+  AudioWriter transient_writer(transient_file.Descriptor(), plan.paths.transient, stems);
+  AudioWriter sustain_writer(sustain_file.Descriptor(), plan.paths.sustain, stems);
+  transient_writer.CopyStrings(*reader);
+  sustain_writer.CopyStrings(*reader);
+
+  std::vector<WaveformSummary> input_summary, transient_summary, sustain_summary;
+  const StemStorage storage(stems.format);
+  RenderTargets targets;
+  targets.input = reader.get();
+  targets.transient = &transient_writer;
+  targets.sustain = &sustain_writer;
+  targets.storage = &storage;
+  if (plot_file) {
+    targets.input_summary = &input_summary;
+    targets.transient_summary = &transient_summary;
+    targets.sustain_summary = &sustain_summary;
+  }
+  targets.written_frames = &written_frames;
+  targets.channel_threads = context.channel_threads;
+  targets.statistics = context.statistics;
+  targets.cancelled = [] { return Interrupted(); };
+
+  const RenderResult rendered = RenderSplit(context.settings, context.block_frames, targets);
+  outcome.frames = rendered.frames;
+  outcome.statistics = rendered.statistics;
+
+  transient_writer.Close();
+  sustain_writer.Close();
+  if (plot_file) {
+    WriteAll(*plot_file, PlotOf(FileNameOf(plan.display_name), input_summary, transient_summary,
+                                sustain_summary, reader->SampleRate()));
+  }
+  if (Interrupted()) throw SplitError("interrupted", InterruptExitCode());
+
+  std::vector<PendingFile*> outputs = {&transient_file, &sustain_file};
+  if (plot_file) outputs.push_back(&*plot_file);
+  CommitAll(outputs);
+  for (PendingFile* file : outputs) {
+    if (file->Replaced()) outcome.replaced.push_back(file->FinalPath());
+  }
+  outcome.plot_file = plan.plot_file;
+
+  if (rendered.non_finite.count > 0) {
+    // Not an error: the stems are complete, but the user should know.
+    outcome.warnings.push_back(
+        NonFiniteWarning(plan.display_name, rendered.non_finite, reader->SampleRate()));
+  }
+  if (plan.stated_frames > rendered.frames) {
+    outcome.warnings.push_back(TruncationWarning(plan.display_name, rendered.frames,
+                                                 plan.stated_frames, reader->SampleRate(),
+                                                 reader->EndReason()));
+  }
+  outcome.ok = true;
+}
+
+}  // namespace split

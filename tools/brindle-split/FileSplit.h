@@ -1,0 +1,72 @@
+#pragma once
+
+#include <sndfile.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/brindle-split/AudioFile.h"
+#include "tools/brindle-split/EffectSettings.h"
+#include "tools/brindle-split/InputList.h"
+#include "tools/brindle-split/StemFormat.h"
+#include "tools/brindle-split/StemPaths.h"
+#include "tools/brindle-split/StemSamples.h"
+
+namespace split {
+
+// An input ready to split: its header read, its stems named and their format
+// chosen. Planned on the main thread, before any work.
+struct PlannedSplit {
+  SplitJob job;
+  std::string display_name;  // the path, or "standard input"
+  std::string plot_file;     // empty: no plot
+  SF_INFO info{};
+  int64_t stated_frames = -1;  // -1: unknown
+  StemFormat stem_format;
+  StemPaths paths;
+  std::unique_ptr<AudioReader> reader;  // kept open only for standard input
+};
+
+// Reads the input's header and names its stems; throws SplitError.
+PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options);
+
+// The files a plan would write that exist already.
+std::vector<std::string> ExistingOutputs(const PlannedSplit& plan);
+
+// What became of one input: everything the summaries report.
+struct SplitOutcome {
+  std::string input;
+  bool ok = false;
+  std::string error;
+  int input_format = 0;
+  int stem_format = 0;
+  int channels = 0;
+  int sample_rate = 0;
+  int64_t frames = 0;
+  StemPaths paths;
+  std::string plot_file;
+  StemStatistics statistics;
+  std::vector<std::string> notes;     // e.g. lossless stems for a lossy input
+  std::vector<std::string> warnings;  // e.g. a truncated file
+  std::vector<std::string> replaced;  // files that existed and were replaced
+};
+
+// How every split of a run is done.
+struct SplitContext {
+  EffectSettings settings;
+  int block_frames = 0;
+  int channel_threads = 0;  // per input; 0: as the cores allow
+  bool statistics = false;  // gather the stems' peak, RMS and sum error
+};
+
+// Splits one planned input into its stems (and plot), which take their final
+// names only when all is written; throws SplitError. `written_frames` counts
+// the frames done, for the progress display; `outcome` holds what is known
+// even when it throws. Called on any thread; plans share nothing.
+void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
+                     std::atomic<int64_t>& written_frames, SplitOutcome& outcome);
+
+}  // namespace split

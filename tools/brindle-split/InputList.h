@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/brindle-split/SplitOptions.h"
+
+namespace split {
+
+// One input to split and where its stems go.
+struct SplitJob {
+  std::string input;          // a path, or kStandardInput
+  std::string output_folder;  // empty: beside the input
+};
+
+// An input named on the command line that gave nothing to split.
+struct InputError {
+  std::string input;
+  std::string message;  // one line
+};
+
+struct InputList {
+  std::vector<SplitJob> jobs;
+  std::vector<InputError> errors;
+};
+
+// The inputs of a command line: files as given; with -r, the audio files in
+// each folder and its sub-folders (sorted; hidden ones and earlier stems
+// left out), their stems under -o DIR in the same relative folders.
+InputList ListInputs(const SplitOptions& options);
+
+// Whether a file name looks like audio libsndfile may read, by its extension.
+bool HasAudioExtension(const std::string& name);
+
+// Whether a file name is one of this tool's stems ("x.transient.wav").
+bool LooksLikeStem(const std::string& name);
+
+}  // namespace split
