@@ -46,14 +46,7 @@ class ClapGuiX11 : public OnX11 {
     ASSERT_TRUE(gui->set_parent(p, &window));
     ASSERT_TRUE(gui->show(p));
   }
-  // What the host's event loop does: timers fire, watched descriptors are served.
-  void RunLoopOnce() {
-    const clap::Plugin* p = instance->Plugin();
-    for (auto [id, period] : std::vector(instance->Host().timers)) timer->on_timer(p, id);
-    for (auto [descriptor, flags] : std::vector(instance->Host().fds)) {
-      fd->on_fd(p, descriptor, clap::fd_flag::kRead);
-    }
-  }
+  void RunLoopOnce() { instance->RunEditorLoopOnce(); }
   void Drag(Window window, int knob, int pixels) {
     const int x = 27 + 103 * knob + 39;
     screen->Press(window, x, 79, Button1, 0, 1000);

@@ -101,6 +101,21 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
     data.numSamples = -5;
     EXPECT_NE(vst3.processor->process(&data), vst3::kResultOk);
+  } else if (GetParam() == Interface::kClap) {
+    testhost::ClapInstance& clap = static_cast<ClapEffect&>(*effect).Instance();
+    testhost::MonoInStereoOut<double> buffers(in.data(), out0.data(), out1.data());
+    testhost::EventList none;
+    testhost::EventRecorder recorder;
+    clap::Process process = buffers.Block(512, none.List(), recorder.List());
+    process.audio_inputs_count = 0;  // no input port at all
+    ASSERT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
+    buffers.output_channels[0] = buffers.output_channels[1] = nullptr;  // no channel buffers
+    EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
+    process.audio_outputs_count = 0;  // no output port either
+    EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
+    process.audio_outputs = nullptr;
+    EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
   }
   Count().blocks.fetch_add(4, std::memory_order_relaxed);
 }

@@ -255,6 +255,45 @@ bool ClapInstance::FromText(clap::Id id, const std::string& text, double* value)
   return params_->text_to_value(plugin_, id, text.c_str(), value);
 }
 
+bool ClapInstance::OpenEditor(std::uintptr_t parent) {
+  const auto* gui = Ext<clap::PluginGui>(clap::kGuiExtension);
+#if defined(_WIN32)
+  const char* api = clap::kWindowApiWin32;
+#else
+  const char* api = clap::kWindowApiX11;
+#endif
+  std::uint32_t width = 0, height = 0;
+  if (gui == nullptr || !gui->is_api_supported(plugin_, api, false) ||
+      !gui->create(plugin_, api, false) || !gui->get_size(plugin_, &width, &height)) {
+    return false;
+  }
+  clap::Window window{api, {}};
+#if defined(_WIN32)
+  window.win32 = reinterpret_cast<void*>(parent);
+#else
+  window.x11 = parent;
+#endif
+  return gui->set_parent(plugin_, &window) && gui->show(plugin_);
+}
+
+void ClapInstance::RunEditorLoopOnce() {
+  const auto* timer = Ext<clap::PluginTimerSupport>(clap::kTimerSupportExtension);
+  const auto* fd = Ext<clap::PluginPosixFdSupport>(clap::kPosixFdSupportExtension);
+  // Copies: a callback may register or unregister.
+  if (timer != nullptr) {
+    for (auto [id, period] : std::vector(host_.timers)) timer->on_timer(plugin_, id);
+  }
+  if (fd != nullptr) {
+    for (auto [descriptor, flags] : std::vector(host_.fds)) {
+      fd->on_fd(plugin_, descriptor, clap::fd_flag::kRead);
+    }
+  }
+}
+
+void ClapInstance::CloseEditor() {
+  if (const auto* gui = Ext<clap::PluginGui>(clap::kGuiExtension)) gui->destroy(plugin_);
+}
+
 std::vector<std::uint8_t> ClapInstance::SaveState(std::size_t max_chunk) const {
   ClapStream stream;
   stream.max_chunk = max_chunk;

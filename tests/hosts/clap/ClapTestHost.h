@@ -195,6 +195,13 @@ class ClapInstance {
   std::string Text(clap::Id id, double value) const;  // empty when refused
   bool FromText(clap::Id id, const std::string& text, double* value) const;
 
+  // The editor as an X11 or Win32 host embeds it: supported?, create, size,
+  // parent, show (the window id or HWND as a number); false at the first refusal.
+  bool OpenEditor(std::uintptr_t parent);
+  // What the host's event loop does: its timers fire, watched descriptors are served.
+  void RunEditorLoopOnce();
+  void CloseEditor();  // destroy
+
   std::vector<std::uint8_t> SaveState(std::size_t max_chunk = SIZE_MAX) const;
   bool LoadState(const std::vector<std::uint8_t>& bytes, std::size_t max_chunk = SIZE_MAX) const;
 
