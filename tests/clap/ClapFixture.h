@@ -17,8 +17,7 @@ constexpr clap::Id kPowerId = 0, kAttackId = 1, kThresholdId = 5, kSlopeId = 6;
 // The module, loaded once per test program and kept loaded (instances' gain-table
 // threads may still be finishing when the program ends).
 inline testhost::ClapModule& Module() {
-  static testhost::ClapModule module(BRINDLE_CLAP_MODULE);
-  module.KeepLoaded();
+  static testhost::ClapModule module(BRINDLE_CLAP_MODULE, /*keep_loaded=*/true);
   return module;
 }
 

@@ -45,8 +45,7 @@ testhost::Vst3Module& Vst3() {
 }
 
 testhost::ClapModule& Clap() {
-  static testhost::ClapModule module(BRINDLE_CLAP_MODULE);
-  module.KeepLoaded();
+  static testhost::ClapModule module(BRINDLE_CLAP_MODULE, /*keep_loaded=*/true);
   return module;
 }
 

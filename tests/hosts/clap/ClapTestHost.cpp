@@ -19,8 +19,9 @@ namespace testhost {
 
 // ---- ClapModule ----
 
-ClapModule::ClapModule(const std::string& path) : path_(path), library_(path) {
+ClapModule::ClapModule(const std::string& path, bool keep_loaded) : path_(path), library_(path) {
   if (!library_.Loaded()) throw std::runtime_error("cannot load " + path + ": " + library_.Error());
+  if (keep_loaded) library_.KeepLoaded();
   entry_ = static_cast<const clap::PluginEntry*>(library_.Symbol("clap_entry"));
   if (entry_ == nullptr) throw std::runtime_error("no clap_entry in " + path);
   if (!entry_->init(path.c_str())) throw std::runtime_error("init refused");

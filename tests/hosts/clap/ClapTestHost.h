@@ -18,11 +18,11 @@
 namespace testhost {
 
 // The module, loaded once per object through the loader seam; after deinit it is
-// unloaded on destruction, unless KeepLoaded was called.
+// unloaded on destruction, unless it is kept loaded for the process (instances'
+// gain-table threads may still be finishing when the process ends).
 class ClapModule {
  public:
-  explicit ClapModule(const std::string& path);
-  void KeepLoaded() { library_.KeepLoaded(); }
+  explicit ClapModule(const std::string& path, bool keep_loaded = false);
   ~ClapModule();
   ClapModule(const ClapModule&) = delete;
   ClapModule& operator=(const ClapModule&) = delete;
