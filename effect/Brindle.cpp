@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "effect/BrindleDescription.h"
-#include "effect/BrindleEditor.h"
 #include "effect/BrindleParameters.h"
 #include "effect/TimeFactor.h"
-#include "framework/plug/Diagnostics.h"
 
-Brindle::Brindle()
+Brindle::Brindle(EditorMaker make_editor)
     : plug::IPlugBase(kBrindleDescription),
+      make_editor_(make_editor),
       input_endpoint(nullptr, 1, 0, false),
       power_estimator(1),
       slow_envelope(1),
@@ -30,14 +29,6 @@ Brindle::Brindle()
     parameter->DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.label);
     parameter->SetIdentity(p.id, p.symbol);
     if (p.shape_exponent != 1.0) parameter->SetShapeExponent(p.shape_exponent);
-  }
-
-  try {
-    AttachEditor(MakeBrindleEditor(*this));
-  } catch (...) {
-    plug::diagnostics::ReportCurrentException("Brindle: editor not built");
-    // An editor that cannot be built (missing images, no memory) leaves the effect
-    // usable without one rather than failing to load.
   }
 
   DefinePreset("Serial Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});
@@ -69,6 +60,10 @@ Brindle::Brindle()
 Brindle::~Brindle() {
   // The editor refers to this object; it goes while the effect is still whole.
   AttachEditor(nullptr);
+}
+
+std::unique_ptr<plug::PlugEditor> Brindle::CreateEditor() {
+  return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
 }
 
 void Brindle::Reset() {

@@ -17,18 +17,25 @@
 // The transient splitter: output 0 carries the input weighted by 1 - g (the
 // transient part), output 1 the input weighted by g (the sustained part), g
 // falling when the input's power rises faster than a slow envelope follows.
-// Platform neutral: each host adapter owns one through plug::CreatePlug().
+// Platform neutral: each host adapter owns one through plug::CreatePlug() (with
+// the editor); the command-line tool makes one without. Threads as IPlugBase sets
+// out: the hooks run under the processing lock (the audio thread's while
+// processing is on); the graph is touched nowhere else.
 class Brindle : public plug::IPlugBase {
  public:
   static constexpr std::uint64_t kGainTableSize = 0x40000;
   static constexpr std::uint64_t kGainTablePrecision = 64;
 
-  Brindle();
+  // `make_editor` builds the editor when a host asks for one; without it the
+  // effect has none (the command-line tool).
+  using EditorMaker = std::unique_ptr<plug::PlugEditor> (*)(plug::IPlugBase& plug);
+  explicit Brindle(EditorMaker make_editor = nullptr);
   ~Brindle() override;
 
   void Reset() override;
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
+  std::unique_ptr<plug::PlugEditor> CreateEditor() override;
 
   // Blocks until the gain curve's background table rebuild has finished, so that
   // an offline render reads the table built from the latest settings.
@@ -48,6 +55,7 @@ class Brindle : public plug::IPlugBase {
   // Runs the graph once over silence of the largest block (see Reset).
   void PrepareForBlocks();
 
+  const EditorMaker make_editor_;
   Quor::InPointerFilter<double> input_endpoint;
   Quor::PowerFilter<double> power_estimator;
   Quor::AttackReleaseFilter<double> slow_envelope;

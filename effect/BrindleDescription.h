@@ -18,4 +18,5 @@ inline constexpr plug::PluginDescription kBrindleDescription{
     false,                                   // receives MIDI
     false,                                   // saves state as chunks
     false,                                   // instrument
+    true,                                    // has an editor (made when a host asks)
 };

@@ -10,7 +10,8 @@ class IGraphics;
 
 // The native window an editor shows itself in, a child of the host's window.
 // Translates the platform's events into the graphics' mouse and key calls and
-// copies the graphics' pixels to the screen.
+// copies the graphics' pixels to the screen. Interface thread only, like the
+// graphics that owns it.
 class EditorWindow {
  public:
   virtual ~EditorWindow() = default;

@@ -1,8 +1,10 @@
 #include "framework/graphics/IGraphics.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
-#include "framework/graphics/PngCodec.h"
+#include "framework/graphics/SharedImages.h"
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/IPlugBase.h"
 
@@ -21,30 +23,31 @@ IGraphics::IGraphics(IPlugBase& plug, int width, int height, const ModuleResourc
       resources_(resources),
       fps_(std::clamp(fps, 1, 1000)),
       pixels_(width_, height_),
-      clip_(pixels_.Bounds()) {}
+      clip_(pixels_.Bounds()),
+      owner_(std::this_thread::get_id()),
+      incoming_(plug.ParameterCount()) {}
 
 IGraphics::~IGraphics() { CloseWindow(); }
 
 // ---------------------------------------------------------------- building
 
-bool IGraphics::LoadImage(int id, const char* name, PixelBuffer* image) const {
-  if (!HasExtension(name, "png")) return false;
+std::shared_ptr<const PixelBuffer> IGraphics::LoadImage(int id, const char* name) const {
+  if (!HasExtension(name, "png")) return nullptr;
   const EmbeddedResource* resource = resources_.Find(id);
-  return resource != nullptr && DecodePng(resource->data, resource->size, image);
+  return resource != nullptr ? SharedImage(*resource) : nullptr;
 }
 
 bool IGraphics::SetBackground(int id, const char* name) {
-  PixelBuffer image;
-  if (!LoadImage(id, name, &image)) return false;
+  std::shared_ptr<const PixelBuffer> image = LoadImage(id, name);
+  if (!image) return false;
   background_ = std::move(image);
-  has_background_ = true;
   pending_region_ = pixels_.Bounds();
   return true;
 }
 
 BitmapStrip IGraphics::LoadBitmapStrip(int id, const char* name, int frames, bool horizontal) {
-  auto image = std::make_unique<PixelBuffer>();
-  if (!LoadImage(id, name, image.get())) return {};
+  std::shared_ptr<const PixelBuffer> image = LoadImage(id, name);
+  if (!image) return {};
   BitmapStrip strip;
   strip.image = image.get();
   strip.width = image->Width();
@@ -101,8 +104,8 @@ void IGraphics::Redraw(const PixelRect& area) {
   if (region.HasNoArea()) return;
   clip_ = region;
   pixels_.Fill(region, 0xFF000000u, region);
-  if (has_background_)
-    pixels_.Blit(background_, region, region.left, region.top, BlendMode{}, region);
+  if (background_)
+    pixels_.Blit(*background_, region, region.left, region.top, BlendMode{}, region);
   for (auto& control : controls_) {
     if (control->Rect().Intersects(region)) {
       control->Draw(*this);
@@ -114,7 +117,7 @@ void IGraphics::Redraw(const PixelRect& area) {
 }
 
 const PixelBuffer& IGraphics::RenderAll() {
-  PluginLockGuard guard(plug_.Lock());
+  TakeIncomingValues();
   Redraw(pixels_.Bounds());
   for (auto& control : controls_) control->ClearDirty();
   pending_region_ = {};
@@ -123,7 +126,7 @@ const PixelBuffer& IGraphics::RenderAll() {
 }
 
 PixelRect IGraphics::RedrawDirty() {
-  PluginLockGuard guard(plug_.Lock());
+  TakeIncomingValues();
   PixelRect region = pending_region_;
   for (auto& control : controls_)
     if (control->IsDirty()) region = region.Union(control->Rect());
@@ -143,7 +146,6 @@ PixelRect IGraphics::RedrawDirty() {
 
 void IGraphics::OpenValueEntry(IControl* control, PlugParameter* parameter, const PixelRect& rect) {
   if (control == nullptr || parameter == nullptr) return;
-  PluginLockGuard guard(plug_.Lock());
   int index = -1;
   for (int i = 0; i < plug_.ParameterCount(); ++i)
     if (plug_.ParameterAt(i) == parameter) index = i;
@@ -180,7 +182,6 @@ void IGraphics::EndGesture() {
 }
 
 void IGraphics::OnMouseDown(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (entry_) {
     // A click outside the field cancels it; the click does nothing else.
     if (!entry_->Rect().Contains(x, y)) CloseValueEntry();
@@ -200,7 +201,6 @@ void IGraphics::OnMouseDown(int x, int y, const MouseModifiers& modifiers) {
 }
 
 void IGraphics::OnMouseUp(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (captured_ == nullptr) return;
   captured_->OnRelease(x, y, modifiers);
   EndGesture();
@@ -208,7 +208,6 @@ void IGraphics::OnMouseUp(int x, int y, const MouseModifiers& modifiers) {
 }
 
 void IGraphics::OnMouseDrag(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (captured_ == nullptr) return;
   const int dx = x - last_x_, dy = y - last_y_;
   last_x_ = x;
@@ -217,7 +216,6 @@ void IGraphics::OnMouseDrag(int x, int y, const MouseModifiers& modifiers) {
 }
 
 void IGraphics::OnMouseDoubleClick(int x, int y, const MouseModifiers& modifiers) {
-  PluginLockGuard guard(plug_.Lock());
   if (entry_) {
     if (!entry_->Rect().Contains(x, y)) CloseValueEntry();
     return;
@@ -228,13 +226,11 @@ void IGraphics::OnMouseDoubleClick(int x, int y, const MouseModifiers& modifiers
 }
 
 void IGraphics::OnMouseWheel(int x, int y, const MouseModifiers& modifiers, double delta) {
-  PluginLockGuard guard(plug_.Lock());
   if (entry_ || captured_ != nullptr) return;
   if (IControl* control = ControlHitAt(x, y)) control->OnWheel(x, y, modifiers, delta);
 }
 
 bool IGraphics::OnKey(const KeyInput& key) {
-  PluginLockGuard guard(plug_.Lock());
   if (!entry_) return false;
   if (entry_->OnKey(key, plug_) == ValueEntry::Outcome::kEditing)
     entry_dirty_ = true;
@@ -246,7 +242,6 @@ bool IGraphics::OnKey(const KeyInput& key) {
 void IGraphics::ControlValueFromUser(IControl& control) {
   const int index = control.ParameterIndex();
   if (index < 0) return;
-  PluginLockGuard guard(plug_.Lock());
   if (&control == captured_ && !gesture_open_) {
     plug_.BeginEditFromEditor(index);
     gesture_open_ = true;
@@ -259,17 +254,30 @@ void IGraphics::ControlValueFromUser(IControl& control) {
 }
 
 void IGraphics::SetParameterFromPlug(int parameter_index, double normalized) {
-  PluginLockGuard guard(plug_.Lock());
+  if (std::this_thread::get_id() == owner_) {
+    MoveControls(parameter_index, normalized);
+    return;
+  }
+  // From another thread: noted for the interface thread.
+  if (plug_.ParameterAt(parameter_index) != nullptr) incoming_.Raise(parameter_index);
+}
+
+void IGraphics::MoveControls(int parameter_index, double normalized) {
   for (auto& control : controls_)
     if (control->ParameterIndex() == parameter_index) control->SetValueFromPlug(normalized);
+}
+
+void IGraphics::TakeIncomingValues() {
+  incoming_.TakeEach([this](int index) {
+    MoveControls(index, plug_.ParameterAt(index)->GetNormalized());
+  });
 }
 
 // ---------------------------------------------------------------- window
 
 bool IGraphics::OpenWindow(void* parent) {
   try {
-    PluginLockGuard guard(plug_.Lock());
-    CloseWindow();
+      CloseWindow();
     std::unique_ptr<EditorWindow> window = CreateEditorWindow();
     if (!window || !window->Open(parent, *this)) return false;
     window_ = std::move(window);
@@ -286,8 +294,7 @@ bool IGraphics::OpenWindow(void* parent) {
 
 void IGraphics::CloseWindow() {
   try {
-    PluginLockGuard guard(plug_.Lock());
-    EndGesture();
+      EndGesture();
     captured_ = nullptr;
     CloseValueEntry();
     if (window_) {
@@ -301,8 +308,8 @@ void IGraphics::CloseWindow() {
 
 void IGraphics::Idle() {
   try {
-    PluginLockGuard guard(plug_.Lock());
-    if (!window_) return;
+      if (!window_) return;
+    TakeIncomingValues();
     window_->ProcessEvents();
     if (!window_) return;
     const auto now = std::chrono::steady_clock::now();

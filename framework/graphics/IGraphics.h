@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "TextRenderer.h"
 #include "TextStyle.h"
 #include "ValueEntry.h"
+#include "framework/plug/ChangeFlags.h"
 #include "framework/plug/PlugEditor.h"
 
 namespace plug {
@@ -27,8 +31,11 @@ class PlugParameter;
 // The editor: a pixel buffer of the editor's size, a background image, the
 // controls in the order added, and the mouse, keyboard and redraw logic between
 // them. Platform neutral; a native window (EditorWindow) shows the pixels and feeds
-// the input in. Everything runs on the host's user-interface thread under the
-// plug-in's lock, so host automation and drawing never overlap.
+// the input in. Threads: everything runs on the interface thread (the one that
+// made the editor) and takes none of the plug-in's locks. The controls are the
+// editor's own snapshot of the parameters: values the plug-in reports from other
+// threads (SetParameterFromPlug, any thread) wait in atomics until the interface
+// thread next idles or draws; readouts read the parameters' atomic values.
 class IGraphics : public PlugEditor {
  public:
   static constexpr int kDefaultFps = 25;
@@ -94,6 +101,9 @@ class IGraphics : public PlugEditor {
   // ---- PlugEditor ----
   int Width() const override { return width_; }
   int Height() const override { return height_; }
+  // Any thread: on the interface thread the controls move at once; from others
+  // the change is noted, and when the interface thread next idles or draws the
+  // controls take the parameter's value as it is then.
   void SetParameterFromPlug(int parameter_index, double normalized) override;
   bool OpenWindow(void* parent) override;
   void CloseWindow() override;
@@ -104,10 +114,14 @@ class IGraphics : public PlugEditor {
   int EventFd() const override;
 
  private:
-  bool LoadImage(int id, const char* name, PixelBuffer* image) const;
+  // The decoded image, shared by every editor of the process; null when missing.
+  std::shared_ptr<const PixelBuffer> LoadImage(int id, const char* name) const;
   IControl* ControlHitAt(int x, int y);
   void EndGesture();
   void Redraw(const PixelRect& region);
+  void MoveControls(int parameter_index, double normalized);
+  // Moves the controls to the values other threads reported since the last call.
+  void TakeIncomingValues();
 
   IPlugBase& plug_;
   const int width_;
@@ -115,10 +129,9 @@ class IGraphics : public PlugEditor {
   const ModuleResources resources_;
   const int fps_;
   PixelBuffer pixels_;
-  PixelBuffer background_;
-  bool has_background_ = false;
-  // Images of strips: owned here, referred to by the strips.
-  std::vector<std::unique_ptr<PixelBuffer>> images_;
+  std::shared_ptr<const PixelBuffer> background_;
+  // Images of strips: kept here, referred to by the strips.
+  std::vector<std::shared_ptr<const PixelBuffer>> images_;
   std::vector<std::unique_ptr<IControl>> controls_;
   TextRenderer text_;
   PixelRect clip_;
@@ -131,6 +144,10 @@ class IGraphics : public PlugEditor {
   bool gesture_open_ = false;
   int last_x_ = 0;
   int last_y_ = 0;
+
+  const std::thread::id owner_;
+  // Parameters other threads changed; the controls take their current values.
+  ChangeFlags incoming_;
 
   std::unique_ptr<EditorWindow> window_;
   std::chrono::steady_clock::time_point last_frame_{};

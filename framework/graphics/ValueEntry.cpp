@@ -45,7 +45,6 @@ ValueEntry::Outcome ValueEntry::OnKey(const KeyInput& key, IPlugBase& plug) {
 }
 
 bool ValueEntry::Apply(IPlugBase& plug, int parameter_index, const std::string& text) {
-  PluginLockGuard guard(plug.Lock());
   PlugParameter* parameter = plug.ParameterAt(parameter_index);
   double plain = 0.0;
   if (parameter == nullptr || !parameter->ParseText(text.c_str(), &plain)) return false;

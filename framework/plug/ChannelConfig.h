@@ -5,7 +5,7 @@
 namespace plug {
 
 // The allowed (input count, output count) pairs parsed from a configuration
-// text such as "1-2" or "1-1 2-2", in order.
+// text such as "1-2" or "1-1 2-2", in order. Constant after construction: any thread.
 class ChannelConfig {
  public:
   struct Pair {

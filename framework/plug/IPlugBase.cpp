@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "framework/plug/Diagnostics.h"
 
@@ -27,13 +28,11 @@ std::string PresetName(const char* name) {
   return std::string(name, strnlen(name, kMaxPresetNameLength));
 }
 
-// One text about parameter `index`, read under the lock; empty for an index out
-// of range or when building the text throws.
+// One text about parameter `index` (the definitions are constant, the value an
+// atomic: no lock); empty for an index out of range or when building the text throws.
 template <typename Describe>
-std::string DescribeParameter(PluginLock& lock, const IPlugBase& owner, int index,
-                              Describe describe) {
+std::string DescribeParameter(const IPlugBase& owner, int index, Describe describe) {
   try {
-    PluginLockGuard guard(lock);
     const PlugParameter* parameter = owner.ParameterAt(index);
     return parameter != nullptr ? describe(*parameter) : std::string();
   } catch (...) {
@@ -51,15 +50,17 @@ IPlugBase::IPlugBase(const PluginDescription& description)
       presets_(static_cast<size_t>(std::max(0, description.preset_count))),
       input_connected_(static_cast<size_t>(channels_.MaxInputs()), true),
       output_connected_(static_cast<size_t>(channels_.MaxOutputs()), true),
+      pending_(static_cast<int>(parameters_.size())),
       editor_gesture_open_(parameters_.size(), false) {
   for (size_t i = 0; i < parameters_.size(); ++i) {
     parameters_[i].SetIdentity(static_cast<std::uint32_t>(i), "");
   }
-  BuildScratch(kInitialBlockSize);
+  BuildScratch(kInitialBlockSize, nullptr);
 }
 
 IPlugBase::~IPlugBase() {
   // The editor refers to the parameters; it goes first.
+  live_editor_.store(nullptr);
   editor_.reset();
 }
 
@@ -79,7 +80,7 @@ const PresetSlot* IPlugBase::PresetAt(int index) const {
 }
 
 void IPlugBase::DefinePreset(const char* name, std::initializer_list<double> values) {
-  PluginLockGuard guard(lock_);
+  PluginLockGuard guard(state_lock_);
   for (PresetSlot& slot : presets_) {
     if (slot.initialised) continue;
     StateChunk block;
@@ -98,18 +99,37 @@ void IPlugBase::DefinePreset(const char* name, std::initializer_list<double> val
 // ---- Editor ----
 
 void IPlugBase::AttachEditor(std::unique_ptr<PlugEditor> editor) {
-  PluginLockGuard guard(lock_);
+  live_editor_.store(nullptr, std::memory_order_release);
   editor_ = std::move(editor);
+  live_editor_.store(editor_.get(), std::memory_order_release);
   std::fill(editor_gesture_open_.begin(), editor_gesture_open_.end(), false);
   RefreshControls();
 }
 
+PlugEditor* IPlugBase::Editor() noexcept {
+  if (editor_ || editor_failed_ || !description_.has_editor) return editor_.get();
+  try {
+    std::unique_ptr<PlugEditor> editor = CreateEditor();
+    if (!editor) {
+      editor_failed_ = true;
+      return nullptr;
+    }
+    AttachEditor(std::move(editor));
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::Editor: editor not built");
+    // An editor that cannot be built (missing images, no memory) leaves the effect
+    // usable without one.
+    editor_failed_ = true;
+  }
+  return editor_.get();
+}
+
 void IPlugBase::RefreshControls() noexcept {
   try {
-    PluginLockGuard guard(lock_);
-    if (!editor_) return;
+    PlugEditor* editor = LiveEditor();
+    if (editor == nullptr) return;
     for (int i = 0; i < ParameterCount(); ++i) {
-      editor_->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
+      editor->SetParameterFromPlug(i, parameters_[static_cast<size_t>(i)].GetNormalized());
     }
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::RefreshControls");
@@ -120,7 +140,7 @@ void IPlugBase::RefreshControls() noexcept {
 
 bool IPlugBase::SelectPreset(int index) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     if (index < 0 || index >= PresetCount()) return false;
     PresetSlot& slot = presets_[static_cast<size_t>(index)];
     bool selected = false;
@@ -149,9 +169,24 @@ bool IPlugBase::SelectPreset(int index) noexcept {
   }
 }
 
+bool IPlugBase::SelectPresetFromAudioThread(int index) noexcept {
+  try {
+    std::unique_lock<PluginLock> state(state_lock_, std::try_to_lock);
+    if (!state.owns_lock()) {
+      requested_preset_.store(index, std::memory_order_relaxed);
+      return false;
+    }
+    return SelectPreset(index);
+  } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::SelectPresetFromAudioThread",
+                                              "exception swallowed");
+    return false;
+  }
+}
+
 void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     if (current_preset_ < 0 || current_preset_ >= PresetCount()) return;
     PresetSlot& slot = presets_[static_cast<size_t>(current_preset_)];
     StateChunk values;
@@ -165,7 +200,7 @@ void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {
 
 void IPlugBase::FillEmptyPresets() noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (PresetSlot& slot : presets_) {
       if (slot.initialised) continue;
       StateChunk values;
@@ -183,7 +218,7 @@ void IPlugBase::FillEmptyPresets() noexcept {
 
 bool IPlugBase::SerializeParams(StateChunk& chunk) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (const PlugParameter& parameter : parameters_) chunk.PutDouble(parameter.CurrentValue());
     return chunk.Size() > 0;
   } catch (...) {
@@ -194,7 +229,7 @@ bool IPlugBase::SerializeParams(StateChunk& chunk) noexcept {
 
 int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     std::vector<double> previous;
     previous.reserve(parameters_.size());
     for (const PlugParameter& parameter : parameters_) previous.push_back(parameter.CurrentValue());
@@ -212,7 +247,13 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept
       parameter.Set(value);
       position = next;
     }
-    for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
+    if (ProcessingActive()) {
+      // The audio thread applies the restored values at its next block.
+      for (int i = 0; i < ParameterCount(); ++i) MarkPending(i);
+    } else {
+      PluginLockGuard processing(lock_);
+      for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
+    }
     return position;
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::UnserializeParams");
@@ -246,7 +287,7 @@ int32_t IPlugBase::ReadChunkHeader(const StateChunk& chunk, int& position) {
 
 bool IPlugBase::SerializePresets(StateChunk& chunk) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (const PresetSlot& slot : presets_) {
       chunk.PutInt32(static_cast<int32_t>(slot.name.size()));
       chunk.PutBytes(slot.name.data(), static_cast<int>(slot.name.size()));
@@ -262,7 +303,7 @@ bool IPlugBase::SerializePresets(StateChunk& chunk) noexcept {
 
 int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     for (PresetSlot& slot : presets_) {
       if (position < 0) break;
       int32_t length = 0;
@@ -353,8 +394,8 @@ void IPlugBase::SetSampleRate(double rate) {
 void IPlugBase::SetBlockSize(int frames) noexcept {
   if (frames < 1) return;
   try {
+    BuildScratch(frames, &lock_);
     PluginLockGuard guard(lock_);
-    BuildScratch(frames);
     block_size_ = frames;
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::SetBlockSize");
@@ -379,6 +420,7 @@ void IPlugBase::NotifyAllParameters() noexcept {
 void IPlugBase::ResetFromHost() noexcept {
   try {
     PluginLockGuard guard(lock_);
+    ApplyPendingChanges();
     Reset();
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::ResetFromHost");
@@ -388,6 +430,9 @@ void IPlugBase::ResetFromHost() noexcept {
 void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) noexcept {
   try {
     PluginLockGuard guard(lock_);
+    processing_.store(active, std::memory_order_release);
+    // Changes made while the state switched reach the effect now.
+    ApplyPendingChanges();
     OnActivate(active);
     if (!active && reset_when_off) Reset();
   } catch (...) {
@@ -405,7 +450,7 @@ bool IPlugBase::NotifyChanged(int index, double previous) noexcept {
     try {
       PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
       parameter.Set(previous);
-      if (editor_) editor_->SetParameterFromPlug(index, parameter.GetNormalized());
+      if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, parameter.GetNormalized());
       OnParameterChanged(index);
     } catch (...) {
       diagnostics::ReportFailureFromAudioThread("IPlugBase::NotifyChanged", "exception swallowed");
@@ -414,26 +459,66 @@ bool IPlugBase::NotifyChanged(int index, double previous) noexcept {
   }
 }
 
+template <typename Store>
+bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
+  PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
+  // The value is stored before the editor hears of it: an editor on another
+  // thread reads the parameter when it takes the change.
+  if (ProcessingActive()) {
+    store(parameter);
+    if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, shown);
+    MarkPending(index);
+    return true;
+  }
+  PluginLockGuard guard(lock_);
+  const double previous = parameter.CurrentValue();
+  store(parameter);
+  if (PlugEditor* editor = LiveEditor()) editor->SetParameterFromPlug(index, shown);
+  return NotifyChanged(index, previous);
+}
+
+void IPlugBase::ApplyPendingChanges() noexcept {
+  const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
+  if (preset >= 0) SelectPresetFromAudioThread(preset);
+  pending_.TakeEach([this](int index) {
+    try {
+      OnParameterChanged(index);
+    } catch (...) {
+      diagnostics::ReportFailureFromAudioThread("IPlugBase::ApplyPendingChanges",
+                                                "exception swallowed");
+    }
+  });
+}
+
 void IPlugBase::SetParameterFromHost(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return;
   try {
-    PluginLockGuard guard(lock_);
-    PlugParameter* parameter = ParameterAt(index);
-    if (parameter == nullptr) return;
-    const double previous = parameter->CurrentValue();
-    if (editor_) editor_->SetParameterFromPlug(index, normalized);
-    parameter->SetNormalized(normalized);
-    NotifyChanged(index, previous);
+    if (ParameterAt(index) == nullptr) return;
+    ChangeParameter(index, normalized, [normalized](PlugParameter& p) { p.SetNormalized(normalized); });
   } catch (...) {
     diagnostics::ReportFailureFromAudioThread("IPlugBase::SetParameterFromHost",
                                               "exception swallowed");
   }
 }
 
+bool IPlugBase::SetParameterPlain(int index, double plain) noexcept {
+  if (std::isnan(plain)) return false;
+  try {
+    PlugParameter* parameter = ParameterAt(index);
+    if (parameter == nullptr) return false;
+    plain = std::clamp(plain, parameter->Minimum(), parameter->Maximum());
+    ChangeParameter(index, parameter->PlainToNormalized(plain),
+                    [plain](PlugParameter& p) { p.Set(plain); });
+    return true;
+  } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::SetParameterPlain", "exception swallowed");
+    return false;
+  }
+}
+
 bool IPlugBase::SetParameterValueOnly(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return false;
   try {
-    PluginLockGuard guard(lock_);
     PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr && parameter->SetNormalized(normalized);
   } catch (...) {
@@ -444,7 +529,6 @@ bool IPlugBase::SetParameterValueOnly(int index, double normalized) noexcept {
 
 double IPlugBase::GetParameterNormalized(int index) noexcept {
   try {
-    PluginLockGuard guard(lock_);
     const PlugParameter* parameter = ParameterAt(index);
     return parameter != nullptr ? parameter->GetNormalized() : 0.0;
   } catch (...) {
@@ -457,16 +541,13 @@ double IPlugBase::GetParameterNormalized(int index) noexcept {
 bool IPlugBase::SetParameterFromText(int index, const char* text) noexcept {
   if (text == nullptr) return false;
   try {
-    PluginLockGuard guard(lock_);
     PlugParameter* parameter = ParameterAt(index);
     if (parameter == nullptr) return false;
     double plain = 0.0;
     if (!parameter->ParseText(text, &plain)) return false;
     plain = std::clamp(plain, parameter->Minimum(), parameter->Maximum());
-    const double previous = parameter->CurrentValue();
-    if (editor_) editor_->SetParameterFromPlug(index, parameter->PlainToNormalized(plain));
-    parameter->Set(plain);
-    return NotifyChanged(index, previous);
+    return ChangeParameter(index, parameter->PlainToNormalized(plain),
+                           [plain](PlugParameter& p) { p.Set(plain); });
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::SetParameterFromText");
     return false;
@@ -476,11 +557,12 @@ bool IPlugBase::SetParameterFromText(int index, const char* text) noexcept {
 void IPlugBase::SetParameterFromEditor(int index, double normalized) noexcept {
   if (!UsableNormalized(&normalized)) return;
   try {
-    PluginLockGuard guard(lock_);
-    PlugParameter* parameter = ParameterAt(index);
-    if (parameter == nullptr) return;
-    const double previous = parameter->CurrentValue();
-    parameter->SetNormalized(normalized);
+    if (ParameterAt(index) == nullptr) return;
+    // Stored before the host hears of it: a host that reads the value back on
+    // perform-edit sees the new one.
+    PlugParameter& parameter = parameters_[static_cast<size_t>(index)];
+    const double previous = parameter.CurrentValue();
+    parameter.SetNormalized(normalized);
     if (host_ != nullptr) {
       try {
         const bool in_gesture = editor_gesture_open_[static_cast<size_t>(index)];
@@ -491,7 +573,12 @@ void IPlugBase::SetParameterFromEditor(int index, double normalized) noexcept {
         diagnostics::ReportCurrentException("IPlugBase::SetParameterFromEditor: host edit");
       }
     }
-    NotifyChanged(index, previous);
+    if (ProcessingActive()) {
+      MarkPending(index);
+    } else {
+      PluginLockGuard guard(lock_);
+      NotifyChanged(index, previous);
+    }
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::SetParameterFromEditor");
   }
@@ -499,7 +586,6 @@ void IPlugBase::SetParameterFromEditor(int index, double normalized) noexcept {
 
 void IPlugBase::BeginEditFromEditor(int index) noexcept {
   try {
-    PluginLockGuard guard(lock_);
     if (ParameterAt(index) == nullptr) return;
     const size_t slot = static_cast<size_t>(index);
     if (editor_gesture_open_[slot]) return;
@@ -512,7 +598,6 @@ void IPlugBase::BeginEditFromEditor(int index) noexcept {
 
 void IPlugBase::EndEditFromEditor(int index) noexcept {
   try {
-    PluginLockGuard guard(lock_);
     if (ParameterAt(index) == nullptr) return;
     const size_t slot = static_cast<size_t>(index);
     if (!editor_gesture_open_[slot]) return;
@@ -524,24 +609,24 @@ void IPlugBase::EndEditFromEditor(int index) noexcept {
 }
 
 std::string IPlugBase::ParameterName(int index) {
-  return DescribeParameter(lock_, *this, index,
+  return DescribeParameter(*this, index,
                            [](const PlugParameter& parameter) { return parameter.Name(); });
 }
 
 std::string IPlugBase::ParameterLabel(int index) {
-  return DescribeParameter(lock_, *this, index, [](const PlugParameter& parameter) {
+  return DescribeParameter(*this, index, [](const PlugParameter& parameter) {
     return parameter.LabelForHost();
   });
 }
 
 std::string IPlugBase::ParameterDisplay(int index) {
-  return DescribeParameter(lock_, *this, index, [](const PlugParameter& parameter) {
+  return DescribeParameter(*this, index, [](const PlugParameter& parameter) {
     return parameter.FormatParamValue(parameter.CurrentValue());
   });
 }
 
 std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) {
-  return DescribeParameter(lock_, *this, index, [normalized](const PlugParameter& parameter) {
+  return DescribeParameter(*this, index, [normalized](const PlugParameter& parameter) {
     return parameter.FormatNormalized(normalized);
   });
 }
@@ -550,7 +635,7 @@ std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) 
 
 bool IPlugBase::ChangePresetFromHost(int index) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     if (!description_.saves_state_as_chunks) ModifyCurrentPreset();
     return SelectPreset(index);
   } catch (...) {
@@ -562,7 +647,7 @@ bool IPlugBase::ChangePresetFromHost(int index) noexcept {
 void IPlugBase::RenameCurrentPresetFromHost(const char* name) noexcept {
   if (name == nullptr) return;
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     ModifyCurrentPreset(name);
     OnPresetsChanged();
   } catch (...) {
@@ -572,7 +657,7 @@ void IPlugBase::RenameCurrentPresetFromHost(const char* name) noexcept {
 
 bool IPlugBase::GetProgramChunk(StateChunk& chunk) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     WriteChunkHeader(chunk);
     return SaveState(chunk);
   } catch (...) {
@@ -583,7 +668,7 @@ bool IPlugBase::GetProgramChunk(StateChunk& chunk) noexcept {
 
 bool IPlugBase::GetBankChunk(StateChunk& chunk) noexcept {
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     WriteChunkHeader(chunk);
     ModifyCurrentPreset();
     return SerializePresets(chunk);
@@ -596,7 +681,7 @@ bool IPlugBase::GetBankChunk(StateChunk& chunk) noexcept {
 bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept {
   if (data == nullptr || size < 0) return false;
   try {
-    PluginLockGuard guard(lock_);
+    PluginLockGuard guard(state_lock_);
     chunk.Assign(data, size);
     int position = 0;
     const int32_t version = ReadChunkHeader(chunk, position);
@@ -617,7 +702,7 @@ bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChu
 
 // ---- Processing ----
 
-void IPlugBase::BuildScratch(int frames) {
+void IPlugBase::BuildScratch(int frames, PluginLock* lock) {
   const int size = std::clamp(frames, 1, kMaxScratchFrames);
   const size_t inputs = static_cast<size_t>(std::max(1, channels_.MaxInputs()));
   const size_t outputs = static_cast<size_t>(std::max(1, channels_.MaxOutputs()));
@@ -628,6 +713,9 @@ void IPlugBase::BuildScratch(int frames) {
   std::vector<double> discarded(size, 0.0);
   std::vector<double*> input_pointers(inputs, nullptr);
   std::vector<double*> output_pointers(outputs, nullptr);
+  // The old scratch is freed after the lock is released.
+  std::unique_lock<PluginLock> guard;
+  if (lock != nullptr) guard = std::unique_lock<PluginLock>(*lock);
   input_scratch_.swap(input_scratch);
   output_scratch_.swap(output_scratch);
   silent_input_.swap(silent);
@@ -658,11 +746,35 @@ void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int 
   ProcessBlock(input_pointers_.data(), output_pointers_.data(), frames);
 }
 
+template <typename Sample>
+void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate) {
+  if (outputs == nullptr) return;
+  for (int c = 0; c < OutputChannelCount(); ++c) {
+    Sample* destination = IsOutputConnected(c) ? outputs[c] : nullptr;
+    if (destination == nullptr) continue;
+    const Sample* source =
+        inputs != nullptr && c < InputChannelCount() && IsInputConnected(c) ? inputs[c] : nullptr;
+    if (accumulate) {
+      if (source != nullptr)
+        for (int k = 0; k < frames; ++k) destination[k] += source[k];
+    } else if (source == nullptr) {
+      std::fill_n(destination, frames, Sample{0});
+    } else if (source != destination) {
+      std::memmove(destination, source, static_cast<size_t>(frames) * sizeof(Sample));
+    }
+  }
+}
+
 void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noexcept {
   if (frames <= 0) return;
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
+    ApplyPendingChanges();
+    if (Bypassed()) {
+      PassThrough(inputs, outputs, frames, false);
+      return;
+    }
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       ProcessPiece(inputs, outputs, offset, piece);
@@ -685,6 +797,11 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
+    ApplyPendingChanges();
+    if (Bypassed()) {
+      PassThrough(inputs, outputs, frames, accumulate);
+      return;
+    }
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       for (size_t c = 0; c < input_scratch_.size(); ++c) {

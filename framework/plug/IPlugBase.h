@@ -1,11 +1,13 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ChangeFlags.h"
 #include "ChannelConfig.h"
 #include "HostSeam.h"
 #include "PlugEditor.h"
@@ -26,6 +28,23 @@ constexpr int kInitialBlockSize = 1024;
 // the hooks; a host adapter (VST2, VST3, headless) owns one instance, forwards
 // the host's calls to the shared entry points below, and implements HostSeam.
 // None of the entry points throws.
+//
+// Threads. Three kinds of caller: the audio thread (the processing entries), the
+// interface thread (the editor and the editor-only entries) and any thread (every
+// other host call). Two locks:
+//  - Lock(), the processing lock: held by the audio thread for a block, by the
+//    setup entries (rate, block size, activation, reset) and around every hook
+//    that touches the effect's processing state (Reset, OnParameterChanged,
+//    OnActivate, ProcessBlock). Other threads take it only while processing is
+//    off (not activated), so the audio thread never waits for them.
+//  - StateLock(): presets, their names and the state chunks. Never taken by the
+//    audio thread; held by others for reading or writing state only, never while
+//    drawing.
+// Parameter values are atomics: any thread reads them without a lock. A change
+// from any thread stores the value at once; while processing is on, the effect
+// hears of it (OnParameterChanged) on the audio thread at the start of the next
+// block, once per parameter however often it changed (the last value wins); while
+// processing is off it hears at once, under the processing lock.
 class IPlugBase {
  public:
   explicit IPlugBase(const PluginDescription& description);
@@ -34,11 +53,18 @@ class IPlugBase {
   IPlugBase& operator=(const IPlugBase&) = delete;
 
   // ---- Hooks the effect overrides ----
+  // Reset, OnParameterChanged, ProcessBlock and OnActivate run under the processing
+  // lock: ProcessBlock and (while processing is on) OnParameterChanged on the audio
+  // thread, the others on the thread of the setup call. OnPresetsChanged, SaveState
+  // and LoadState run under the state lock on a thread other than the audio thread.
   virtual void Reset() {}
   virtual void OnParameterChanged(int /*index*/) {}
   virtual void ProcessBlock(double** inputs, double** outputs, int frames) = 0;
   virtual void OnActivate(bool /*active*/) {}
   virtual void OnPresetsChanged() {}
+  // Makes the effect's editor, the first time a host asks for it (interface thread).
+  // The default makes none.
+  virtual std::unique_ptr<PlugEditor> CreateEditor() { return nullptr; }
   virtual bool SaveState(StateChunk& chunk) { return SerializeParams(chunk); }
   virtual int LoadState(const StateChunk& chunk, int position) {
     return UnserializeParams(chunk, position);
@@ -51,24 +77,39 @@ class IPlugBase {
   const PlugParameter* ParameterAt(int index) const;
   double SampleRate() const { return sample_rate_; }
   int BlockSize() const { return block_size_; }
+  // The processing lock and the state lock (see the class comment).
   PluginLock& Lock() { return lock_; }
+  PluginLock& StateLock() { return state_lock_; }
+  // Whether processing is on (between ActivateFromHost(true) and (false)). Any thread.
+  bool ProcessingActive() const { return processing_.load(std::memory_order_acquire); }
 
   // Fills the next free preset slot with `values` (one per parameter, in index
   // order); does nothing when no slot is free.
   void DefinePreset(const char* name, std::initializer_list<double> values);
 
   // Editor ownership: the core owns the attached editor and sets every control
-  // from its parameter on attach.
+  // from its parameter on attach. No editor exists until a host asks for one.
+  // Interface thread, while no other thread calls into the plug-in.
   void AttachEditor(std::unique_ptr<PlugEditor> editor);
-  PlugEditor* Editor() { return editor_.get(); }
-  bool HasEditor() const { return editor_ != nullptr; }
+  // The editor, made by CreateEditor on the first call when the description says
+  // the effect has one; null when it has none or it cannot be built. Interface thread.
+  PlugEditor* Editor() noexcept;
+  // The editor if one has been made; never makes one. Interface thread.
+  PlugEditor* ExistingEditor() { return editor_.get(); }
+  // Whether the effect offers an editor (its description says so, or one is
+  // attached): what hosts are told before any editor is made. Any thread.
+  bool HasEditor() const { return editor_ != nullptr || description_.has_editor; }
   void RefreshControls() noexcept;
 
-  // ---- Presets and state ----
+  // ---- Presets and state (any thread but the audio thread; under the state lock) ----
   int PresetCount() const { return static_cast<int>(presets_.size()); }
-  int CurrentPresetIndex() const { return current_preset_; }
+  int CurrentPresetIndex() const { return current_preset_.load(); }  // any thread
   const PresetSlot* PresetAt(int index) const;  // null outside the list
   bool SelectPreset(int index) noexcept;
+  // Audio thread, under the processing lock (a host's preset parameter arriving
+  // with a block): selects at once when the state lock is free, else the request
+  // waits for the next block start (answers false then). Never waits on a lock.
+  bool SelectPresetFromAudioThread(int index) noexcept;
   void ModifyCurrentPreset(const char* name = nullptr) noexcept;
   void FillEmptyPresets() noexcept;
 
@@ -89,7 +130,8 @@ class IPlugBase {
   // with the slot untouched. Names stop at a stored NUL and at 255 characters.
   int UnserializePresets(const StateChunk& chunk, int position) noexcept;
 
-  // ---- Channels ----
+  // ---- Channels (the configuration is constant; the connections are set by the
+  // setup calls or by the audio thread for its block, under the processing lock) ----
   const ChannelConfig& Channels() const { return channels_; }
   bool LegalIO(int inputs, int outputs) const { return channels_.LegalIO(inputs, outputs); }
   int InputChannelCount() const { return channels_.MaxInputs(); }
@@ -99,44 +141,53 @@ class IPlugBase {
   bool IsInputConnected(int channel) const;
   bool IsOutputConnected(int channel) const;
 
-  // ---- Entry points shared by the adapters (each takes the lock) ----
+  // ---- Entry points shared by the adapters ----
+  // Set once, before the host calls in.
   void SetHost(HostSeam* host) { host_ = host; }
   HostSeam* Host() const { return host_; }
+  // Setup entries (any thread but the audio thread, while the host does not
+  // process; each takes the processing lock):
   // Stores the rate; the adapter calls Reset (ResetFromHost) as its interface
   // prescribes. A rate that is not a number or lies outside [1, INT32_MAX] is
   // ignored: the graph runs at the rate truncated to a positive int32.
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.
   void SetBlockSize(int frames) noexcept;
-  // Notifies every parameter in index order (VST2 open, headless open).
+  // Notifies every parameter in index order (when a host opens the instance).
   void NotifyAllParameters() noexcept;
   // Runs the Reset hook under the lock (after a rate or block-size change, processing
   // off, processing setup); whatever it throws stays here.
   void ResetFromHost() noexcept;
-  // Runs the activation hook under the lock, then Reset when deactivated (`reset_when_off`).
+  // Runs the activation hook under the lock, then Reset when deactivated
+  // (`reset_when_off`). Processing counts as on from here until deactivation.
   void ActivateFromHost(bool active, bool reset_when_off = true) noexcept;
 
+  // Parameter entries, from any thread unless said otherwise; none takes a lock
+  // while processing is on (see the class comment for when the effect hears).
   // Host automation: clamps into [0, 1], ignores a value that is not a number,
   // moves the editor's controls, stores the value and runs OnParameterChanged.
   void SetParameterFromHost(int index, double normalized) noexcept;
-  // Stores the value only (VST3 controller's set-normalised).
+  // The same by plain value (in the parameter's own unit), clamped into its range;
+  // false for an index out of range or a value that is not a number.
+  bool SetParameterPlain(int index, double plain) noexcept;
+  // Stores the value only; the effect does not hear of it (a controller's copy).
   bool SetParameterValueOnly(int index, double normalized) noexcept;
   // Normalised current value; 0 outside the range.
   double GetParameterNormalized(int index) noexcept;
-  // Text to parameter (VST2 opcode 27, the editor's value entry): false when
-  // the index or the text is not accepted (or the effect refuses the value), and
-  // then nothing changes.
+  // Text to parameter (a host's text entry, the editor's value entry): false when
+  // the index or the text is not accepted (or, while processing is off, the effect
+  // refuses the value), and then nothing changes.
   bool SetParameterFromText(int index, const char* text) noexcept;
-  // A change made in the editor: stores, reports begin/perform/end to the host,
-  // runs OnParameterChanged.
+  // Interface thread: a change made in the editor: stores, reports
+  // begin/perform/end to the host, runs OnParameterChanged.
   void SetParameterFromEditor(int index, double normalized) noexcept;
-  // A gesture (knob drag): begin reports begin-edit, end reports end-edit. While a
-  // gesture is open for an index, SetParameterFromEditor reports only perform-edit,
-  // so a host sees one begin/end pair per drag.
+  // Interface thread: a gesture (knob drag): begin reports begin-edit, end reports
+  // end-edit. While a gesture is open for an index, SetParameterFromEditor reports
+  // only perform-edit, so a host sees one begin/end pair per drag.
   void BeginEditFromEditor(int index) noexcept;
   void EndEditFromEditor(int index) noexcept;
 
-  // Texts hosts show, read under the lock; empty outside the range.
+  // Texts hosts show, read without a lock; empty outside the range.
   std::string ParameterName(int index);
   std::string ParameterLabel(int index);                   // LabelForHost
   std::string ParameterDisplay(int index);                 // of the current value
@@ -159,7 +210,14 @@ class IPlugBase {
   // was read completely (the controls are then refreshed).
   bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept;
 
-  // Processing. The double entry passes host arrays through; the float entry
+  // Bypass (any thread): while on, the processing entries pass each input channel
+  // to the output channel of the same number (added on when accumulating) and
+  // silence the other outputs; the effect does not run, and its state waits.
+  void SetBypassed(bool bypassed) { bypassed_.store(bypassed, std::memory_order_relaxed); }
+  bool Bypassed() const { return bypassed_.load(std::memory_order_relaxed); }
+
+  // Processing (audio thread, under the processing lock): first the parameter
+  // changes made since the last block reach the effect. The double entry passes host arrays through; the float entry
   // converts through the scratch arrays, overwriting or adding onto the
   // outputs. Blocks longer than the scratch are processed in pieces.
   // Null channel arrays count as unconnected and read (or write) scratch.
@@ -167,21 +225,42 @@ class IPlugBase {
   void ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) noexcept;
 
  private:
-  void BuildScratch(int frames);
+  // Builds the scratch for `frames` aside and swaps it in (under `lock` when given).
+  void BuildScratch(int frames, PluginLock* lock);
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
   bool NotifyChanged(int index, double previous) noexcept;
+  // Stores a new value by `store`, moves the editor's controls to `shown`, and lets
+  // the effect hear of it: at once under the processing lock while processing is
+  // off (answers NotifyChanged), else at the next block (answers true).
+  template <typename Store>
+  bool ChangeParameter(int index, double shown, Store store);
+  void MarkPending(int index) { pending_.Raise(index); }
+  // Processing lock held: OnParameterChanged for every parameter marked since.
+  void ApplyPendingChanges() noexcept;
+  // The editor as other threads see it (null until one is made).
+  PlugEditor* LiveEditor() const { return live_editor_.load(std::memory_order_acquire); }
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames);
+  template <typename Sample>
+  void PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate);
 
   const PluginDescription description_;
   ChannelConfig channels_;
   PluginLock lock_;
+  PluginLock state_lock_;
+  std::atomic<bool> processing_{false};
+  std::atomic<bool> bypassed_{false};
+  std::atomic<int> requested_preset_{-1};  // for the next block start; -1: none
   std::vector<PlugParameter> parameters_;
+  // Parameters changed while processing is on, taken by the audio thread.
+  ChangeFlags pending_;
   std::vector<PresetSlot> presets_;
-  int current_preset_ = 0;
+  std::atomic<int> current_preset_{0};  // written under the state lock, read by any thread
   double sample_rate_ = kInitialSampleRate;
   int block_size_ = kInitialBlockSize;
   std::unique_ptr<PlugEditor> editor_;
+  std::atomic<PlugEditor*> live_editor_{nullptr};
+  bool editor_failed_ = false;  // CreateEditor made none: not tried again
   HostSeam* host_ = nullptr;
 
   // Scratch for conversions and unconnected channels.
@@ -194,14 +273,18 @@ class IPlugBase {
   std::vector<double*> output_pointers_;
   std::vector<bool> input_connected_;
   std::vector<bool> output_connected_;
-  std::vector<bool> editor_gesture_open_;
+  std::vector<bool> editor_gesture_open_;  // interface thread only
 };
 
 // Blocks longer than this are processed in pieces even when the host announced a
 // larger block size, which bounds the scratch memory a host can make us allocate.
 constexpr int kMaxScratchFrames = 32768;
 
-// Defined by the effect: the one object each module instantiates.
+// Defined by the effect the module links, the pair is the module's identity and
+// content. CreatePlug makes the one object each instance is (any thread but the
+// audio thread); ModuleDescription is that object's description, for what the
+// adapters announce before any instance exists (any thread).
 std::unique_ptr<IPlugBase> CreatePlug();
+const PluginDescription& ModuleDescription();
 
 }  // namespace plug

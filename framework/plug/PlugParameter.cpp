@@ -65,7 +65,7 @@ void PlugParameter::DefineDouble(const char* name, double default_value, double 
   shape_ = 1.0;
   precision_ = DecimalsOf(step);
   default_ = std::isnan(default_value) ? minimum : std::clamp(default_value, minimum, maximum);
-  value_ = default_;
+  value_.Store(default_);
 }
 
 void PlugParameter::DefineInt(const char* name, int default_value, int minimum, int maximum,
@@ -86,7 +86,7 @@ void PlugParameter::SetShapeExponent(double exponent) {
 
 bool PlugParameter::Set(double plain) {
   if (std::isnan(plain)) return false;
-  value_ = std::clamp(plain, minimum_, maximum_);
+  value_.Store(std::clamp(plain, minimum_, maximum_));
   return true;
 }
 
@@ -129,7 +129,7 @@ std::string PlugParameter::FormatNormalized(double normalized) const {
 }
 
 std::string PlugParameter::LabelForHost() const {
-  return DisplayTextFor(value_) != nullptr ? std::string() : label_;
+  return DisplayTextFor(value_.Load()) != nullptr ? std::string() : label_;
 }
 
 bool PlugParameter::ParseText(const char* text, double* plain) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -8,8 +9,28 @@ namespace plug {
 
 constexpr int kMaxParameterTextLength = 31;
 
+// A double any thread may read and write without a lock (copied by value).
+class AtomicDouble {
+ public:
+  AtomicDouble() = default;
+  AtomicDouble(const AtomicDouble& other) : value_(other.Load()) {}
+  AtomicDouble& operator=(const AtomicDouble& other) {
+    Store(other.Load());
+    return *this;
+  }
+  double Load() const { return value_.load(std::memory_order_relaxed); }
+  void Store(double value) { value_.store(value, std::memory_order_relaxed); }
+
+ private:
+  std::atomic<double> value_{0.0};
+};
+
 // One effect parameter: its plain value, its range, and the rules that map it to
 // the normalised [0, 1] value hosts and the editor see, and to display text.
+// Threads: the definition (Define*, Set*Display*, SetIdentity) happens while the
+// effect is built; after that the value is the only thing that changes, and it is
+// read and written from any thread without a lock (Set, SetNormalized,
+// CurrentValue, GetNormalized and the formatting of the current value).
 class PlugParameter {
  public:
   enum Type { kTypeNone = 0, kTypeBool = 1, kTypeInt = 2, kTypeEnum = 3, kTypeDouble = 4 };
@@ -35,14 +56,14 @@ class PlugParameter {
     symbol_ = symbol ? symbol : "";
   }
 
-  double CurrentValue() const { return value_; }
+  double CurrentValue() const { return value_.Load(); }
   // Stores a plain value clamped into [minimum, maximum]; a value that is not a
   // number is ignored (answers false).
   bool Set(double plain);
   // Stores NormalizedToPlain of `normalized` clamped into [0, 1]; a value that
   // is not a number is ignored (answers false).
   bool SetNormalized(double normalized);
-  double GetNormalized() const { return PlainToNormalized(value_); }
+  double GetNormalized() const { return PlainToNormalized(value_.Load()); }
 
   double PlainToNormalized(double plain) const;
   // v = n ^ shape * (max - min) + min, stepped for non-continuous types, capped at
@@ -90,7 +111,7 @@ class PlugParameter {
   };
 
   Type type_ = kTypeNone;
-  double value_ = 0.0;
+  AtomicDouble value_;
   double minimum_ = 0.0;
   double maximum_ = 1.0;
   double step_ = 1.0;

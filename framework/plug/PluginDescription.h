@@ -13,7 +13,8 @@ constexpr int32_t FourCharCode(char a, char b, char c, char d) {
 }
 
 // The constant identity and configuration of an effect, handed to IPlugBase at
-// construction. Every host-visible identity field of both modules comes from here.
+// construction. Every host-visible identity field of every module comes from here
+// (plug::ModuleDescription gives it before an instance exists). Constant: any thread.
 struct PluginDescription {
   const char* effect_name;        // at most 127 characters
   const char* product_name;       // at most 127 characters
@@ -28,6 +29,9 @@ struct PluginDescription {
   bool receives_midi;
   bool saves_state_as_chunks;
   bool instrument;
+  // The effect makes an editor when a host asks for one (IPlugBase::Editor); hosts
+  // are told so before any editor exists.
+  bool has_editor = false;
 };
 
 inline int VersionMajor(int32_t version) { return (version >> 16) & 0xFFFF; }

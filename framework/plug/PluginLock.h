@@ -4,10 +4,11 @@
 
 namespace plug {
 
-// The framework's re-entrant lock. Every host call that reaches the effect holds
-// it, and the effect's own Reset and OnParameterChanged take it again, so that
-// processing, parameter changes and state restore never overlap. Nobody holds
-// it for longer than one such call.
+// The framework's re-entrant lock type. Each core has two (IPlugBase::Lock, the
+// processing lock, and IPlugBase::StateLock, the presets' and state's); which
+// thread takes which is set out in IPlugBase.h. Any thread may take one; the audio
+// thread takes only the processing lock, and other threads take that only while
+// processing is off, so the audio thread never waits on another thread.
 class PluginLock {
  public:
   void lock() { mutex_.lock(); }

@@ -8,7 +8,7 @@ namespace plug {
 
 constexpr int kMaxPresetNameLength = 255;
 
-// One entry of the preset list.
+// One entry of the preset list (the core's, read and written under its state lock).
 struct PresetSlot {
   bool initialised = false;
   std::string name = "empty";  // at most kMaxPresetNameLength characters

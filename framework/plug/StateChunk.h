@@ -7,7 +7,7 @@
 namespace plug {
 
 // A growable little-endian byte buffer: the container of every saved-state
-// format. Reads are bounds-checked: a read at `position` answers the position
+// format. A plain value: one thread at a time, as its owner arranges. Reads are bounds-checked: a read at `position` answers the position
 // after the value, or -1 when the buffer does not hold all of its bytes (a
 // negative starting position also answers -1) and then leaves the output alone.
 class StateChunk {

@@ -41,7 +41,7 @@ int ClapCore::IndexOfId(std::uint32_t id) const {
 
 bool ClapCore::Describe(int index, ParameterFacts* facts) const {
   try {
-    PluginLockGuard guard(plug_->Lock());
+    // Names and ranges are fixed once the effect is made: read without a lock.
     const PlugParameter* parameter = plug_->ParameterAt(index);
     if (parameter == nullptr || facts == nullptr) return false;
     facts->id = parameter->Id();
@@ -56,43 +56,18 @@ bool ClapCore::Describe(int index, ParameterFacts* facts) const {
 }
 
 double ClapCore::PlainValue(int index) const {
-  try {
-    PluginLockGuard guard(plug_->Lock());
-    const PlugParameter* parameter = plug_->ParameterAt(index);
-    return parameter != nullptr ? parameter->CurrentValue() : 0.0;
-  } catch (...) {
-    return 0.0;
-  }
+  const PlugParameter* parameter = plug_->ParameterAt(index);
+  return parameter != nullptr ? parameter->CurrentValue() : 0.0;  // an atomic read
 }
 
-void ClapCore::SetPlain(int index, double plain) {
-  if (std::isnan(plain)) return;
-  try {
-    PluginLockGuard guard(plug_->Lock());
-    PlugParameter* parameter = plug_->ParameterAt(index);
-    if (parameter == nullptr) return;
-    const double previous = parameter->CurrentValue();
-    parameter->Set(plain);
-    if (PlugEditor* editor = plug_->Editor()) {
-      editor->SetParameterFromPlug(index, parameter->GetNormalized());
-    }
-    try {
-      plug_->OnParameterChanged(index);
-    } catch (...) {
-      // The effect refused the value: it keeps the one it had.
-      parameter->Set(previous);
-      if (PlugEditor* editor = plug_->Editor()) {
-        editor->SetParameterFromPlug(index, parameter->GetNormalized());
-      }
-      plug_->OnParameterChanged(index);
-    }
-  } catch (...) {
-  }
-}
+void ClapCore::SetPlain(int index, double plain) { plug_->SetParameterPlain(index, plain); }
+
+void ClapCore::SetBypassed(bool bypassed) { plug_->SetBypassed(bypassed); }
+
+bool ClapCore::Bypassed() const { return plug_->Bypassed(); }
 
 std::string ClapCore::Text(int index, double plain) const {
   try {
-    PluginLockGuard guard(plug_->Lock());
     const PlugParameter* parameter = plug_->ParameterAt(index);
     if (parameter == nullptr || std::isnan(plain)) return std::string();
     std::string text =
@@ -108,7 +83,6 @@ std::string ClapCore::Text(int index, double plain) const {
 bool ClapCore::Parse(int index, const char* text, double* plain) const {
   if (text == nullptr || plain == nullptr) return false;
   try {
-    PluginLockGuard guard(plug_->Lock());
     const PlugParameter* parameter = plug_->ParameterAt(index);
     double value = 0.0;
     if (parameter == nullptr || !parameter->ParseText(text, &value)) return false;
@@ -121,6 +95,7 @@ bool ClapCore::Parse(int index, const char* text, double* plain) const {
 
 bool ClapCore::SaveBlock(std::uint8_t (&block)[kBlockBytes]) const {
   try {
+    PluginLockGuard guard(plug_->StateLock());
     StateChunk chunk;
     if (!plug_->SaveState(chunk) || chunk.Size() != kBlockBytes) return false;
     std::memcpy(block, chunk.Data(), kBlockBytes);
@@ -139,7 +114,7 @@ bool ClapCore::LoadBlock(const std::uint8_t (&block)[kBlockBytes]) {
       position = chunk.GetDouble(&value, position);
       if (position < 0 || !std::isfinite(value)) return false;
     }
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     if (plug_->LoadState(chunk, 0) < 0) return false;
     plug_->RefreshControls();
     return true;
@@ -153,7 +128,6 @@ bool ClapCore::Configure(double sample_rate, std::uint32_t max_frames) {
     return false;
   }
   try {
-    PluginLockGuard guard(plug_->Lock());
     plug_->SetSampleRate(sample_rate);
     plug_->SetBlockSize(static_cast<int>(std::min<std::uint32_t>(max_frames, INT32_MAX)));
     plug_->ResetFromHost();
@@ -180,6 +154,10 @@ void ClapCore::Process(double* input, double* transient, double* sustain, int fr
 }
 
 PlugEditor* ClapCore::Editor() { return plug_->Editor(); }
+
+PlugEditor* ClapCore::ExistingEditor() { return plug_->ExistingEditor(); }
+
+bool ClapCore::HasEditor() const { return plug_->HasEditor(); }
 
 PluginLock& ClapCore::Lock() { return plug_->Lock(); }
 

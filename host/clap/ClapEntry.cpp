@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "BrindleVersion.h"
-#include "effect/BrindleDescription.h"
+#include "framework/plug/IPlugBase.h"
 #include "host/clap/ClapAbi.h"
 #include "host/clap/ClapPlugin.h"
 
@@ -25,8 +25,8 @@ const clap::PluginDescriptor& Descriptor() {
   static const clap::PluginDescriptor descriptor{
       clap::kVersion,
       kPluginId,
-      kBrindleDescription.effect_name,
-      kBrindleDescription.manufacturer_name,
+      plug::ModuleDescription().effect_name,
+      plug::ModuleDescription().manufacturer_name,
       "",
       "",
       "",

@@ -112,12 +112,13 @@ const void* ClapGui::Extension(const char* id) const {
 }
 
 bool ClapGui::IsApiSupported(const char* api, bool floating) const {
-  return api != nullptr && !floating && std::strcmp(api, kOurApi) == 0;
+  return api != nullptr && !floating && std::strcmp(api, kOurApi) == 0 &&
+         owner_.Core().HasEditor();
 }
 
 bool ClapGui::Create(const char* api, bool floating) {
   if (created_ || !IsApiSupported(api, floating)) return false;
-  if (owner_.Core().Editor() == nullptr) return false;
+  if (owner_.Core().Editor() == nullptr) return false;  // made here, on first use
   created_ = true;
 #if !defined(_WIN32)
   // (A Win32 editor window redraws on a timer of its own.)
@@ -175,10 +176,7 @@ bool ClapGui::Hide() {
 bool ClapGui::OpenWindow() {
   PlugEditor* editor = owner_.Core().Editor();
   if (editor == nullptr) return false;
-  {
-    PluginLockGuard guard(owner_.Core().Lock());
-    if (!editor->IsWindowOpen() && !editor->OpenWindow(parent_)) return false;
-  }
+  if (!editor->IsWindowOpen() && !editor->OpenWindow(parent_)) return false;
 #if !defined(_WIN32)
   const int fd = editor->EventFd();
   if (fd >= 0 && fd_ < 0 && host_fd_ != nullptr && host_fd_->register_fd != nullptr &&
@@ -193,17 +191,13 @@ void ClapGui::CloseWindow() {
   // The host must stop watching a descriptor that is about to close.
   if (fd_ >= 0 && host_fd_->unregister_fd != nullptr) host_fd_->unregister_fd(owner_.Host(), fd_);
   fd_ = -1;
-  PlugEditor* editor = owner_.Core().Editor();
-  if (editor == nullptr) return;
-  PluginLockGuard guard(owner_.Core().Lock());
-  if (editor->IsWindowOpen()) editor->CloseWindow();
+  PlugEditor* editor = owner_.Core().ExistingEditor();
+  if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
 }
 
 void ClapGui::RunIdle() {
-  PlugEditor* editor = owner_.Core().Editor();
-  if (editor == nullptr) return;
-  PluginLockGuard guard(owner_.Core().Lock());
-  if (editor->IsWindowOpen()) editor->Idle();
+  PlugEditor* editor = owner_.Core().ExistingEditor();
+  if (editor != nullptr && editor->IsWindowOpen()) editor->Idle();
 }
 
 void ClapGui::OnTimer(clap::Id timer) {

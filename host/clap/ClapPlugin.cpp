@@ -274,7 +274,7 @@ void ClapPlugin::ApplyEvent(const clap::EventHeader* event) {
   const auto* change = reinterpret_cast<const clap::EventParamValue*>(event);
   if (std::isnan(change->value)) return;
   if (change->param_id == kBypassId) {
-    bypassed_.store(change->value >= 0.5);
+    core_.SetBypassed(change->value >= 0.5);
     return;
   }
   const int index = core_.IndexOfId(change->param_id);
@@ -294,17 +294,7 @@ void ClapPlugin::RunPiece(const clap::Process& process, std::uint32_t offset,
   Sample* in = Channel<Sample>(input, 0);
   const Other* other = in == nullptr ? Channel<Other>(input, 0) : nullptr;
 
-  if (bypassed_.load()) {
-    // The input goes through on the first channel; the second is silent.
-    for (std::uint32_t k = 0; k < frames; ++k) {
-      const Sample x = in != nullptr      ? in[offset + k]
-                       : other != nullptr ? static_cast<Sample>(other[offset + k])
-                                          : Sample(0);
-      if (transient != nullptr) transient[k] = x;
-      if (sustain != nullptr) sustain[k] = Sample(0);
-    }
-    return;
-  }
+  // (Bypassed, the core passes the input to the first output and silences the second.)
   if (other == nullptr) {
     core_.Process(in != nullptr ? in + offset : nullptr, transient, sustain,
                   static_cast<int>(frames));
@@ -433,7 +423,7 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
 bool ClapPlugin::ParamValue(clap::Id id, double* value) const {
   if (value == nullptr) return false;
   if (id == kBypassId) {
-    *value = bypassed_.load() ? 1.0 : 0.0;
+    *value = core_.Bypassed() ? 1.0 : 0.0;
     return true;
   }
   const int index = core_.IndexOfId(id);
@@ -471,7 +461,6 @@ bool ClapPlugin::TextToValue(clap::Id id, const char* display, double* value) co
 }
 
 void ClapPlugin::Flush(const clap::InputEvents* in, const clap::OutputEvents* out) {
-  PluginLockGuard guard(core_.Lock());
   if (in != nullptr && in->size != nullptr && in->get != nullptr) {
     const std::uint32_t count = in->size(in);
     for (std::uint32_t i = 0; i < count; ++i) ApplyEvent(in->get(in, i));

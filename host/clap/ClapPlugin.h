@@ -92,7 +92,6 @@ class ClapPlugin final : public HostSeam {
   bool initialised_ = false;
   std::atomic<bool> active_{false};
   std::atomic<bool> processing_{false};
-  std::atomic<bool> bypassed_{false};
   HostCallWatch watch_;
 };
 

@@ -11,12 +11,8 @@ bool ClapPlugin::SaveState(const clap::OutputStream* stream) {
   if (stream == nullptr) return false;
   std::uint8_t block[ClapCore::kBlockBytes];
   std::uint8_t bytes[kStateBytes] = {};
-  {
-    // Block and flag from one moment: no event lands between them.
-    PluginLockGuard guard(core_.Lock());
-    if (!core_.SaveBlock(block)) return false;
-    bytes[ClapCore::kBlockBytes] = bypassed_.load() ? 1 : 0;
-  }
+  if (!core_.SaveBlock(block)) return false;
+  bytes[ClapCore::kBlockBytes] = core_.Bypassed() ? 1 : 0;
   std::memcpy(bytes, block, sizeof block);
   return WriteAll(stream, bytes, sizeof bytes);
 }
@@ -30,9 +26,8 @@ bool ClapPlugin::LoadState(const clap::InputStream* stream) {
   if (flag[0] > 1 || flag[1] != 0 || flag[2] != 0 || flag[3] != 0) return false;
   std::uint8_t block[ClapCore::kBlockBytes];
   std::memcpy(block, bytes, sizeof block);
-  PluginLockGuard guard(core_.Lock());
   if (!core_.LoadBlock(block)) return false;
-  bypassed_.store(flag[0] == 1);
+  core_.SetBypassed(flag[0] == 1);
   return true;
 }
 

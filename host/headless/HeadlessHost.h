@@ -10,6 +10,8 @@ namespace plug {
 
 // Runs a plug-in as a host would, without any host interface: construct, open
 // (every parameter notified in index order), set the rate (then Reset), process.
+// One thread at a time, as a command-line tool or a test drives it; it never
+// activates processing, so every change reaches the effect at once.
 // Tests and tools drive the effect through it. Edits reported by the editor are
 // recorded in order.
 class HeadlessHost : public HostSeam {

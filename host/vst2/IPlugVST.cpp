@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -60,7 +61,7 @@ void FillArrangement(vst2::SpeakerArrangement& arrangement, int channels) {
 IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
     : plug_(std::move(plug)), host_(host) {
   if (!plug_) throw std::invalid_argument("IPlugVST needs a plug-in");
-  PluginLockGuard guard(plug_->Lock());
+  PluginLockGuard guard(plug_->StateLock());
   plug_->SetHost(this);
   plug_->FillEmptyPresets();
   float_inputs_.assign(static_cast<size_t>(plug_->InputChannelCount()), nullptr);
@@ -133,12 +134,9 @@ intptr_t IPlugVST::DispatcherEntry(vst2::EffectRecord* effect, int32_t opcode, i
   if (opcode == vst2::op::kMainsChanged) self->watch_.Activation("VST2 mainsChanged", value != 0);
   if (opcode == vst2::op::kClose) {
     Barrier("VST2 close", [&] {
-      {
-        PluginLockGuard guard(self->plug_->Lock());
-        if (self->plug_->HasEditor() && self->plug_->Editor()->IsWindowOpen())
-          self->plug_->Editor()->CloseWindow();
-      }
-      // The lock lives inside the object: it is released before the object goes.
+      // The window closes on this (the interface) thread, under no lock.
+      PlugEditor* editor = self->plug_->ExistingEditor();
+      if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
       delete self;
     });
     return 0;
@@ -280,7 +278,17 @@ void IPlugVST::IdentifyHostOnce() {
 // ---- Dispatcher ----
 
 intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt) {
-  PluginLockGuard guard(plug_->Lock());
+  // Events come with the audio thread's blocks: the processing lock. The editor's
+  // opcodes draw and take no lock. Every other opcode reads or writes presets,
+  // state or setup: the state lock, which the audio thread never takes (the setup
+  // entries take the processing lock themselves).
+  const bool editor_call = opcode == vst2::op::kEditGetRect || opcode == vst2::op::kEditOpen ||
+                           opcode == vst2::op::kEditClose || opcode == vst2::op::kEditIdle;
+  std::unique_lock<PluginLock> guard;
+  if (opcode == vst2::op::kProcessEvents)
+    guard = std::unique_lock<PluginLock>(plug_->Lock());
+  else if (!editor_call)
+    guard = std::unique_lock<PluginLock>(plug_->StateLock());
   IPlugBase& plug = *plug_;
   const PluginDescription& description = plug.Description();
   PlugParameter* parameter = plug.ParameterAt(index);
@@ -566,6 +574,7 @@ intptr_t IPlugVST::VendorSpecific(int32_t index, intptr_t value, void* ptr, floa
 intptr_t IPlugVST::EditorRect(void* ptr) {
   if (!plug_->HasEditor() || ptr == nullptr) return 0;
   PlugEditor* editor = plug_->Editor();
+  if (editor == nullptr) return 0;
   editor_rect_.top = 0;
   editor_rect_.left = 0;
   editor_rect_.bottom = ToRectSide(editor->Height());
@@ -577,6 +586,7 @@ intptr_t IPlugVST::EditorRect(void* ptr) {
 intptr_t IPlugVST::EditorOpen(void* parent) {
   if (!plug_->HasEditor() || parent == nullptr) return 0;
   PlugEditor* editor = plug_->Editor();
+  if (editor == nullptr) return 0;
   // Some hosts open twice; the window follows the latest parent.
   if (editor->IsWindowOpen()) editor->CloseWindow();
   return editor->OpenWindow(parent) ? 1 : 0;
@@ -584,13 +594,14 @@ intptr_t IPlugVST::EditorOpen(void* parent) {
 
 intptr_t IPlugVST::EditorClose() {
   if (!plug_->HasEditor()) return 0;
-  PlugEditor* editor = plug_->Editor();
-  if (editor->IsWindowOpen()) editor->CloseWindow();
+  PlugEditor* editor = plug_->ExistingEditor();
+  if (editor != nullptr && editor->IsWindowOpen()) editor->CloseWindow();
   return 1;
 }
 
 intptr_t IPlugVST::EditorIdle() {
-  if (plug_->HasEditor() && plug_->Editor()->IsWindowOpen()) plug_->Editor()->Idle();
+  PlugEditor* editor = plug_->ExistingEditor();
+  if (editor != nullptr && editor->IsWindowOpen()) editor->Idle();
   return 0;
 }
 

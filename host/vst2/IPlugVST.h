@@ -20,6 +20,11 @@ namespace plug {
 // (framework/plug/EntryBarrier.h): nothing is thrown into a host, and what is
 // swallowed or misused is reported to the diagnostics sink.
 // The object deletes itself when the host closes the effect.
+// Threads: processing entries and the events opcode are the audio thread's and
+// run under the core's processing lock; the editor opcodes run on the interface
+// thread under no lock; set/get parameter come from any thread and take no lock;
+// every other opcode runs under the core's state lock (the setup opcodes then take
+// the processing lock inside the core).
 class IPlugVST final : public HostSeam {
  public:
   // Largest chunk accepted from a host.

@@ -73,23 +73,6 @@ double* Channel<double>(AudioBusBuffers* bus, int channel) {
   return bus->channelBuffers64[channel];
 }
 
-// Each output channel with an input channel of the same number gets that input
-// (the effect has no latency to delay it by); every other output is silent.
-template <typename Sample>
-void PassThrough(AudioBusBuffers* input, AudioBusBuffers* output, int frames) {
-  for (int c = 0; c < output->numChannels; ++c) {
-    Sample* destination = Channel<Sample>(output, c);
-    if (destination == nullptr) continue;
-    const Sample* source = Channel<Sample>(input, c);
-    const size_t bytes = static_cast<size_t>(frames) * sizeof(Sample);
-    if (source == nullptr) {
-      std::memset(destination, 0, bytes);
-    } else if (source != destination) {
-      std::memmove(destination, source, bytes);
-    }
-  }
-}
-
 template <typename Sample>
 void SilenceFrom(AudioBusBuffers* output, int first_channel, int frames) {
   for (int c = first_channel; c < output->numChannels; ++c) {
@@ -179,7 +162,7 @@ tresult BRINDLE_VST3_API IPlugVST3::initialize(FUnknown* context) {
         host->release();
       }
     }
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     plug_->SelectPreset(0);
     return kResultOk;
   } catch (...) {
@@ -349,10 +332,10 @@ tresult BRINDLE_VST3_API IPlugVST3::setProcessing(TBool /*state*/) { return kNot
 bool IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
   if (std::isnan(normalized)) return false;
   if (id == vst3params::kBypassId) {
-    bypassed_ = normalized > 0.5;
+    plug_->SetBypassed(normalized > 0.5);
   } else if (id == vst3params::kPresetId) {
     const int preset = vst3params::PresetForValue(*plug_, normalized);
-    return preset >= 0 && plug_->SelectPreset(preset);
+    return preset >= 0 && plug_->SelectPresetFromAudioThread(preset);
   } else {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index >= 0) plug_->SetParameterFromHost(index, normalized);
@@ -386,16 +369,6 @@ void IPlugVST3::ReportEffectParameters(IParameterChanges* changes) {
     IParamValueQueue* queue = changes->addParameterData(&id, &queue_index);
     int32 point_index = 0;
     if (queue != nullptr) queue->addPoint(0, plug_->GetParameterNormalized(i), &point_index);
-  }
-}
-
-void IPlugVST3::ProcessBypassed(ProcessData& data) {
-  AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
-  AudioBusBuffers* output = data.outputs;
-  if (data.symbolicSampleSize == kSample32) {
-    PassThrough<float>(input, output, data.numSamples);
-  } else {
-    PassThrough<double>(input, output, data.numSamples);
   }
 }
 
@@ -456,11 +429,7 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     }
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
     data->outputs[0].silenceFlags = 0;
-    if (bypassed_) {
-      ProcessBypassed(*data);
-    } else {
-      ProcessThroughEffect(*data);
-    }
+    ProcessThroughEffect(*data);
     return kResultOk;
   } catch (...) {
     diagnostics::ReportFailureFromAudioThread("IPlugVST3::process", "exception swallowed");
@@ -492,10 +461,10 @@ tresult IPlugVST3::WriteState(IBStream* state) {
                                "bad argument: state == nullptr");
   }
   try {
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     StateChunk chunk;
     if (!plug_->SaveState(chunk) || chunk.Size() == 0) return kResultFalse;
-    const int32_t bypass = bypassed_ ? 1 : 0;
+    const int32_t bypass = plug_->Bypassed() ? 1 : 0;
     chunk.PutInt32(bypass);
     return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
   } catch (...) {
@@ -510,7 +479,7 @@ tresult IPlugVST3::ReadState(IBStream* state) {
                                "bad argument: state == nullptr");
   }
   try {
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     // The live values tell the expected size and stand in for whatever the
     // stream does not deliver.
     StateChunk chunk;
@@ -532,7 +501,7 @@ tresult IPlugVST3::ReadState(IBStream* state) {
                                   (static_cast<uint32_t>(bytes[1]) << 8) |
                                   (static_cast<uint32_t>(bytes[2]) << 16) |
                                   (static_cast<uint32_t>(bytes[3]) << 24));
-    bypassed_ = bypass != 0;
+    plug_->SetBypassed(bypass != 0);
     plug_->RefreshControls();
     return kResultOk;
   } catch (...) {
@@ -596,7 +565,6 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamValueByString(ParamID id, TChar* str
     }
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
-    PluginLockGuard guard(plug_->Lock());
     const PlugParameter* parameter = plug_->ParameterAt(index);
     double plain = 0.0;
     if (parameter == nullptr || !parameter->ParseText(text.c_str(), &plain)) return kResultFalse;
@@ -616,7 +584,6 @@ ParamValue BRINDLE_VST3_API IPlugVST3::normalizedParamToPlain(ParamID id,
     }
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return valueNormalized;
-    PluginLockGuard guard(plug_->Lock());
     // The same shaped mapping the value takes when a host sets it, so that this
     // and plainParamToNormalized are inverses.
     return plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized);
@@ -629,7 +596,6 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return plainValue;
-    PluginLockGuard guard(plug_->Lock());
     return plug_->ParameterAt(index)->PlainToNormalized(plainValue);
   } catch (...) {
     return diagnostics::Swallowed(0.0, "IPlugVST3::plainParamToNormalized");
@@ -639,8 +605,7 @@ ParamValue BRINDLE_VST3_API IPlugVST3::plainParamToNormalized(ParamID id, ParamV
 ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
   try {
     if (id == vst3params::kBypassId) {
-      PluginLockGuard guard(plug_->Lock());
-      return bypassed_ ? 1.0 : 0.0;
+      return plug_->Bypassed() ? 1.0 : 0.0;
     }
     const int index = vst3params::EffectIndex(*plug_, id);
     return index >= 0 ? plug_->GetParameterNormalized(index) : 0.0;
@@ -674,7 +639,8 @@ tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handl
 IPlugView* BRINDLE_VST3_API IPlugVST3::createView(FIDString name) {
   try {
     if (name == nullptr || std::strcmp(name, kEditorViewType) != 0) return nullptr;
-    if (!plug_->HasEditor()) return nullptr;
+    // The host asks for the editor: it is made now, the first time.
+    if (!plug_->HasEditor() || plug_->Editor() == nullptr) return nullptr;
     return new Vst3View(*this);
   } catch (...) {
     return diagnostics::Swallowed(nullptr, "IPlugVST3::createView");
@@ -732,7 +698,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getProgramName(ProgramListID listId, int32 p
   }
   if (listId != vst3params::kFactoryPresetListId) return kResultFalse;
   try {
-    PluginLockGuard guard(plug_->Lock());
+    PluginLockGuard guard(plug_->StateLock());
     const PresetSlot* slot = plug_->PresetAt(programIndex);
     vst3text::CopyWide(slot != nullptr ? slot->name : std::string(), name, kString128Units);
     return kResultOk;

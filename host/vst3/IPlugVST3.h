@@ -16,6 +16,12 @@ namespace plug {
 // one IPlugBase from CreatePlug and reports editor edits to the host's component
 // handler. Every entry catches whatever the core throws and reports it, and the
 // host's misuse it detects, to the diagnostics sink (framework/plug/Diagnostics.h).
+// Threads: process (audio thread) holds the core's processing lock for the block
+// and applies the last point of each parameter queue before the core's block
+// start; setupProcessing and setActive are setup calls (processing lock inside the
+// core); the controller's state, program names and initialize hold the state lock;
+// parameter reads, conversions and set-normalised take no lock; the view is the
+// interface thread's and takes none.
 class IPlugVST3 final : public vst3::IComponent,
                         public vst3::IAudioProcessor,
                         public vst3::IEditController,
@@ -140,7 +146,6 @@ class IPlugVST3 final : public vst3::IComponent,
   bool ApplyParameterChange(vst3::ParamID id, double normalized);
   // Audio thread: every effect parameter's value, as one point at offset 0.
   void ReportEffectParameters(vst3::IParameterChanges* changes);
-  void ProcessBypassed(vst3::ProcessData& data);
   void ProcessThroughEffect(vst3::ProcessData& data);
   void ReleaseHostObjects();
   // UI thread. The state the component and the controller share: the effect's
@@ -158,7 +163,6 @@ class IPlugVST3 final : public vst3::IComponent,
   std::string host_name_;
   AudioBus input_bus_;
   AudioBus output_bus_;
-  bool bypassed_ = false;  // read and written under the plug's lock
 };
 
 }  // namespace plug

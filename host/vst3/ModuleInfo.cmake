@@ -9,7 +9,8 @@ set(brindle_vst3_module_info_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(brindle_vst3_module_info module bundle_dir bundle_name install_bundle_dir)
   set(here ${brindle_vst3_module_info_dir})
-  set(sources ${here}/Vst3ModuleInfoMain.cpp ${here}/Vst3ModuleInfo.cpp ${here}/Vst3Identity.cpp)
+  set(sources ${here}/Vst3ModuleInfoMain.cpp ${here}/Vst3ModuleInfo.cpp ${here}/Vst3Identity.cpp
+      ${PROJECT_SOURCE_DIR}/effect/ModuleDescription.cpp)
   set(output ${bundle_dir}/Contents/Resources/moduleinfo.json)
 
   if(CMAKE_CROSSCOMPILING)

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "effect/BrindleDescription.h"
+#include "framework/plug/IPlugBase.h"
 
 namespace vst3id {
 
@@ -32,7 +32,7 @@ std::mutex& CreationLock() {
 }
 
 const ModuleIdentity& ModuleIdentityOnce() {
-  static const ModuleIdentity identity = IdentityFrom(kBrindleDescription);
+  static const ModuleIdentity identity = IdentityFrom(plug::ModuleDescription());
   return identity;
 }
 

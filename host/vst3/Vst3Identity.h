@@ -35,7 +35,8 @@ struct ModuleIdentity {
 
 ModuleIdentity IdentityFrom(const plug::PluginDescription& description);
 
-// The identity of the effect this module carries.
+// The identity of the effect this module carries (plug::ModuleDescription, from
+// the effect the module links).
 const ModuleIdentity& ModuleIdentityOnce();
 
 // Held while an effect object is constructed: one at a time per process.

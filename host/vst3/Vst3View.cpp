@@ -93,7 +93,6 @@ tresult BRINDLE_VST3_API Vst3View::attached(void* parent, FIDString type) {
     plug::PlugEditor* editor = Editor();
     if (editor == nullptr) return kResultFalse;
     {
-      plug::PluginLockGuard guard(owner_.Plug().Lock());
       if (!editor->OpenWindow(parent)) return kResultFalse;
     }
     attached_ = true;
@@ -122,7 +121,6 @@ void Vst3View::Detach() {
   try {
     plug::PlugEditor* editor = Editor();
     if (editor != nullptr) {
-      plug::PluginLockGuard guard(owner_.Plug().Lock());
       editor->CloseWindow();
     }
   } catch (...) {
@@ -164,7 +162,6 @@ void Vst3View::RunEditorIdle() {
   try {
     plug::PlugEditor* editor = Editor();
     if (editor == nullptr) return;
-    plug::PluginLockGuard guard(owner_.Plug().Lock());
     editor->Idle();
   } catch (...) {
     plug::diagnostics::ReportCurrentException("Vst3View::RunEditorIdle");

@@ -15,6 +15,8 @@ namespace vst3 {
 // attached() and removed(); while it does, the host's run loop drives it: a
 // timer calls the editor's Idle (events and redraws) and, when the editor has an
 // event descriptor, a watch on it does the same as soon as events arrive.
+// Interface thread only; takes none of the core's locks (the editor draws from
+// its own copy of the parameters). Asking for a view makes the editor.
 class Vst3View final : public IPlugView,
                        public linux_ui::ITimerHandler,
                        public linux_ui::IEventHandler {

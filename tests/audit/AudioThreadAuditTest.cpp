@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/audit/AudioThreadAudit.h"
+#include "tests/editor/X11TestScreen.h"
 #include "tests/torture/TortureSupport.h"
 
 namespace torture {
@@ -255,6 +256,102 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::ValuesIn(AllInterfaces()),
+                         [](const auto& info) { return InterfaceName(info.param); });
+
+// A session at its busiest: the editor open and redrawing as fast as the interface
+// thread idles, a host thread automating every parameter and saving and loading
+// the state, and the audio thread running 64-frame blocks at 48 kHz. The audio
+// thread never finds a lock held by another thread.
+class BusySessionAudit : public editor_test::WithTestScreen<::testing::TestWithParam<Interface>> {
+ protected:
+  AudioThread audio;
+};
+
+TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAndStateRun) {
+  constexpr int kBlocks = 20000;
+  const Interface kind = GetParam();
+  std::unique_ptr<HostedEffect> effect = MakeEffect(kind);
+  effect->Setup(48000, 64, false);
+  const Window parent = screen->CreateParent();
+  void* native = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
+
+  std::atomic<bool> done{false};
+  std::atomic<long> redraw_rounds{0};
+  std::atomic<long> state_rounds{0};
+  // The host's other thread: every parameter, then a state save and load.
+  std::thread host([&] {
+    std::mt19937 random(91);
+    std::uniform_real_distribution<double> value(0.0, 1.0);
+    while (!done.load()) {
+      for (int i = 0; i < kParameterCount; ++i) {
+        if (kind == Interface::kVst2) {
+          static_cast<Vst2Effect&>(*effect).Instance().SetParameter(i, static_cast<float>(value(random)));
+        } else if (kind == Interface::kVst3) {
+          static_cast<Vst3Effect&>(*effect).Instance().controller->setParamNormalized(
+              static_cast<vst3::ParamID>(i), value(random));
+        }
+      }
+      const std::vector<uint8_t> state = effect->SaveState();
+      EXPECT_TRUE(effect->RestoreState(state));
+      state_rounds.fetch_add(1);
+    }
+  });
+
+  // The interface thread (this one): the editor open, idled without pause.
+  vst3::IPlugView* view = nullptr;
+  testhost::EditorFrame frame;
+  if (kind == Interface::kVst2) {
+    ASSERT_EQ(static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditOpen, 0, 0, native), 1);
+  } else if (kind == Interface::kVst3) {
+    view = static_cast<Vst3Effect&>(*effect).Instance().controller->createView("editor");
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
+    ASSERT_EQ(view->attached(native, "X11EmbedWindowID"), vst3::kResultOk);
+  }
+  std::atomic<bool> audio_done{false};
+  audit::Tally tally;
+  std::thread audio_runner([&] {
+    SignalSource source(92);
+    BlockRunner runner;
+    tally = audio.RunArmed([&] {
+      // Paced at about 13 times real time (a block every 100 us; spinning, since a
+      // sleep would count as a wait), so that the run spans some 50 editor frames.
+      const auto start = std::chrono::steady_clock::now();
+      for (int b = 0; b < kBlocks; ++b) {
+        while (std::chrono::steady_clock::now() < start + b * std::chrono::microseconds(100)) {
+        }
+        runner.Run(*effect, source, 64, b % 2 == 0 ? SampleFormat::kFloat : SampleFormat::kDouble,
+                   "busy session");
+      }
+    });
+    audio_done.store(true);
+  });
+  while (!audio_done.load()) {
+    if (kind == Interface::kVst2)
+      static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditIdle);
+    else if (kind == Interface::kVst3)
+      frame.RunOnce();
+    redraw_rounds.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  audio_runner.join();
+  done.store(true);
+  host.join();
+  if (kind == Interface::kVst2) {
+    static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditClose);
+  } else if (kind == Interface::kVst3) {
+    EXPECT_EQ(view->removed(), vst3::kResultOk);
+    view->setFrame(nullptr);
+    view->release();
+  }
+  screen->DestroyWindow(parent);
+
+  EXPECT_EQ(tally.contended_locks, 0) << "the audio thread waited for a lock another thread held";
+  EXPECT_GT(state_rounds.load(), 10);
+  EXPECT_GT(redraw_rounds.load(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothModules, BusySessionAudit, ::testing::ValuesIn(AllInterfaces()),
                          [](const auto& info) { return InterfaceName(info.param); });
 
 // The lock detector: a host call holding the framework lock (here a MIDI event

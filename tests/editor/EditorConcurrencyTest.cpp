@@ -1,6 +1,7 @@
 // Host automation arrives on the host's threads while the user-interface thread
-// draws and handles the mouse: the editor's state is only touched under the
-// plug-in's lock, so the two never race.
+// draws and handles the mouse: the editor's state is only touched on the
+// user-interface thread (changes from other threads wait for its next redraw),
+// so the two never race.
 #include <atomic>
 #include <thread>
 
@@ -31,7 +32,8 @@ TEST_F(EditorConcurrency, AutomationWhileDrawingAndDragging) {
   }
   stop = true;
   automation.join();
-  // At rest the editor shows what the parameters hold.
+  // At rest, after its next redraw, the editor shows what the parameters hold.
+  graphics->RedrawDirty();
   for (int i = 0; i < kKnobCount; ++i)
     EXPECT_NEAR(graphics->ControlAt(i)->Value(), Normalized(i), 1e-12) << i;
 }

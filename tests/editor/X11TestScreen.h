@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 
 #include <memory>
@@ -41,6 +43,21 @@ class X11TestScreen {
       : server_(std::move(server)), display_(display) {}
   std::unique_ptr<XvfbServer> server_;
   ::Display* display_;
+};
+
+// A fixture on the shared screen: skipped, saying why, where Xvfb is not
+// installed; failed when a server cannot start.
+template <typename Base = ::testing::Test>
+class WithTestScreen : public Base {
+ protected:
+  void SetUp() override {
+    std::string problem;
+    bool missing = false;
+    screen = X11TestScreen::Shared(&problem, &missing);
+    if (screen == nullptr && missing) GTEST_SKIP() << problem;
+    ASSERT_NE(screen, nullptr) << problem;
+  }
+  X11TestScreen* screen = nullptr;
 };
 
 // Calls `idle` until `done` holds or a second passes; answers `done`.

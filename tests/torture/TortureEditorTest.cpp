@@ -15,18 +15,9 @@
 namespace torture {
 namespace {
 
-class TortureEditor : public ::testing::TestWithParam<Interface> {
+class TortureEditor : public editor_test::WithTestScreen<::testing::TestWithParam<Interface>> {
  protected:
-  void SetUp() override {
-    std::string problem;
-    bool missing = false;
-    screen = editor_test::X11TestScreen::Shared(&problem, &missing);
-    if (screen == nullptr && missing) GTEST_SKIP() << problem;
-    ASSERT_NE(screen, nullptr) << problem;
-  }
   uint32_t Seed(uint32_t base) const { return base + (GetParam() == Interface::kVst2 ? 0 : 1000); }
-
-  editor_test::X11TestScreen* screen = nullptr;
 };
 
 // One open-idle-close cycle of the module's editor in `parent`.

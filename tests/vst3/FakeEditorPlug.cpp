@@ -51,6 +51,8 @@ FakeEditor* LastFakeEditor() { return last_editor; }
 
 namespace plug {
 
+const PluginDescription& ModuleDescription() { return kBrindleDescription; }
+
 std::unique_ptr<IPlugBase> CreatePlug() {
   const vst3test::FakePlugOptions options = vst3test::NextFakePlug();
   if (options.fail_creation) throw std::runtime_error("cannot build the effect");

@@ -22,7 +22,7 @@ void ApplyPlainValue(plug::IPlugBase& plug, int index, double value) {
 
 ChannelSplitter::ChannelSplitter(const EffectSettings& settings, double sample_rate,
                                  int block_frames)
-    : host_(plug::CreatePlug()), block_frames_(std::max(1, block_frames)) {
+    : host_(std::make_unique<Brindle>()), block_frames_(std::max(1, block_frames)) {
   host_.SetSampleRate(sample_rate);
   host_.SetBlockSize(block_frames_);
   if (settings.preset) host_.Plug().SelectPreset(*settings.preset);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <memory>
 
+#include "effect/Brindle.h"
 #include "BrindleVersion.h"
 #include "framework/plug/IPlugBase.h"
 #include "tools/brindle-split/CommandDocs.h"
@@ -14,7 +15,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: brindle-split-docs MAN_PAGE COMPLETION\n");
     return 2;
   }
-  const std::unique_ptr<plug::IPlugBase> probe = plug::CreatePlug();
+  const std::unique_ptr<plug::IPlugBase> probe = std::make_unique<Brindle>();
   const split::EffectCatalogue catalogue = split::CatalogueFromPlug(*probe);
   std::ofstream man(argv[1], std::ios::binary);
   man << split::ManPage(catalogue, BRINDLE_VERSION_STRING);

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "BrindleVersion.h"
+#include "effect/Brindle.h"
 #include "framework/plug/IPlugBase.h"
 #include "tools/brindle-split/ChannelSplitter.h"
 #include "tools/brindle-split/EffectCatalogue.h"
@@ -58,7 +59,7 @@ void EnsureFolder(const std::string& folder, std::vector<std::string>& created) 
 }
 
 EffectCatalogue ProbeCatalogue() {
-  const std::unique_ptr<plug::IPlugBase> probe = plug::CreatePlug();
+  const std::unique_ptr<plug::IPlugBase> probe = std::make_unique<Brindle>();
   return CatalogueFromPlug(*probe);
 }
 
