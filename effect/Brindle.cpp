@@ -17,7 +17,7 @@ Brindle::Brindle(EditorMaker make_editor)
       fast_envelope(1),
       slow_envelope_negation(1),
       envelope_difference(),
-      gain_curve(1, kGainTableSize, kGainTablePrecision),
+      gain_curve(1, kGainTableSize, kGainTablePrecision, Quor::DeferredTable{}),
       complementary_gain(1),
       gain_application(2),
       transient_endpoint(nullptr, 1, 0, false),

@@ -2,6 +2,7 @@
 
 #include "filters/core/BlockSize.h"
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -29,10 +30,38 @@ namespace Quor
   {
   }
 
-  BaseFilter::~BaseFilter() = default;
+  namespace
+  {
+    std::atomic<std::uint64_t> generation{0};
+  }
+
+  BaseFilter::~BaseFilter()
+  {
+    graph_changed();
+  }
+
+  std::uint64_t BaseFilter::graph_generation()
+  {
+    return generation.load(std::memory_order_acquire);
+  }
+
+  void BaseFilter::graph_changed()
+  {
+    generation.fetch_add(1, std::memory_order_acq_rel);
+  }
+
+  void BaseFilter::run_recorded_step(BaseFilter& filter, std::int64_t size)
+  {
+    filter.gather_inputs(size);
+    filter.reserve_outputs(size);
+    filter.compute_block(size);
+    filter.pending = false;
+    filter.last_block_size = size;
+  }
 
   void BaseFilter::set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port)
   {
+    graph_changed();
     if(filter == nullptr || output_port < 0 || output_port >= filter->output_port_count)
     {
       throw std::runtime_error("Output port does not exist for this filter");
@@ -50,12 +79,14 @@ namespace Quor
 
   void BaseFilter::set_input_port_count(std::int32_t count)
   {
+    graph_changed();
     connections.resize(static_cast<std::size_t>(checked_port_count(count)));
     input_port_count = count;
   }
 
   void BaseFilter::set_output_port_count(std::int32_t count)
   {
+    graph_changed();
     output_port_count = checked_port_count(count);
   }
 
@@ -70,6 +101,7 @@ namespace Quor
 
   void BaseFilter::set_input_sampling_rate(std::int32_t rate)
   {
+    graph_changed();
     input_sampling_rate = rate;
     if(output_sampling_rate == 0)
     {
@@ -80,6 +112,7 @@ namespace Quor
 
   void BaseFilter::set_output_sampling_rate(std::int32_t rate)
   {
+    graph_changed();
     output_sampling_rate = rate;
     reconfigure();
   }

@@ -59,7 +59,18 @@ namespace Quor
     /// once per cycle.
     void process_pending(std::int64_t size);
 
+    /// Changes whenever any filter's ports, connections or rates change, a sink gets a
+    /// terminal filter, or a filter goes: a pull order recorded under one value holds
+    /// for as long as it does not change.
+    static std::uint64_t graph_generation();
+
   protected:
+    static void graph_changed();
+    /// A recorded step replayed: what process_pending does for `filter` once its inputs
+    /// are up to date, at an input block size equal to `size`.
+    static void run_recorded_step(BaseFilter& filter, std::int64_t size);
+    static void set_pending(BaseFilter& filter) { filter.pending = true; }
+
     std::int32_t input_port_count;
     std::int32_t output_port_count;
     std::int32_t input_sampling_rate = 0;

@@ -38,7 +38,16 @@ namespace Quor
       const std::int64_t available = std::max<std::int64_t>(0, std::min(size, buffer_size - position));
       for(std::int32_t c = 0; c < channel_count; ++c)
       {
-        DataType* output = this->output_arrays[static_cast<std::size_t>(c)];
+        if(available == size)
+        {
+          // The whole block is in the caller's buffer: offer it in place. Readers never
+          // write their input arrays, and the pull cycle ends before the caller gets
+          // its buffer back.
+          this->output_arrays[static_cast<std::size_t>(c)] = const_cast<DataType*>(buffer + c * buffer_size + position);
+          continue;
+        }
+        DataType* output = this->output_storage[static_cast<std::size_t>(c)].get() + this->output_history_length;
+        this->output_arrays[static_cast<std::size_t>(c)] = output;
         if(available > 0)
         {
           std::memcpy(output, buffer + c * buffer_size + position, static_cast<std::size_t>(available) * sizeof(DataType));

@@ -20,7 +20,9 @@ namespace Quor
     InPointerFilter(const DataType* buffer, std::int32_t rows, std::int64_t columns, bool interleaved);
     ~InPointerFilter() override;
 
-    /// Binds a buffer of `size` samples per channel and rewinds to its start.
+    /// Binds a buffer of `size` samples per channel and rewinds to its start. Without
+    /// interleaving, a block the buffer holds completely is offered to the downstream
+    /// filters in place, so the buffer must not change before the pull cycle ends.
     void set_pointer(const DataType* buffer, std::int64_t size);
 
     std::int64_t get_position() const { return position; }

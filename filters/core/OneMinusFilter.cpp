@@ -1,5 +1,7 @@
 #include "filters/core/OneMinusFilter.h"
 
+#include "filters/core/VectorLoops.h"
+
 namespace Quor
 {
   template<typename DataType_>
@@ -16,12 +18,7 @@ namespace Quor
   {
     for(std::int32_t c = 0; c < this->input_port_count; ++c)
     {
-      const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
-      DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
-      for(std::int64_t t = 0; t < size; ++t)
-      {
-        output[t] = DataType(1) - input[t];
-      }
+      vector_loops::one_minus(this->output_arrays[static_cast<std::size_t>(c)], this->input_arrays[static_cast<std::size_t>(c)], size);
     }
   }
 

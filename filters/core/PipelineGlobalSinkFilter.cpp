@@ -24,6 +24,7 @@ namespace Quor
     if(std::find(terminal_filters.begin(), terminal_filters.end(), filter) == terminal_filters.end())
     {
       terminal_filters.push_back(filter);
+      graph_changed();
     }
   }
 
@@ -42,6 +43,43 @@ namespace Quor
 
   void PipelineGlobalSinkFilter::compute_block(std::int64_t size)
   {
+    if(can_replay())
+    {
+      for(std::size_t i = 0; i < recorded_count; ++i)
+      {
+        set_pending(*recorded_order[i]);
+      }
+      for(std::size_t i = 0; i < recorded_count; ++i)
+      {
+        run_recorded_step(*recorded_order[i], size);
+      }
+      return;
+    }
+    pull_and_record(size);
+  }
+
+  bool PipelineGlobalSinkFilter::can_replay() const
+  {
+    if(!recording_valid || recorded_generation != graph_generation())
+    {
+      return false;
+    }
+    for(std::size_t i = 0; i < recorded_count; ++i)
+    {
+      // A filter left pending (by a failed cycle, or marked from outside) is pulled
+      // the ordinary way, which leaves its upstream filters as they are.
+      if(recorded_order[i]->is_pending())
+      {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void PipelineGlobalSinkFilter::pull_and_record(std::int64_t size)
+  {
+    recording_valid = false;
+    const std::uint64_t generation = graph_generation();
     for(BaseFilter* filter : terminal_filters)
     {
       filter->mark_pending();
@@ -55,5 +93,53 @@ namespace Quor
         : scale_block_size(size, filter->get_output_sampling_rate(), input_sampling_rate);
       filter->process_pending(filter_size);
     }
+    // The pull succeeded, so every input is connected. From idle filters it computes
+    // each filter once, after its upstream filters, depth first in port order: the
+    // order recorded here. Replaying gives every filter the sink's block size, so only
+    // when all run at the sink's rate.
+    if(input_sampling_rate == 0 || input_sampling_rate != output_sampling_rate)
+    {
+      return;
+    }
+    recorded_count = 0;
+    for(BaseFilter* filter : terminal_filters)
+    {
+      if(!record_upstream_first(filter))
+      {
+        return;
+      }
+    }
+    for(std::size_t i = 0; i < recorded_count; ++i)
+    {
+      const BaseFilter& filter = *recorded_order[i];
+      if(filter.get_input_sampling_rate() != input_sampling_rate || filter.get_output_sampling_rate() != input_sampling_rate)
+      {
+        return;
+      }
+    }
+    recorded_generation = generation;
+    recording_valid = generation == graph_generation();
+  }
+
+  bool PipelineGlobalSinkFilter::record_upstream_first(BaseFilter* filter)
+  {
+    if(std::find(recorded_order.begin(), recorded_order.begin() + static_cast<std::ptrdiff_t>(recorded_count), filter) !=
+      recorded_order.begin() + static_cast<std::ptrdiff_t>(recorded_count))
+    {
+      return true;
+    }
+    for(std::int32_t port = 0; port < filter->get_input_port_count(); ++port)
+    {
+      if(!record_upstream_first(filter->get_connection(port).filter))
+      {
+        return false;
+      }
+    }
+    if(recorded_count == recorded_order.size())
+    {
+      return false;
+    }
+    recorded_order[recorded_count++] = filter;
+    return true;
   }
 }

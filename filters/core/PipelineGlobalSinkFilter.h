@@ -1,6 +1,7 @@
 #ifndef QUOR_CORE_PIPELINEGLOBALSINKFILTER_H
 #define QUOR_CORE_PIPELINEGLOBALSINKFILTER_H
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -29,7 +30,24 @@ namespace Quor
     void reserve_outputs(std::int64_t size) override;
 
   private:
+    /// The pull through every terminal filter, depth first, then the order it took.
+    void pull_and_record(std::int64_t size);
+    /// Appends `filter` after its upstream filters, depth first in port order, as the
+    /// pull visits them: false when the record is full.
+    bool record_upstream_first(BaseFilter* filter);
+    /// The recorded order holds: same graph generation, every filter idle.
+    bool can_replay() const;
+
     std::vector<BaseFilter*> terminal_filters;
+
+    // The order in which the last full pull computed the filters. While the graph does
+    // not change and every filter in it runs at the sink's rate, a cycle replays it
+    // instead of walking the graph: the same filters, in the same order, each once.
+    static constexpr std::size_t max_recorded_filters = 64;
+    std::array<BaseFilter*, max_recorded_filters> recorded_order{};
+    std::size_t recorded_count = 0;
+    std::uint64_t recorded_generation = 0;
+    bool recording_valid = false;
   };
 }
 

@@ -1,5 +1,7 @@
 #include "filters/core/SumFilter.h"
 
+#include "filters/core/VectorLoops.h"
+
 namespace Quor
 {
   template<typename DataType_>
@@ -14,13 +16,8 @@ namespace Quor
   template<typename DataType_>
   void SumFilter<DataType_>::compute_block(std::int64_t size)
   {
-    const DataType* __restrict first = this->input_arrays[0];
-    const DataType* __restrict second = this->input_arrays[1];
-    DataType* __restrict output = this->output_arrays[0];
-    for(std::int64_t t = 0; t < size; ++t)
-    {
-      output[t] = second[t] + first[t];
-    }
+    // Input 1 plus input 0, in that order.
+    vector_loops::add(this->output_arrays[0], this->input_arrays[1], this->input_arrays[0], size);
   }
 
   template class SumFilter<double>;

@@ -57,6 +57,11 @@ namespace Quor
     std::vector<DataType> output_initial_values;
 
   private:
+    // Per input port: the upstream filter the sharing decision was made for, and that
+    // filter when the port reads its output array in place (null when it copies).
+    std::vector<const BaseFilter*> sharing_decided_for;
+    std::vector<const TypedBaseFilter*> shared_upstream;
+
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
     void convert_input(DataType* destination, const BaseFilter& upstream, std::int32_t port, std::int64_t size) const;
@@ -81,6 +86,8 @@ namespace Quor
     , output_capacity(static_cast<std::size_t>(output_port_count), 0)
     , input_initial_values(static_cast<std::size_t>(input_port_count), DataType(0))
     , output_initial_values(static_cast<std::size_t>(output_port_count), DataType(0))
+    , sharing_decided_for(static_cast<std::size_t>(input_port_count), nullptr)
+    , shared_upstream(static_cast<std::size_t>(input_port_count), nullptr)
   {
   }
 
@@ -101,10 +108,12 @@ namespace Quor
       if(input_port >= 0 && input_port < input_port_count && connections[static_cast<std::size_t>(input_port)].filter == filter)
       {
         input_capacity[static_cast<std::size_t>(input_port)] = 0;
+        sharing_decided_for[static_cast<std::size_t>(input_port)] = nullptr;
       }
       throw;
     }
     input_capacity[static_cast<std::size_t>(input_port)] = 0;
+    sharing_decided_for[static_cast<std::size_t>(input_port)] = nullptr;
   }
 
   template<typename DataType_>
@@ -158,6 +167,8 @@ namespace Quor
     input_storage.resize(n);
     input_arrays.assign(n, nullptr);
     input_capacity.assign(n, 0);
+    sharing_decided_for.assign(n, nullptr);
+    shared_upstream.assign(n, nullptr);
   }
 
   template<typename DataType_>
@@ -191,10 +202,19 @@ namespace Quor
       const auto port = static_cast<std::size_t>(i);
       const Connection& connection = connections[port];
       const BaseFilter& upstream = *connection.filter;
-      if(upstream.get_output_history_length() >= history && upstream.sample_type() == sample_type())
+      if(sharing_decided_for[port] != &upstream)
+      {
+        // Whether a port shares depends only on the filters at its two ends: decided
+        // once per connection rather than with two virtual calls per block.
+        sharing_decided_for[port] = &upstream;
+        shared_upstream[port] = upstream.get_output_history_length() >= history && upstream.sample_type() == sample_type()
+          ? static_cast<const TypedBaseFilter*>(&upstream)
+          : nullptr;
+      }
+      if(shared_upstream[port] != nullptr)
       {
         // Same sample type and enough history upstream: read its output array in place.
-        input_arrays[port] = static_cast<const TypedBaseFilter&>(upstream).get_output_array(connection.output_port);
+        input_arrays[port] = shared_upstream[port]->get_output_array(connection.output_port);
         continue;
       }
       const std::int64_t previous = scale_block_size(last_block_size, input_sampling_rate, output_sampling_rate);
@@ -317,6 +337,10 @@ namespace Quor
       const auto port = static_cast<std::size_t>(i);
       if(output_capacity[port] >= size)
       {
+        if(history == 0)
+        {
+          continue;
+        }
         DataType* array = output_arrays[port];
         for(std::int64_t j = 0; j < history; ++j)
         {

@@ -1,5 +1,7 @@
 #include "filters/core/VolumeFilter.h"
 
+#include "filters/core/VectorLoops.h"
+
 namespace Quor
 {
   template<typename DataType_>
@@ -20,15 +22,9 @@ namespace Quor
   template<typename DataType_>
   void VolumeFilter<DataType_>::compute_block(std::int64_t size)
   {
-    const DataType gain = volume;
     for(std::int32_t c = 0; c < this->input_port_count; ++c)
     {
-      const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
-      DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
-      for(std::int64_t t = 0; t < size; ++t)
-      {
-        output[t] = gain * input[t];
-      }
+      vector_loops::scale(this->output_arrays[static_cast<std::size_t>(c)], this->input_arrays[static_cast<std::size_t>(c)], volume, size);
     }
   }
 

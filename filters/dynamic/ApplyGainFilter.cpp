@@ -1,5 +1,7 @@
 #include "filters/dynamic/ApplyGainFilter.h"
 
+#include "filters/core/VectorLoops.h"
+
 #include <limits>
 #include <stdexcept>
 
@@ -32,13 +34,8 @@ namespace Quor
   {
     for(std::int32_t i = 0; i < this->output_port_count; ++i)
     {
-      const DataType* __restrict gain = this->input_arrays[static_cast<std::size_t>(2 * i)];
-      const DataType* __restrict signal = this->input_arrays[static_cast<std::size_t>(2 * i + 1)];
-      DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(i)];
-      for(std::int64_t k = 0; k < size; ++k)
-      {
-        output[k] = gain[k] * signal[k];
-      }
+      vector_loops::multiply(this->output_arrays[static_cast<std::size_t>(i)], this->input_arrays[static_cast<std::size_t>(2 * i)],
+        this->input_arrays[static_cast<std::size_t>(2 * i + 1)], size);
     }
   }
 

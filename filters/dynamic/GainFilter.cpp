@@ -1,10 +1,13 @@
 #include "filters/dynamic/GainFilter.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <system_error>
+#include <typeinfo>
+#include <type_traits>
+
+#include "filters/core/VectorLoops.h"
 
 namespace Quor
 {
@@ -31,16 +34,25 @@ namespace Quor
   }
 
   template<typename DataType_>
+  std::int32_t GainFilter<DataType_>::truncate_to_int32(double position)
+  {
+    // Truncation toward zero; a value that is not a number or does not fit gives
+    // INT32_MIN, as the processor's own conversion does.
+#if QUOR_HAS_SSE2
+    return _mm_cvttsd_si32(_mm_set_sd(position));
+#else
+    return (position > -2147483649.0 && position < 2147483648.0) ? static_cast<std::int32_t>(position) : std::numeric_limits<std::int32_t>::min();
+#endif
+  }
+
+  template<typename DataType_>
   GainFilter<DataType_>::GainFilter(std::int32_t channel_count, std::uint64_t size, std::uint64_t precision)
     : TypedBaseFilter<DataType_>(channel_count, channel_count)
+    , RebuildClient(&GainFilter::serve_rebuild, &GainFilter::release_retired_tables)
     , table_size(checked_table_size(size))
     , table_precision(checked_table_precision(precision))
-    , gain_table(static_cast<std::size_t>(table_size), 0.0)
   {
-    if(sem_init(&rebuild_wakeup, 0, 0) != 0)
-    {
-      throw std::system_error(errno, std::generic_category());
-    }
+    worker_enrolled = RebuildWorker::enrol(this);
   }
 
   template<typename DataType_>
@@ -48,13 +60,10 @@ namespace Quor
   {
     // The most-derived curve already waited; this only covers curves that did not.
     wait_for_rebuild();
-    if(rebuild_task.joinable())
+    if(worker_enrolled)
     {
-      rebuild_stop.store(true);
-      sem_post(&rebuild_wakeup);
-      rebuild_task.join();
+      RebuildWorker::leave(this);
     }
-    sem_destroy(&rebuild_wakeup);
   }
 
   template<typename DataType_>
@@ -79,31 +88,143 @@ namespace Quor
   }
 
   template<typename DataType_>
-  void GainFilter<DataType_>::rebuild_table()
+  bool GainFilter<DataType_>::shared_table_settings(std::vector<double>&) const
+  {
+    return false;
+  }
+
+  template<typename DataType_>
+  std::shared_ptr<const GainTable> GainFilter<DataType_>::make_table()
   {
     const auto precision = static_cast<double>(table_precision);
-    std::uint64_t k = 0;
-    while(k < table_size)
+    for(;;)
     {
-      if(rebuild_restart.load() && rebuild_restart.exchange(false))
+      // A restart asked for before this point is served by this pass: the settings
+      // are read after it.
+      rebuild_restart.exchange(false);
+      GainTableKey key{typeid(*this), table_size, table_precision, {}};
+      const bool shared = shared_table_settings(key.settings);
+      if(shared)
       {
-        k = 0;
+        if(std::shared_ptr<const GainTable> found = GainTableCache::find(key))
+        {
+          return found;
+        }
       }
-      gain_table[static_cast<std::size_t>(k)] = gain_at(static_cast<double>(k) / precision);
-      ++k;
+      auto table = std::make_shared<GainTable>(table_size);
+      double* entries = table->entries.data();
+      bool restarted = false;
+      for(std::uint64_t k = 0; k < table_size; ++k)
+      {
+        if(rebuild_restart.load())
+        {
+          restarted = true;
+          break;
+        }
+        entries[static_cast<std::size_t>(k)] = gain_at(static_cast<double>(k) / precision);
+      }
+      if(restarted)
+      {
+        continue;
+      }
+      if(shared)
+      {
+        return GainTableCache::insert(key, std::move(table));
+      }
+      return table;
     }
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::offer(std::shared_ptr<const GainTable> table)
+  {
+    std::vector<std::shared_ptr<const GainTable>> released;
+    {
+      std::lock_guard<std::mutex> lock(tables_mutex);
+      if(std::find(held.begin(), held.end(), table) == held.end())
+      {
+        held.push_back(table);
+      }
+      newest = table;
+      offered.store(table.get());
+      move_unread_tables(released);
+    }
+    // Tables no curve holds any more are freed here, outside the lock.
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::release_retired_tables(RebuildClient& client)
+  {
+    static_cast<GainFilter&>(client).release_retired();
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::release_retired()
+  {
+    std::vector<std::shared_ptr<const GainTable>> released;
+    std::lock_guard<std::mutex> lock(tables_mutex);
+    move_unread_tables(released);
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::move_unread_tables(std::vector<std::shared_ptr<const GainTable>>& released)
+  {
+    // Neither the one processing reads nor the newest: nothing reads it any more.
+    for(auto it = held.begin(); it != held.end();)
+    {
+      if(it->get() != active && *it != newest)
+      {
+        released.push_back(std::move(*it));
+        it = held.erase(it);
+      }
+      else
+      {
+        ++it;
+      }
+    }
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::take_offered_table()
+  {
+    // One atomic load per block; the lock only when a new table waits, and only tried.
+    if(offered.load() == active || !tables_mutex.try_lock())
+    {
+      return;
+    }
+    const GainTable* previous = active;
+    active = offered.load();
+    tables_mutex.unlock();
+    if(previous != nullptr)
+    {
+      release_wanted.store(true);
+      RebuildWorker::wake();
+    }
+  }
+
+  template<typename DataType_>
+  const double* GainFilter<DataType_>::get_gain_table() const
+  {
+    std::lock_guard<std::mutex> lock(tables_mutex);
+    return newest ? newest->entries.data() : nullptr;
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::rebuild_table()
+  {
+    offer(make_table());
     rebuild_running.exchange(false);
   }
 
-  // Ownership of the table while it is rebuilt is the rebuild_running flag, taken by
-  // compare-and-swap. A restart request can arrive after the task's last look at
-  // rebuild_restart; two re-checks make sure it is never lost:
-  //  - the task, after clearing rebuild_running, looks at rebuild_restart once more and,
-  //    if set, takes the flag back and rebuilds again (unless a setter took it first and
-  //    handed the thread a fresh rebuild, which reads the new settings anyway);
+  // Ownership of a rebuild is the rebuild_running flag, taken by compare-and-swap. A
+  // restart request can arrive after the rebuild's last look at rebuild_restart; two
+  // re-checks make sure it is never lost:
+  //  - the rebuild, after clearing rebuild_running, looks at rebuild_restart once more
+  //    and, if set, takes the flag back and rebuilds again (unless a setter took it
+  //    first and handed the worker a fresh rebuild, which reads the new settings anyway);
   //  - the setter, after raising rebuild_restart, looks at rebuild_running again and, if
-  //    the task has let go meanwhile, tries to take the flag itself.
-  // Either the owner sees the restart or the setter sees the flag free, so some task
+  //    the rebuild has let go meanwhile, tries to take the flag itself.
+  // Either the owner sees the restart or the setter sees the flag free, so some rebuild
   // always builds from the latest settings. No lock is held at any time.
 
   template<typename DataType_>
@@ -113,6 +234,11 @@ namespace Quor
     {
       rebuild_table();
     } while(reclaim_pending_restart());
+    {
+      std::lock_guard<std::mutex> lock(rebuild_done_mutex);
+      rebuilds_pending.fetch_sub(1);
+    }
+    rebuild_done.notify_all();
   }
 
   template<typename DataType_>
@@ -142,49 +268,22 @@ namespace Quor
         return;
       }
     }
-    // This call owns rebuild_running now and hands the rebuild to the curve's thread.
-    if(!rebuild_task.joinable())
-    {
-      try
-      {
-        rebuild_task = std::thread([this] { serve_rebuilds(); });
-      }
-      catch(const std::system_error&)
-      {
-        // No thread to be had: build on this thread rather than leave the table stale.
-        run_rebuilds();
-        return;
-      }
-      catch(const std::bad_alloc&)
-      {
-        run_rebuilds();
-        return;
-      }
-    }
+    // This call owns rebuild_running now and hands the rebuild to the worker.
     rebuilds_pending.fetch_add(1);
-    sem_post(&rebuild_wakeup);
+    if(!worker_enrolled)
+    {
+      // No thread to be had: build on this thread rather than leave the table stale.
+      run_rebuilds();
+      return;
+    }
+    rebuild_wanted.store(true);
+    RebuildWorker::wake();
   }
 
   template<typename DataType_>
-  void GainFilter<DataType_>::serve_rebuilds()
+  void GainFilter<DataType_>::serve_rebuild(RebuildClient& client)
   {
-    for(;;)
-    {
-      if(sem_wait(&rebuild_wakeup) != 0)
-      {
-        continue;  // interrupted by a signal
-      }
-      if(rebuild_stop.load())
-      {
-        return;
-      }
-      run_rebuilds();
-      {
-        std::lock_guard<std::mutex> lock(rebuild_done_mutex);
-        rebuilds_pending.fetch_sub(1);
-      }
-      rebuild_done.notify_all();
-    }
+    static_cast<GainFilter&>(client).run_rebuilds();
   }
 
   template<typename DataType_>
@@ -197,9 +296,11 @@ namespace Quor
   template<typename DataType_>
   void GainFilter<DataType_>::compute_block(std::int64_t size)
   {
-    const bool direct = rebuild_running.load();
+    // The flag first: once it reads clear, the table of the latest settings is offered.
+    const bool rebuilding = rebuild_running.load();
+    take_offered_table();
     const double scale = inverse_threshold;
-    if(direct)
+    if(rebuilding || active == nullptr)
     {
       for(std::int32_t c = 0; c < this->output_port_count; ++c)
       {
@@ -213,19 +314,30 @@ namespace Quor
       return;
     }
     const auto precision = static_cast<double>(table_precision);
-    const auto end = static_cast<double>(table_size);
-    const double* __restrict table = gain_table.data();
-    const double last = table[table_size - 1];
+    const double* __restrict table = active->entries.data();
     for(std::int32_t c = 0; c < this->output_port_count; ++c)
     {
       const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
       DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
-      for(std::int64_t k = 0; k < size; ++k)
+      std::int64_t k = 0;
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<DataType, double>)
+      {
+        const __m128d scale2 = _mm_set1_pd(scale);
+        const __m128d precision2 = _mm_set1_pd(precision);
+        for(; k + 2 <= size; k += 2)
+        {
+          const __m128d position = _mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + k)), precision2);
+          const __m128i index = _mm_cvttpd_epi32(position);
+          output[k] = table[table_index(_mm_cvtsi128_si32(index))];
+          output[k + 1] = table[table_index(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)))];
+        }
+      }
+#endif
+      for(; k < size; ++k)
       {
         const double position = (scale * static_cast<double>(input[k])) * precision;
-        // Truncation toward zero lands inside the table exactly when -1 < position < size;
-        // below, beyond, and not-a-number read the last entry.
-        output[k] = static_cast<DataType>((position > -1.0 && position < end) ? table[static_cast<std::int32_t>(position)] : last);
+        output[k] = static_cast<DataType>(table[table_index(truncate_to_int32(position))]);
       }
     }
   }

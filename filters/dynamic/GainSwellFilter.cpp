@@ -13,6 +13,19 @@ namespace Quor
   }
 
   template<typename DataType_>
+  GainSwellFilter<DataType_>::GainSwellFilter(std::int32_t channel_count, std::uint64_t table_size, std::uint64_t table_precision, DeferredTable)
+    : GainFilter<DataType_>(channel_count, table_size, table_precision)
+  {
+  }
+
+  template<typename DataType_>
+  bool GainSwellFilter<DataType_>::shared_table_settings(std::vector<double>& settings) const
+  {
+    settings = {this->ratio.load(), softness.load()};
+    return true;
+  }
+
+  template<typename DataType_>
   GainSwellFilter<DataType_>::~GainSwellFilter()
   {
     this->wait_for_rebuild();

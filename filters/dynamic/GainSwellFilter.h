@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 #include "filters/dynamic/GainFilter.h"
 
@@ -16,8 +17,12 @@ namespace Quor
   public:
     using DataType = DataType_;
 
-    /// Builds the whole table on the constructing thread before returning.
+    /// Has the whole table on return: from another curve with the same settings, or
+    /// built on the constructing thread.
     GainSwellFilter(std::int32_t channel_count, std::uint64_t table_size, std::uint64_t table_precision);
+    /// Starts without a table (see DeferredTable): for an owner that sets the curve's
+    /// settings right away, so that only the table of those is ever made.
+    GainSwellFilter(std::int32_t channel_count, std::uint64_t table_size, std::uint64_t table_precision, DeferredTable);
     /// Waits for a running rebuild first: it reads this curve's settings.
     ~GainSwellFilter() override;
 
@@ -29,6 +34,8 @@ namespace Quor
     /// otherwise 10 ^ (((r + L) / -40) * ratio) with L = 10 log10(level) and
     /// r = sqrt(L^2 + softness).
     double gain_at(double level) const override;
+    /// Ratio and softness: curves that agree on both share their tables.
+    bool shared_table_settings(std::vector<double>& settings) const override;
 
   private:
     std::atomic<double> softness{0.0001};

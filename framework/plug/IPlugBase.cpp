@@ -1,4 +1,5 @@
 #include "framework/plug/IPlugBase.h"
+#include "framework/plug/SubnormalFlush.h"
 
 #include <algorithm>
 #include <climits>
@@ -766,6 +767,7 @@ void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool 
 }
 
 void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noexcept {
+  ScopedSubnormalFlush flush;
   if (frames <= 0) return;
   int offset = 0;
   try {
@@ -793,6 +795,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noe
 }
 
 void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool accumulate) noexcept {
+  ScopedSubnormalFlush flush;
   if (frames <= 0) return;
   int offset = 0;
   try {

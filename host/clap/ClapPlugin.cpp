@@ -323,7 +323,9 @@ void ClapPlugin::FinishOutput(const clap::AudioBuffer& output, std::uint32_t fra
       continue;
     }
     for (std::uint32_t k = 0; k < frames; ++k) {
-      if (std::fabs(samples[k]) < SmallestNormal<Sample>()) samples[k] = Sample(0);
+      // Subnormals only: zeros keep their sign, as every format writes them.
+      const Sample x = samples[k];
+      if (x != Sample(0) && std::fabs(x) < SmallestNormal<Sample>()) samples[k] = Sample(0);
     }
   }
 }

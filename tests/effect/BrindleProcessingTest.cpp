@@ -144,6 +144,33 @@ TEST_F(OpenedBrindle, FloatEntryAndUnconnectedChannels) {
   EXPECT_NE(s[100], 0.0f);
 }
 
+// Levels just above the smallest normal number, and subnormal ones, after a burst:
+// the products with gains below 1 would be subnormal, and validators reject those.
+TEST_F(OpenedBrindle, NoSubnormalOutputSamples) {
+  effect.SetBlockSize(512);
+  std::vector<double> input = TestSignal(6000);
+  std::vector<float> finput(input.size());
+  for (size_t k = 3000; k < input.size(); ++k) {
+    const double scale = k % 2 ? 1e-300 : 3e-308;
+    input[k] = (k % 3 ? scale : 1e-310) * input[k - 3000] * 5;
+  }
+  for (size_t k = 0; k < input.size(); ++k) {
+    finput[k] = k < 3000 ? static_cast<float>(input[k])
+                         : (k % 3 ? 2e-38f : 1e-40f) * static_cast<float>(input[k - 3000] * 5);
+  }
+  const Outputs out = Run(input, 512);
+  std::vector<float> t(finput.size()), s(finput.size());
+  float* inputs[] = {finput.data()};
+  float* outputs[] = {t.data(), s.data()};
+  effect.ProcessFloat(inputs, outputs, static_cast<int>(finput.size()), false);
+  for (size_t k = 0; k < input.size(); ++k) {
+    ASSERT_NE(std::fpclassify(out.transient[k]), FP_SUBNORMAL) << k;
+    ASSERT_NE(std::fpclassify(out.sustain[k]), FP_SUBNORMAL) << k;
+    ASSERT_NE(std::fpclassify(t[k]), FP_SUBNORMAL) << k;
+    ASSERT_NE(std::fpclassify(s[k]), FP_SUBNORMAL) << k;
+  }
+}
+
 TEST_F(OpenedBrindle, RendersAreRepeatableAfterWaitingForTheTable) {
   const std::vector<double> input = TestSignal(9000);
   auto render = [&input] {
@@ -158,6 +185,19 @@ TEST_F(OpenedBrindle, RendersAreRepeatableAfterWaitingForTheTable) {
     return t;
   };
   EXPECT_EQ(render(), render());
+}
+
+TEST(BrindleTables, InstancesAtTheSameSettingsShareOneTable) {
+  plug::HeadlessHost first(std::make_unique<Brindle>()), second(std::make_unique<Brindle>());
+  first.As<Brindle>()->WaitForGainTable();
+  second.As<Brindle>()->WaitForGainTable();
+  const double* table = first.As<Brindle>()->GainCurve().get_gain_table();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(second.As<Brindle>()->GainCurve().get_gain_table(), table);
+  second.Plug().SetParameterFromText(kSlope, "3");
+  second.As<Brindle>()->WaitForGainTable();
+  EXPECT_NE(second.As<Brindle>()->GainCurve().get_gain_table(), table);
+  EXPECT_EQ(first.As<Brindle>()->GainCurve().get_gain_table(), table);
 }
 
 TEST(BrindleTeardown, DestroyedWhileTheTableIsRebuilt) {

@@ -166,6 +166,61 @@ namespace
     EXPECT_EQ(first.input_blocks.back(), (Samples{5, 6, 7, 8}));
   }
 
+  // Later cycles replay the order of the first instead of walking the graph; they must
+  // not be told apart from walking it, also after the graph changes.
+  TEST(Sink, RepeatedCyclesFollowEveryChangeOfTheGraph)
+  {
+    ComputeLog log;
+    CountingSource<double> source(1, 0, &log, "source");
+    CountingSource<double> other(1, 0, &log, "other");
+    other.next = 100;
+    ProbeFilter left(1, 1, 0, 0, &log, "left");
+    ProbeFilter right(1, 1, 0, 0, &log, "right");
+    ProbeFilter join(2, 1, 0, 1, &log, "join");
+    left.set_input_port(0, &source, 0);
+    right.set_input_port(0, &source, 0);
+    join.set_input_port(0, &right, 0);
+    join.set_input_port(1, &left, 0);
+    PipelineGlobalSinkFilter sink;
+    sink.add_filter(&join);
+    set_rates(44100, source, other, left, right, join, sink);
+    for(int cycle = 0; cycle < 3; ++cycle)
+    {
+      sink.process(2);
+    }
+    EXPECT_EQ(log, (ComputeLog{"source", "right", "left", "join", "source", "right", "left", "join", "source", "right", "left", "join"}));
+    EXPECT_EQ(join.input_blocks.back(), (Samples{5, 6}));
+    EXPECT_EQ(join.output_histories.back(), (Samples{8}));  // 4 + 4, the last sum of the cycle before
+    EXPECT_FALSE(source.is_pending());
+    EXPECT_EQ(join.get_last_block_size(), 2);
+
+    // A new connection, a new block size and a new terminal filter take effect at once.
+    log.clear();
+    right.set_input_port(0, &other, 0);
+    sink.process(3);
+    sink.process(1);
+    EXPECT_EQ(log, (ComputeLog{"other", "right", "source", "left", "join", "other", "right", "source", "left", "join"}));
+    EXPECT_EQ(right.input_blocks.back(), (Samples{103}));
+    ProbeFilter tail(1, 1, 0, 0, &log, "tail");
+    set_rates(44100, tail);
+    tail.set_input_port(0, &left, 0);
+    sink.add_filter(&tail);
+    log.clear();
+    sink.process(1);
+    sink.process(1);
+    EXPECT_EQ(log, (ComputeLog{"other", "right", "source", "left", "join", "tail", "other", "right", "source", "left", "join", "tail"}));
+
+    // A filter left pending from outside: its upstream filters are not marked again,
+    // so they are not computed, just as a walk of the graph leaves them.
+    log.clear();
+    left.mark_pending();
+    source.process(1);  // computes source only; left stays pending
+    log.clear();
+    EXPECT_TRUE(left.is_pending());
+    sink.process(1);
+    EXPECT_EQ(log, (ComputeLog{"other", "right", "left", "join", "tail"}));
+  }
+
   TEST(Sink, AsksEachTerminalForItsOwnRate)
   {
     CountingSource<double> fast;

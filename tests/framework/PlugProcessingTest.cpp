@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "FakePlug.h"
+#include "framework/plug/SubnormalFlush.h"
 
 namespace plug::testing {
 namespace {
@@ -24,6 +25,49 @@ TEST(PlugProcessing, DoubleEntryPassesTheHostArrays) {
   EXPECT_EQ(out1[99], 200.0);
   EXPECT_EQ(plug.pieces, std::vector<int>{100});
 }
+
+#if PLUG_HAS_SSE_CONTROL
+// The effect runs with subnormals flushed whatever mode the host left, and the
+// host finds its own mode again after every entry, an empty block's included.
+TEST(PlugProcessing, EntriesFlushSubnormalsAndRestoreTheHostsMode) {
+  struct ModeProbe : FakePlug {
+    void ProcessBlock(double** inputs, double** outputs, int frames) override {
+      mode = _mm_getcsr();
+      FakePlug::ProcessBlock(inputs, outputs, frames);
+    }
+    unsigned mode = 0;
+  } plug;
+  const unsigned original = _mm_getcsr();
+  const unsigned host_modes[] = {0x1F80u, 0x1F80u | 0x6000u /* round toward zero */,
+                                 0x1F80u | 0x8000u /* FTZ only */, 0x1F80u | 0x8040u /* both */,
+                                 0x1F00u /* a trap unmasked */};
+  std::vector<double> in(8, 1.0), out0(8), out1(8);
+  std::vector<float> fin(8, 1.0f), f0(8), f1(8);
+  double* inputs[] = {in.data()};
+  double* outputs[] = {out0.data(), out1.data()};
+  float* finputs[] = {fin.data()};
+  float* foutputs[] = {f0.data(), f1.data()};
+  for (const unsigned host : host_modes) {
+    for (const int frames : {8, 0}) {
+      plug.mode = 0;
+      _mm_setcsr(host);
+      plug.ProcessDouble(inputs, outputs, frames);
+      const unsigned after_double = _mm_getcsr();
+      _mm_setcsr(host);
+      const unsigned double_mode = plug.mode;
+      plug.ProcessFloat(finputs, foutputs, frames, true);
+      const unsigned after_float = _mm_getcsr() & ~0x3Fu;  // minus the sticky flags
+      _mm_setcsr(original);
+      EXPECT_EQ(after_double & ~0x3Fu, host) << std::hex << host;
+      EXPECT_EQ(after_float, host) << std::hex << host;
+      if (frames > 0) {
+        EXPECT_EQ(double_mode, host | ScopedSubnormalFlush::kFlushBits) << std::hex << host;
+        EXPECT_EQ(plug.mode, host | ScopedSubnormalFlush::kFlushBits) << std::hex << host;
+      }
+    }
+  }
+}
+#endif
 
 TEST(PlugProcessing, LongBlocksArePiecedToTheScratchSize) {
   FakePlug plug;

@@ -76,9 +76,8 @@ class SignalSource {
 };
 
 // Both outputs finite and adding up to the input, sample by sample. Returns the
-// first failing sample, or -1. A module may write subnormal results as 0 (CLAP
-// hosts ask for it), so the sum may miss a subnormal input by less than the
-// smallest normal number.
+// first failing sample, or -1. The effect runs with subnormal numbers flushed to
+// zero, so below the smallest normal number an output may be zero instead.
 inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames) {
   for (int k = 0; k < frames; ++k) {
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "tests/vst3/Vst3Fixture.h"
@@ -217,6 +219,10 @@ TEST_F(ProcessTest, InPlaceBuffersGiveTheSameResult) {
       effect->Initialize(nullptr);
       ASSERT_EQ(effect->Setup(size, 512), kResultOk);
     }
+    // Until an instance's gain table is in, its curve is evaluated directly, which
+    // differs from the table in the last digits; instances at the same settings share
+    // one table, so whether each has it yet is a matter of timing. Both wait for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::vector<double> expected0, expected1;
     std::vector<float> f0, f1;
     if (size == kSample32) {

@@ -1,0 +1,155 @@
+// The modules as a host drives them. The processing entries at 32 to 512 frames
+// give the fixed cost per call: with t(n) the time of an n-frame call,
+// (t(512) - t(32)) / 480 is the cost per sample and t(32) - 32 times that the cost
+// per call. Creating an instance is timed up to its first processed block; fifty
+// open instances report the resident memory and threads each adds.
+#include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/hosts/HostedEffect.h"
+
+namespace {
+
+using torture::Interface;
+
+constexpr int kSignalFrames = 1 << 16;
+
+const std::vector<double>& Signal() {
+  static const std::vector<double> signal = [] {
+    std::vector<double> x(kSignalFrames);
+    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    for (int k = 0; k < kSignalFrames; ++k) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+      const double since_hit = (k % 4410) / 44100.0;
+      x[k] = 0.2 * std::sin(2.0 * M_PI * 220.0 * k / 44100.0) + 1.6 * std::exp(-since_hit * 60) * noise;
+    }
+    return x;
+  }();
+  return signal;
+}
+
+void Process(benchmark::State& state, Interface i, bool doubles) {
+  const int frames = static_cast<int>(state.range(0));
+  std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(i);
+  effect->Setup(44100.0, 512, doubles);
+  std::vector<double> in(Signal()), o0(frames), o1(frames);
+  std::vector<float> fin(in.begin(), in.end()), f0(frames), f1(frames);
+  // Let the gain table settle, so that every run reads the table.
+  for (int k = 0; k < 40; ++k) {
+    usleep(10000);
+    if (doubles) effect->ProcessDouble(in.data(), o0.data(), o1.data(), frames);
+    else effect->ProcessFloat(fin.data(), f0.data(), f1.data(), frames, false);
+  }
+  int offset = 0;
+  for (auto _ : state) {
+    if (doubles) effect->ProcessDouble(in.data() + offset, o0.data(), o1.data(), frames);
+    else effect->ProcessFloat(fin.data() + offset, f0.data(), f1.data(), frames, false);
+    benchmark::ClobberMemory();
+    offset = (offset + frames) % (kSignalFrames - frames);
+  }
+  state.SetItemsProcessed(state.iterations() * frames);
+}
+
+void BM_Vst2ProcessDouble(benchmark::State& s) { Process(s, Interface::kVst2, true); }
+void BM_Vst2ProcessFloat(benchmark::State& s) { Process(s, Interface::kVst2, false); }
+void BM_Vst3ProcessDouble(benchmark::State& s) { Process(s, Interface::kVst3, true); }
+void BM_Vst3ProcessFloat(benchmark::State& s) { Process(s, Interface::kVst3, false); }
+
+// From the entry point to the first processed block of 32 frames.
+void CreateToFirstBlock(benchmark::State& state, Interface i) {
+  std::vector<double> in(Signal().begin(), Signal().begin() + 32), o0(32), o1(32);
+  for (auto _ : state) {
+    std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(i);
+    effect->Setup(44100.0, 512, true);
+    effect->ProcessDouble(in.data(), o0.data(), o1.data(), 32);
+    state.PauseTiming();
+    effect.reset();
+    state.ResumeTiming();
+  }
+}
+void BM_Vst2CreateToFirstBlock(benchmark::State& s) { CreateToFirstBlock(s, Interface::kVst2); }
+void BM_Vst3CreateToFirstBlock(benchmark::State& s) { CreateToFirstBlock(s, Interface::kVst3); }
+
+// The same with another instance at the same settings already open, as in a session.
+void CreateBesideAnother(benchmark::State& state, Interface i) {
+  std::unique_ptr<torture::HostedEffect> open = torture::MakeEffect(i);
+  open->Setup(44100.0, 512, true);
+  usleep(300000);  // its table built
+  CreateToFirstBlock(state, i);
+}
+void BM_Vst2CreateBesideAnother(benchmark::State& s) { CreateBesideAnother(s, Interface::kVst2); }
+void BM_Vst3CreateBesideAnother(benchmark::State& s) { CreateBesideAnother(s, Interface::kVst3); }
+
+long StatusField(const char* name) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(name, 0) == 0) return std::stol(line.substr(std::string(name).size()));
+  }
+  return -1;
+}
+
+// Fifty instances at the defaults, opened, set up and past their first block. In a
+// child process of its own, so that memory freed by earlier benchmarks is not reused.
+void FiftyInstances(benchmark::State& state, Interface i) {
+  for (auto _ : state) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) {
+      state.SkipWithError("no pipe");
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<double> in(Signal().begin(), Signal().begin() + 512), o0(512), o1(512);
+      torture::MakeEffect(i);  // the module's one-time costs out of the way
+      const long rss_before = StatusField("VmRSS:");
+      const long threads_before = StatusField("Threads:");
+      std::vector<std::unique_ptr<torture::HostedEffect>> effects;
+      for (int k = 0; k < 50; ++k) {
+        effects.push_back(torture::MakeEffect(i));
+        effects.back()->Setup(44100.0, 512, true);
+        effects.back()->ProcessDouble(in.data(), o0.data(), o1.data(), 512);
+      }
+      usleep(500000);  // every table built
+      for (auto& effect : effects) effect->ProcessDouble(in.data(), o0.data(), o1.data(), 512);
+      const double result[2] = {(StatusField("VmRSS:") - rss_before) / 1024.0 / 50,
+                                static_cast<double>(StatusField("Threads:") - threads_before)};
+      (void)!write(pipe_ends[1], result, sizeof result);
+      _exit(0);
+    }
+    close(pipe_ends[1]);
+    double result[2] = {-1, -1};
+    (void)!read(pipe_ends[0], result, sizeof result);
+    close(pipe_ends[0]);
+    waitpid(child, nullptr, 0);
+    state.counters["MB_per_instance"] = result[0];
+    state.counters["threads_added"] = result[1];
+  }
+}
+void BM_Vst2FiftyInstances(benchmark::State& s) { FiftyInstances(s, Interface::kVst2); }
+void BM_Vst3FiftyInstances(benchmark::State& s) { FiftyInstances(s, Interface::kVst3); }
+
+}  // namespace
+
+BENCHMARK(BM_Vst2ProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_Vst2ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_Vst3ProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_Vst3ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_Vst2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Vst3CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Vst2CreateBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Vst3CreateBesideAnother)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_Vst2FiftyInstances)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Vst3FiftyInstances)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,168 @@
+#include "filters/dynamic/RebuildWorker.h"
+
+#include <semaphore.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace Quor
+{
+  namespace
+  {
+    struct Worker
+    {
+      Worker() { sem_init(&wakeup, 0, 0); }
+      ~Worker() { sem_destroy(&wakeup); }
+
+      void run()
+      {
+        for(;;)
+        {
+          if(sem_wait(&wakeup) != 0)
+          {
+            continue;  // interrupted by a signal
+          }
+          std::unique_lock<std::mutex> lock(mutex);
+          if(stop)
+          {
+            return;
+          }
+          // Serve every client with a raised flag; the list may change while the
+          // lock is let go, so each served client restarts the scan.
+          for(std::size_t i = 0; i < clients.size();)
+          {
+            RebuildClient* client = clients[i];
+            const bool rebuild = client->rebuild_wanted.exchange(false);
+            const bool release = client->release_wanted.exchange(false);
+            if(!rebuild && !release)
+            {
+              ++i;
+              continue;
+            }
+            serving = client;
+            lock.unlock();
+            if(rebuild)
+            {
+              client->serve_rebuild(*client);
+            }
+            if(release)
+            {
+              client->release_retired_tables(*client);
+            }
+            lock.lock();
+            serving = nullptr;
+            served.notify_all();
+            i = 0;
+          }
+        }
+      }
+
+      std::mutex lifecycle;  // enrol and leave, one at a time
+      std::mutex mutex;      // the fields below
+      std::condition_variable served;
+      std::vector<RebuildClient*> clients;
+      RebuildClient* serving = nullptr;
+      bool stop = false;
+      std::thread thread;
+      sem_t wakeup;
+    };
+
+    // Enrolled clients, kept apart from the worker so that it can be read while the
+    // module's statics are destroyed (trivially destructible).
+    std::atomic<int> enrolled{0};
+
+    // A module unloaded after its last instance leaves an idle worker behind: it is
+    // freed with the module's statics. A process that ends while instances (and so the
+    // thread) live keeps it: destroying a running thread's object would end the
+    // process abruptly.
+    struct WorkerHolder
+    {
+      Worker* const worker = new Worker;
+      ~WorkerHolder()
+      {
+        if(enrolled.load() == 0 && !worker->thread.joinable())
+        {
+          delete worker;
+        }
+      }
+    };
+
+    Worker& worker()
+    {
+      static WorkerHolder holder;
+      return *holder.worker;
+    }
+  }
+
+  namespace RebuildWorker
+  {
+    bool enrol(RebuildClient* client)
+    {
+      Worker& w = worker();
+      std::lock_guard<std::mutex> lifecycle(w.lifecycle);
+      std::lock_guard<std::mutex> lock(w.mutex);
+      if(!w.thread.joinable())
+      {
+        try
+        {
+          w.stop = false;
+          w.thread = std::thread([&w] { w.run(); });
+        }
+        catch(const std::system_error&)
+        {
+          return false;
+        }
+        catch(const std::bad_alloc&)
+        {
+          return false;
+        }
+      }
+      w.clients.push_back(client);
+      enrolled.fetch_add(1);
+      return true;
+    }
+
+    void leave(RebuildClient* client)
+    {
+      Worker& w = worker();
+      std::lock_guard<std::mutex> lifecycle(w.lifecycle);
+      std::thread finished;
+      {
+        std::unique_lock<std::mutex> lock(w.mutex);
+        const auto found = std::find(w.clients.begin(), w.clients.end(), client);
+        if(found == w.clients.end())
+        {
+          return;
+        }
+        w.clients.erase(found);
+        enrolled.fetch_sub(1);
+        w.served.wait(lock, [&w, client] { return w.serving != client; });
+        if(w.clients.empty() && w.thread.joinable())
+        {
+          w.stop = true;
+          finished = std::move(w.thread);
+          sem_post(&w.wakeup);
+        }
+      }
+      if(finished.joinable())
+      {
+        finished.join();
+      }
+    }
+
+    bool has_clients() noexcept
+    {
+      return enrolled.load() > 0;
+    }
+
+    void wake() noexcept
+    {
+      sem_post(&worker().wakeup);
+    }
+  }
+}
