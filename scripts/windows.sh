@@ -57,8 +57,8 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
 modules=(brindle_vst2 brindle_vst3 brindle_clap)
 test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency_tests
-               framework_tests framework_concurrency_tests effect_tests effect_concurrency_tests
-               vst2_module_tests vst2_instance_tests vst2_adapter_tests
+               framework_tests effect_tests effect_concurrency_tests
+               vst2_module_tests vst2_instance_tests vst2_adapter_tests vst2_program_concurrency_tests
                vst3_module_tests vst3_adapter_tests clap_module_tests
                windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
                brindle-editor-snapshot)
@@ -110,10 +110,11 @@ wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w 2>/dev/null || true
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
-               tests/framework/framework_tests tests/framework/framework_concurrency_tests \
+               tests/framework/framework_tests \
                tests/effect/effect_tests tests/effect/effect_concurrency_tests \
                tests/windows/windows_module_image_tests tests/windows/windows_vst3_abi_tests \
                tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
+               tests/vst2/vst2_program_concurrency_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests \
                tests/clap/clap_module_tests; do
   run_program "$program"

@@ -75,12 +75,12 @@ void BM_EditorAutomationStateAgainstTheAudioThread(benchmark::State& state) {
     std::thread automation([&] {
       std::mt19937 random(5);
       std::uniform_real_distribution<double> value(0.0, 1.0);
-      plug::StateChunk chunk, buffer;
+      plug::StateChunk chunk;
       while (!done.load(std::memory_order_relaxed)) {
         for (int i = 0; i < plug.ParameterCount(); ++i) plug.SetParameterFromHost(i, value(random));
         chunk.Clear();
-        plug.GetProgramChunk(chunk);
-        plug.SetChunkFromHost(chunk.Data(), chunk.Size(), false, buffer);
+        plug.SaveFullState(chunk);
+        plug.LoadFullState(chunk);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
       }
     });

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/X11ErrorTrap.h"
 
 namespace plug {
 namespace {
@@ -29,39 +30,6 @@ MouseModifiers ModifiersOf(unsigned int state, unsigned int button) {
   m.alt = (state & Mod1Mask) != 0;
   return m;
 }
-
-// Xlib's default error handler ends the process, and a host's handler may as well for
-// a connection it does not know. While we talk to the server (a parent window the host
-// destroyed behind our back, say) our errors are noted and ignored; the host's
-// handler is put back afterwards, after a round trip so that every error of ours has
-// arrived. The handler is process-wide: it stays in place only for these moments.
-int g_errors_seen = 0;
-int NoteXError(Display*, XErrorEvent*) {
-  ++g_errors_seen;
-  return 0;
-}
-
-class XErrorTrap {
- public:
-  explicit XErrorTrap(Display* display) : display_(display) {
-    XSync(display_, False);
-    previous_ = XSetErrorHandler(&NoteXError);
-    errors_before_ = g_errors_seen;
-  }
-  ~XErrorTrap() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  bool ErrorsSoFar() {
-    XSync(display_, False);
-    return g_errors_seen != errors_before_;
-  }
-
- private:
-  Display* display_;
-  int (*previous_)(Display*, XErrorEvent*) = nullptr;
-  int errors_before_ = 0;
-};
 
 }  // namespace
 

@@ -199,6 +199,17 @@ void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {
   }
 }
 
+void IPlugBase::RenameCurrentPreset(const char* name) noexcept {
+  if (name == nullptr) return;
+  try {
+    PluginLockGuard guard(state_lock_);
+    ModifyCurrentPreset(name);
+    OnPresetsChanged();
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::RenameCurrentPreset");
+  }
+}
+
 void IPlugBase::FillEmptyPresets() noexcept {
   try {
     PluginLockGuard guard(state_lock_);
@@ -262,28 +273,32 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept
   }
 }
 
-void IPlugBase::WriteChunkHeader(StateChunk& chunk) noexcept {
+bool IPlugBase::SaveFullState(StateChunk& state) noexcept {
   try {
-    chunk.Clear();
-    chunk.PutInt32(kChunkMagic);
-    chunk.PutInt32(kChunkFormatVersion);
+    PluginLockGuard guard(state_lock_);
+    WriteChunkHeader(state);
+    return SaveState(state);
   } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::WriteChunkHeader");
+    diagnostics::ReportCurrentException("IPlugBase::SaveFullState");
+    return false;
   }
 }
 
-int32_t IPlugBase::ReadChunkHeader(const StateChunk& chunk, int& position) {
-  int32_t magic = 0;
-  const int after_magic = chunk.GetInt32(&magic, position);
-  if (after_magic < 0 || magic != kChunkMagic) return 0;
-  int32_t version = 0;
-  const int after_version = chunk.GetInt32(&version, after_magic);
-  if (after_version < 0) {
-    position = -1;
-    return 0;
+bool IPlugBase::LoadFullState(const StateChunk& state) noexcept {
+  try {
+    PluginLockGuard guard(state_lock_);
+    int position = 0;
+    // Any version: the parameter block follows the header alike (or stands alone).
+    ReadChunkHeader(state, position);
+    position = LoadState(state, position);
+    ModifyCurrentPreset();
+    if (position < 0) return false;
+    RefreshControls();
+    return true;
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::LoadFullState");
+    return false;
   }
-  position = after_version;
-  return version;
 }
 
 bool IPlugBase::SerializePresets(StateChunk& chunk) noexcept {
@@ -517,17 +532,6 @@ bool IPlugBase::SetParameterPlain(int index, double plain) noexcept {
   }
 }
 
-bool IPlugBase::SetParameterValueOnly(int index, double normalized) noexcept {
-  if (!UsableNormalized(&normalized)) return false;
-  try {
-    PlugParameter* parameter = ParameterAt(index);
-    return parameter != nullptr && parameter->SetNormalized(normalized);
-  } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::SetParameterValueOnly");
-    return false;
-  }
-}
-
 double IPlugBase::GetParameterNormalized(int index) noexcept {
   try {
     const PlugParameter* parameter = ParameterAt(index);
@@ -630,75 +634,6 @@ std::string IPlugBase::ParameterDisplayNormalized(int index, double normalized) 
   return DescribeParameter(*this, index, [normalized](const PlugParameter& parameter) {
     return parameter.FormatNormalized(normalized);
   });
-}
-
-// ---- Preset and chunk operations ----
-
-bool IPlugBase::ChangePresetFromHost(int index) noexcept {
-  try {
-    PluginLockGuard guard(state_lock_);
-    if (!description_.saves_state_as_chunks) ModifyCurrentPreset();
-    return SelectPreset(index);
-  } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::ChangePresetFromHost");
-    return false;
-  }
-}
-
-void IPlugBase::RenameCurrentPresetFromHost(const char* name) noexcept {
-  if (name == nullptr) return;
-  try {
-    PluginLockGuard guard(state_lock_);
-    ModifyCurrentPreset(name);
-    OnPresetsChanged();
-  } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::RenameCurrentPresetFromHost");
-  }
-}
-
-bool IPlugBase::GetProgramChunk(StateChunk& chunk) noexcept {
-  try {
-    PluginLockGuard guard(state_lock_);
-    WriteChunkHeader(chunk);
-    return SaveState(chunk);
-  } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::GetProgramChunk");
-    return false;
-  }
-}
-
-bool IPlugBase::GetBankChunk(StateChunk& chunk) noexcept {
-  try {
-    PluginLockGuard guard(state_lock_);
-    WriteChunkHeader(chunk);
-    ModifyCurrentPreset();
-    return SerializePresets(chunk);
-  } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::GetBankChunk");
-    return false;
-  }
-}
-
-bool IPlugBase::SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept {
-  if (data == nullptr || size < 0) return false;
-  try {
-    PluginLockGuard guard(state_lock_);
-    chunk.Assign(data, size);
-    int position = 0;
-    const int32_t version = ReadChunkHeader(chunk, position);
-    if (bank && version >= kChunkFormatVersion) {
-      position = UnserializePresets(chunk, position);
-    } else {
-      position = LoadState(chunk, position);
-      ModifyCurrentPreset();
-    }
-    if (position < 0) return false;
-    RefreshControls();
-    return true;
-  } catch (...) {
-    diagnostics::ReportCurrentException("IPlugBase::SetChunkFromHost");
-    return false;
-  }
 }
 
 // ---- Processing ----

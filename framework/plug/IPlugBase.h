@@ -9,6 +9,7 @@
 
 #include "ChangeFlags.h"
 #include "ChannelConfig.h"
+#include "FullState.h"
 #include "HostSeam.h"
 #include "PlugEditor.h"
 #include "PlugParameter.h"
@@ -19,8 +20,6 @@
 
 namespace plug {
 
-constexpr int32_t kChunkMagic = 0x70666674;          // 'pfft'
-constexpr int32_t kChunkFormatVersion = 0x00010000;  // of the framework, not the effect
 constexpr double kInitialSampleRate = 44100.0;
 constexpr int kInitialBlockSize = 1024;
 
@@ -37,7 +36,7 @@ constexpr int kInitialBlockSize = 1024;
 //    that touches the effect's processing state (Reset, OnParameterChanged,
 //    OnActivate, ProcessBlock). Other threads take it only while processing is
 //    off (not activated), so the audio thread never waits for them.
-//  - StateLock(): presets, their names and the state chunks. Never taken by the
+//  - StateLock(): presets, their names and the saved state. Never taken by the
 //    audio thread; held by others for reading or writing state only, never while
 //    drawing.
 // Parameter values are atomics: any thread reads them without a lock. A change
@@ -110,8 +109,23 @@ class IPlugBase {
   // with a block): selects at once when the state lock is free, else the request
   // waits for the next block start (answers false then). Never waits on a lock.
   bool SelectPresetFromAudioThread(int index) noexcept;
+  // Stores the live values into the current slot and, with a non-empty name,
+  // renames it (at most kMaxPresetNameLength characters).
   void ModifyCurrentPreset(const char* name = nullptr) noexcept;
+  // A user's rename: ModifyCurrentPreset with `name`, then the presets-changed
+  // hook; a null name does nothing.
+  void RenameCurrentPreset(const char* name) noexcept;
   void FillEmptyPresets() noexcept;
+
+  // The full state (FullState.h): the header, then SaveState. `state` is emptied
+  // first; false on failure.
+  bool SaveFullState(StateChunk& state) noexcept;
+  // Restores a full state, or a bare parameter block without the header, through
+  // LoadState (same clamping and short-data rules), then stores the live values
+  // into the current slot. True when the data was read completely; the controls
+  // are then refreshed. While processing is on the values reach the effect at the
+  // next block.
+  bool LoadFullState(const StateChunk& state) noexcept;
 
   bool SerializeParams(StateChunk& chunk) noexcept;
   // Stored values are clamped into their ranges; a stored NaN leaves the
@@ -119,10 +133,8 @@ class IPlugBase {
   // clamped into its range and reading stops (answers -1); every parameter is
   // notified either way.
   int UnserializeParams(const StateChunk& chunk, int position) noexcept;
-  static void WriteChunkHeader(StateChunk& chunk) noexcept;
-  // Answers the format version and advances `position` past the header, or 0
-  // (position -1 when the magic is there but the version is cut off).
-  static int32_t ReadChunkHeader(const StateChunk& chunk, int& position);
+  // Appends every slot in order: int32 name length, the name's bytes, one byte
+  // 1 or 0 for initialised and, when initialised, the slot's parameter block.
   bool SerializePresets(StateChunk& chunk) noexcept;
   // Reads slots until the data ends. A slot where the data ends inside its name
   // length or name gets an empty name (earlier slots keep the names read for
@@ -170,8 +182,6 @@ class IPlugBase {
   // The same by plain value (in the parameter's own unit), clamped into its range;
   // false for an index out of range or a value that is not a number.
   bool SetParameterPlain(int index, double plain) noexcept;
-  // Stores the value only; the effect does not hear of it (a controller's copy).
-  bool SetParameterValueOnly(int index, double normalized) noexcept;
   // Normalised current value; 0 outside the range.
   double GetParameterNormalized(int index) noexcept;
   // Text to parameter (a host's text entry, the editor's value entry): false when
@@ -192,23 +202,6 @@ class IPlugBase {
   std::string ParameterLabel(int index);                   // LabelForHost
   std::string ParameterDisplay(int index);                 // of the current value
   std::string ParameterDisplayNormalized(int index, double normalized);
-
-  // ---- Preset and chunk operations as hosts trigger them ----
-  // Program change: stores the live values into the current slot first (unless the
-  // effect saves state as chunks), then selects `index`.
-  bool ChangePresetFromHost(int index) noexcept;
-  // Program rename: stores the live values into the current slot and, with a
-  // non-empty name, renames it; then the presets-changed hook.
-  void RenameCurrentPresetFromHost(const char* name) noexcept;
-  // Program chunk: header and SaveState. Bank chunk: header, the live values into the
-  // current slot, every slot. `chunk` is emptied first; false on failure.
-  bool GetProgramChunk(StateChunk& chunk) noexcept;
-  bool GetBankChunk(StateChunk& chunk) noexcept;
-  // Restores a program or bank chunk of `size` bytes copied into `chunk` (the
-  // plug-in's buffer of that kind). A bank with the header goes to UnserializePresets;
-  // anything else to LoadState and then into the current slot. True when the data
-  // was read completely (the controls are then refreshed).
-  bool SetChunkFromHost(const void* data, int size, bool bank, StateChunk& chunk) noexcept;
 
   // Bypass (any thread): while on, the processing entries pass each input channel
   // to the output channel of the same number (added on when accumulating) and

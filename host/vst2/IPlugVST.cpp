@@ -13,6 +13,7 @@
 #include "framework/plug/EntryBarrier.h"
 #include "framework/plug/PluginLock.h"
 #include "host/vst2/HostText.h"
+#include "host/vst2/Vst2Programs.h"
 
 namespace plug {
 
@@ -308,7 +309,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
     case vst2::op::kSetProgramName:
       if (ptr != nullptr) {
         const std::string name = vst2::ReadFromHost(ptr, kMaxPresetNameLength);
-        plug.RenameCurrentPresetFromHost(name.c_str());
+        plug.RenameCurrentPreset(name.c_str());
       }
       return 0;
 
@@ -445,10 +446,9 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 }
 
 intptr_t IPlugVST::SetProgram(intptr_t value) {
-  // The edits of the program being left stay in its slot (the core does that
-  // for effects that do not save state as chunks); an invalid number selects
-  // nothing.
-  plug_->ChangePresetFromHost(ToIndex(value));
+  // The edits of the program being left stay in its slot (for effects that do
+  // not save state as chunks); an invalid number selects nothing.
+  ChangeProgram(*plug_, ToIndex(value));
   return 0;
 }
 
@@ -456,7 +456,7 @@ intptr_t IPlugVST::GetChunk(int32_t index, void* ptr) {
   if (ptr == nullptr) return 0;
   // Index 0 asks for the bank, anything else for the current program.
   StateChunk& chunk = index == 0 ? bank_chunk_ : program_chunk_;
-  const bool written = index == 0 ? plug_->GetBankChunk(chunk) : plug_->GetProgramChunk(chunk);
+  const bool written = index == 0 ? WriteBankChunk(*plug_, chunk) : plug_->SaveFullState(chunk);
   if (!written || chunk.Size() == 0) return 0;
   *static_cast<void**>(ptr) = chunk.Data();
   return chunk.Size();
@@ -467,7 +467,7 @@ intptr_t IPlugVST::SetChunk(int32_t index, intptr_t size, const void* data) {
   if (data == nullptr || size < 1 || size > kMaxChunkBytes) return 0;
   const bool bank = index == 0;
   StateChunk& chunk = bank ? bank_chunk_ : program_chunk_;
-  return plug_->SetChunkFromHost(data, static_cast<int>(size), bank, chunk) ? 1 : 0;
+  return RestoreChunk(*plug_, data, static_cast<int>(size), bank, chunk) ? 1 : 0;
 }
 
 intptr_t IPlugVST::ProcessEvents(const void* ptr) {

@@ -15,8 +15,8 @@ namespace plug {
 
 // The VST2 adapter: owns one plug-in core and the effect record a VST2 host
 // sees, answers the host's dispatcher, processing and parameter calls through
-// the core's shared entry points, and reports the editor's edits back to the
-// host. Every entry point runs behind the exception barrier
+// the core's shared entry points (programs and chunks through Vst2Programs.h),
+// and reports the editor's edits back to the host. Every entry point runs behind the exception barrier
 // (framework/plug/EntryBarrier.h): nothing is thrown into a host, and what is
 // swallowed or misused is reported to the diagnostics sink.
 // The object deletes itself when the host closes the effect.

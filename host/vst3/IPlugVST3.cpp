@@ -618,7 +618,7 @@ tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue va
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
-    return plug_->SetParameterValueOnly(index, value) ? kResultOk : kResultFalse;
+    return vst3params::StoreValueOnly(*plug_, index, value) ? kResultOk : kResultFalse;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::setParamNormalized");
   }

@@ -83,4 +83,9 @@ int PresetForValue(const plug::IPlugBase& plug, double normalized) {
   return std::min(static_cast<int>(std::trunc(normalized * count)), count - 1);
 }
 
+bool StoreValueOnly(plug::IPlugBase& plug, int index, double normalized) {
+  plug::PlugParameter* parameter = plug.ParameterAt(index);
+  return parameter != nullptr && parameter->SetNormalized(normalized);
+}
+
 }  // namespace vst3params

@@ -26,6 +26,11 @@ bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info);
 // The effect parameter index an ID names, or -1.
 int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id);
 
+// The controller's copy of a value (setParamNormalized): stored clamped into
+// [0, 1], the effect not told of it. False for an index out of range or a value
+// that is not a number. Any thread; takes no lock.
+bool StoreValueOnly(plug::IPlugBase& plug, int index, double normalized);
+
 // The preset a Preset value selects, as for any list parameter of `count`
 // entries: min(trunc(n * count), count - 1); -1 for no value or no presets.
 int PresetForValue(const plug::IPlugBase& plug, double normalized);

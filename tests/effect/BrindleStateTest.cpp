@@ -23,17 +23,14 @@ TEST_F(OpenedBrindle, SelectingEitherPresetKeepsTheDefaults) {
   EXPECT_EQ(effect.GainCurve().get_ratio(), 2.0);
 }
 
-TEST_F(OpenedBrindle, ProgramAndBankChunkSizes) {
-  plug::StateChunk program, bank, block;
-  ASSERT_TRUE(effect.GetProgramChunk(program));
+TEST_F(OpenedBrindle, FullStateAndBlockSizes) {
+  plug::StateChunk program, block;
+  ASSERT_TRUE(effect.SaveFullState(program));
   EXPECT_EQ(program.Size(), 72);
-  ASSERT_TRUE(effect.GetBankChunk(bank));
-  EXPECT_EQ(bank.Size(), 174);
   ASSERT_TRUE(effect.SaveState(block));
   EXPECT_EQ(block.Size(), 64);
   const uint8_t header[] = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
   EXPECT_TRUE(std::equal(header, header + 8, program.Data()));
-  EXPECT_TRUE(std::equal(header, header + 8, bank.Data()));
 }
 
 TEST_F(OpenedBrindle, StateRoundTripReachesTheFilters) {
@@ -64,31 +61,17 @@ TEST_F(OpenedBrindle, ShortAndOutOfRangeStateData) {
   EXPECT_EQ(effect.PowerEstimator().get_memory(), 0.0);
 }
 
-TEST_F(OpenedBrindle, ShortProgramChunkStillStoresTheLiveValues) {
-  plug::StateChunk program, buffer;
+TEST_F(OpenedBrindle, ShortFullStateStillStoresTheLiveValues) {
+  plug::StateChunk program, shorter;
   effect.SetParameterFromText(kSoftness, "-3");
-  ASSERT_TRUE(effect.GetProgramChunk(program));
+  ASSERT_TRUE(effect.SaveFullState(program));
   effect.SetParameterFromText(kSoftness, "-1");
-  EXPECT_FALSE(effect.SetChunkFromHost(program.Data(), 8 + 56, false, buffer));
+  shorter.Assign(program.Data(), 8 + 56);
+  EXPECT_FALSE(effect.LoadFullState(shorter));
   EXPECT_EQ(effect.ParameterAt(kSoftness)->CurrentValue(), 0.0);  // 0.0, inside [-4, 0]
   double stored = 0;
   effect.PresetAt(0)->values.GetDouble(&stored, 56);
   EXPECT_EQ(stored, 0.0);
-}
-
-TEST_F(OpenedBrindle, UserPresetNaming) {
-  // A bank whose slot 1 is not initialised: selecting it names it.
-  plug::StateChunk bank, buffer;
-  ASSERT_TRUE(effect.GetBankChunk(bank));
-  bank.Data()[8 + 82 + 4 + 15] = 0;
-  ASSERT_TRUE(effect.SetChunkFromHost(bank.Data(), bank.Size(), true, buffer));
-  EXPECT_FALSE(effect.PresetAt(1)->initialised);
-  effect.SetParameterFromText(kPower, "33");
-  EXPECT_TRUE(effect.SelectPreset(1));
-  EXPECT_EQ(effect.PresetAt(1)->name, "user preset 1");
-  double stored = 0;
-  effect.PresetAt(1)->values.GetDouble(&stored, 0);
-  EXPECT_EQ(stored, 33.0);
 }
 
 }  // namespace

@@ -117,16 +117,6 @@ TEST_F(PlugCore, ARejectedValueLeavesTheEffectAsItWas) {
   EXPECT_EQ(plug.ParameterAt(1)->CurrentValue(), 0.5);
 }
 
-TEST_F(PlugCore, ValueOnlySetDoesNotNotify) {
-  EXPECT_TRUE(plug.SetParameterValueOnly(0, 0.2));
-  EXPECT_EQ(plug.ParameterAt(0)->CurrentValue(), 0.2);
-  EXPECT_FALSE(plug.SetParameterValueOnly(0, kNaN));
-  EXPECT_FALSE(plug.SetParameterValueOnly(9, 0.2));
-  EXPECT_TRUE(plug.SetParameterValueOnly(0, -3.0));
-  EXPECT_EQ(plug.ParameterAt(0)->CurrentValue(), 0.0);
-  EXPECT_TRUE(plug.notified.empty());
-}
-
 TEST_F(PlugCore, NormalisedReadsAnswerZeroOutsideTheRange) {
   EXPECT_EQ(plug.GetParameterNormalized(7), 0.5);
   EXPECT_EQ(plug.GetParameterNormalized(8), 0.0);

@@ -1,9 +1,11 @@
 // Preset banks and chunk headers from outside: ReadChunkHeader, UnserializePresets,
-// and both chunk kinds as a host hands them over.
+// and both VST2 chunk kinds as a host hands them over.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "framework/plug/FullState.h"
+#include "host/vst2/Vst2Programs.h"
 #include "tests/fuzz/FuzzPlug.h"
 
 namespace {
@@ -29,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The header reader on its own: it answers a version only with the position moved by 8.
   int position = static_cast<int>(mode % 8) - 2;
   const int before = position;
-  const int32_t version = plug::IPlugBase::ReadChunkHeader(chunk, position);
+  const int32_t version = plug::ReadChunkHeader(chunk, position);
   if (version != 0) FUZZ_CHECK(position == before + 8);
   FUZZ_CHECK(position == before || position == -1 || position == before + 8);
 
@@ -37,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (mode & 0x80) {
     // As a host's set-chunk: bank or program by the next bit.
     plug::StateChunk buffer;
-    plug.SetChunkFromHost(data + 1, static_cast<int>(size - 1), (mode & 0x40) != 0, buffer);
+    plug::RestoreChunk(plug, data + 1, static_cast<int>(size - 1), (mode & 0x40) != 0, buffer);
   } else {
     int start = 0;
-    plug::IPlugBase::ReadChunkHeader(chunk, start);
+    plug::ReadChunkHeader(chunk, start);
     plug.UnserializePresets(chunk, start);
   }
   FUZZ_CHECK(fuzz::ParametersInRange(plug));

@@ -15,7 +15,7 @@
 namespace torture {
 
 // The module formats, in the order the cases run them.
-enum class Interface { kVst2, kVst3, kClap };
+enum class Interface { kVst2, kVst3, kLv2, kClap };
 
 // How a block's samples travel: 64-bit, 32-bit replacing, 32-bit accumulating (VST2 only).
 enum class SampleFormat { kDouble, kFloat, kFloatAccumulating };
@@ -42,6 +42,9 @@ class HostedEffect {
   virtual bool RestoreState(const std::vector<uint8_t>& state) = 0;
   virtual int CurrentPreset() = 0;
   virtual bool SupportsAccumulating() const = 0;
+  // False for a format whose samples are 32-bit only (LV2): its 64-bit blocks
+  // pass through floats and are checked with the 32-bit tolerance.
+  virtual bool CarriesDoubles() const { return true; }
   // Bytes in front of the parameters' plain values (8 bytes each, in
   // parameter order) in SaveState().
   virtual size_t StateHeaderBytes() const = 0;

@@ -101,6 +101,15 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
     data.numSamples = -5;
     EXPECT_NE(vst3.processor->process(&data), vst3::kResultOk);
+  } else if (GetParam() == Interface::kLv2) {
+    // Ports left unconnected (hosts must connect them; careless ones do not).
+    lv2test::Lv2Instance& lv2 = static_cast<Lv2Effect&>(*effect).Instance();
+    std::vector<float> fin(512, 0.5f), f0(512, 7.0f), f1(512, 7.0f);
+    lv2.Run(nullptr, f0.data(), f1.data(), 512);  // no input: silence in
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(f0[k] + f1[k], 0.0f) << k;
+    lv2.Run(fin.data(), f0.data(), nullptr, 512);  // no second output
+    for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(f0[k])) << k;
+    lv2.Run(nullptr, nullptr, nullptr, 512);
   } else if (GetParam() == Interface::kClap) {
     testhost::ClapInstance& clap = static_cast<ClapEffect&>(*effect).Instance();
     testhost::MonoInStereoOut<double> buffers(in.data(), out0.data(), out1.data());

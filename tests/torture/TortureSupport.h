@@ -17,6 +17,7 @@
 #include "tests/hosts/clap/ClapHostedEffect.h"
 #include "tests/hosts/vst2/Vst2HostedEffect.h"
 #include "tests/hosts/vst3/Vst3HostedEffect.h"
+#include "tests/hosts/lv2/Lv2HostedEffect.h"
 
 namespace torture {
 
@@ -78,11 +79,15 @@ class SignalSource {
 // Both outputs finite and adding up to the input, sample by sample. Returns the
 // first failing sample, or -1. The effect runs with subnormal numbers flushed to
 // zero, so below the smallest normal number an output may be zero instead.
-inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames) {
+// (`floats`: the samples went through 32-bit floats on the way, as in LV2.)
+inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames,
+                          bool floats = false) {
+  const double relative = floats ? 1e-6 : 1e-12;
+  const double smallest = floats ? static_cast<double>(FLT_MIN) : DBL_MIN;
   for (int k = 0; k < frames; ++k) {
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
     const double error = std::fabs(o0[k] + o1[k] - in[k]);
-    if (error > 1e-12 * std::fabs(in[k]) + DBL_MIN) return k;
+    if (error > relative * std::fabs(in[k]) + smallest) return k;
   }
   return -1;
 }
@@ -139,7 +144,8 @@ class BlockRunner {
       std::fill_n(o0_.begin(), frames, 1e300);  // stale values must not survive
       std::fill_n(o1_.begin(), frames, 1e300);
       effect.ProcessDouble(in_.data(), o0_.data(), o1_.data(), frames);
-      const int bad = FirstBadSample(in_.data(), o0_.data(), o1_.data(), frames);
+      const int bad =
+          FirstBadSample(in_.data(), o0_.data(), o1_.data(), frames, !effect.CarriesDoubles());
       ASSERT_EQ(bad, -1) << what << ": 64-bit block of " << frames << ", sample " << bad
                          << " in " << in_[bad] << " out " << o0_[bad] << " + " << o1_[bad];
     } else {

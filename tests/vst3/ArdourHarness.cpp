@@ -77,7 +77,7 @@ std::string ArdourHarness::Scan(const std::string& bundle, int* status) {
 }
 
 std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plugin_folder,
-                                  int* status) {
+                                  int* status, const std::string& path_variable) {
   const fs::path script_file = home_ / "script.lua";
   std::ofstream(script_file) << script;
   // VST3_PATH is read on Ardour's first run, which a fresh home always is.
@@ -86,7 +86,7 @@ std::string ArdourHarness::RunLua(const std::string& script, const fs::path& plu
   return Run("timeout 120 " + Environment() + "ARDOUR_DATA_PATH=" + Quoted(data) +
                  " ARDOUR_CONFIG_PATH=" + Quoted(config) +
                  " ARDOUR_DLL_PATH=" + Quoted(library_folder_) +
-                 " VST3_PATH=" + Quoted(plugin_folder.string()) + " " +
+                 " " + path_variable + "=" + Quoted(plugin_folder.string()) + " " +
                  Quoted(library_folder_ + "/luasession") + " " + Quoted(script_file.string()),
              status);
 }
@@ -109,10 +109,11 @@ end
 }  // namespace
 
 ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
-                                                    const std::string& functions) {
+                                                    const std::string& functions,
+                                                    const std::string& path_variable) {
   const fs::path plugins = PluginFolderWith(bundle);
   // Ardour's session tool knows only what a scan has put into its cache.
-  Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
+  if (path_variable == "VST3_PATH") Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
   const std::string folder = "[[" + SessionFolder().string() + "]]";  // a Lua long string
   return RunScript(kReport + functions + R"lua(
 create_session()lua" + folder + R"lua(, "brindle", 48000)
@@ -121,11 +122,11 @@ collectgarbage()
 ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
 report("saved", Session:save_state("", false, false, false, false, false) == 0)
 close_session()
-)lua" + ReloadScript());
+)lua" + ReloadScript(), path_variable);
 }
 
 ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functions) {
-  return RunScript(kReport + functions + ReloadScript());
+  return RunScript(kReport + functions + ReloadScript(), "VST3_PATH");
 }
 
 std::string ArdourHarness::ReloadScript() const {
@@ -140,9 +141,10 @@ report("done", true)
 )lua";
 }
 
-ArdourHarness::SessionRun ArdourHarness::RunScript(const std::string& script) {
+ArdourHarness::SessionRun ArdourHarness::RunScript(const std::string& script,
+                                                   const std::string& path_variable) {
   SessionRun run;
-  run.output = RunLua(script, PluginFolder(), &run.status);
+  run.output = RunLua(script, PluginFolder(), &run.status, path_variable);
   std::istringstream lines(run.output);
   std::string line;
   while (std::getline(lines, line)) {

@@ -28,9 +28,9 @@ class ArdourHarness {
   std::string Scan(const std::string& bundle, int* status = nullptr);
 
   // Runs `script` with Ardour's Lua session tool, Dummy backend, `plugin_folder` as
-  // the VST3 path; answers its output.
+  // the plug-in path named by `path_variable` (VST3_PATH, LV2_PATH); answers its output.
   std::string RunLua(const std::string& script, const std::filesystem::path& plugin_folder,
-                     int* status = nullptr);
+                     int* status = nullptr, const std::string& path_variable = "VST3_PATH");
 
   static std::string Quoted(const std::string& text);
 
@@ -46,9 +46,12 @@ class ArdourHarness {
 
   // Scans `bundle` into Ardour's cache and runs a session with it on the VST3
   // path: `functions` defines build() and inspect(), both of which may call
-  // report(key, value). The session is created, built, saved, closed, loaded
-  // again and inspected; "done" is reported at the end.
-  SessionRun RunSession(const std::string& bundle, const std::string& functions);
+  // report(key, value) (statements outside them run before the session is
+  // created). The session is created, built, saved, closed, loaded again and
+  // inspected; "done" is reported at the end. An LV2 bundle (path_variable
+  // LV2_PATH) needs no scan: Ardour reads LV2 bundles itself when it starts.
+  SessionRun RunSession(const std::string& bundle, const std::string& functions,
+                        const std::string& path_variable = "VST3_PATH");
   // Loads the session RunSession saved (as it is now on disk) and runs inspect().
   SessionRun ReloadSession(const std::string& functions);
   std::filesystem::path SessionFolder() const { return home_ / "session"; }
@@ -56,7 +59,7 @@ class ArdourHarness {
  private:
   std::filesystem::path PluginFolder() const { return home_ / "vst3"; }
   std::string ReloadScript() const;
-  SessionRun RunScript(const std::string& script);
+  SessionRun RunScript(const std::string& script, const std::string& path_variable);
   std::string Environment() const;
   std::string Run(const std::string& command, int* status);
 

@@ -1,0 +1,105 @@
+#include "host/lv2/Lv2Core.h"
+
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+
+#include "effect/Brindle.h"
+#include "framework/plug/IPlugBase.h"
+#include "framework/plug/PlugEditor.h"
+
+namespace lv2 {
+
+Lv2Core::Lv2Core(std::unique_ptr<plug::IPlugBase> plug, double rate, int max_piece)
+    : plug_(std::move(plug)) {
+  if (!plug_) throw std::runtime_error("no effect");
+  plug_->SetSampleRate(rate);
+  plug_->SetBlockSize(max_piece);
+  plug_->NotifyAllParameters();
+  plug_->ResetFromHost();
+}
+
+Lv2Core::~Lv2Core() {
+  if (plug_) {
+    CloseEditor();
+    plug_->SetHost(nullptr);
+  }
+}
+
+std::string Lv2Core::EffectName() const { return plug_->Description().effect_name; }
+
+std::string Lv2Core::MakerName() const { return plug_->Description().manufacturer_name; }
+
+int Lv2Core::ParameterCount() const { return plug_->ParameterCount(); }
+
+Lv2Core::Parameter Lv2Core::ParameterInfo(int index) const {
+  const plug::PlugParameter* p = plug_->ParameterAt(index);
+  if (p == nullptr) throw std::out_of_range("parameter index");
+  return {p->Symbol(), p->Name(), p->Label(), p->Minimum(), p->Maximum(), p->Default()};
+}
+
+int Lv2Core::PresetCount() const { return plug_->PresetCount(); }
+
+Lv2Core::Preset Lv2Core::PresetInfo(int index) {
+  const plug::PresetSlot* slot = plug_->PresetAt(index);
+  if (slot == nullptr || !plug_->SelectPreset(index)) throw std::out_of_range("preset index");
+  Preset preset{slot->name, {}};
+  for (int i = 0; i < ParameterCount(); ++i) preset.values.push_back(Plain(i));
+  return preset;
+}
+
+void Lv2Core::SetPlain(int index, double plain) { plug_->SetParameterPlain(index, plain); }
+
+double Lv2Core::Plain(int index) const {
+  const plug::PlugParameter* parameter = plug_->ParameterAt(index);
+  return parameter != nullptr ? parameter->CurrentValue() : 0.0;
+}
+
+void Lv2Core::Start() {
+  plug_->ResetFromHost();
+  if (auto* brindle = dynamic_cast<Brindle*>(plug_.get())) brindle->WaitForGainTable();
+  plug_->ActivateFromHost(true);
+}
+
+void Lv2Core::Stop() { plug_->ActivateFromHost(false); }
+
+void Lv2Core::Process(const float* input, float* transient, float* sustain, int frames) {
+  float* inputs[] = {const_cast<float*>(input)};
+  float* outputs[] = {transient, sustain};
+  plug_->ProcessFloat(inputs, outputs, frames, /*accumulate=*/false);
+}
+
+void Lv2Core::SetHostSeam(plug::HostSeam* seam) { plug_->SetHost(seam); }
+
+bool Lv2Core::HasEditor() const { return plug_->HasEditor(); }
+
+int Lv2Core::EditorWidth() const {
+  plug::PlugEditor* editor = plug_->Editor();
+  return editor != nullptr ? editor->Width() : 0;
+}
+
+int Lv2Core::EditorHeight() const {
+  plug::PlugEditor* editor = plug_->Editor();
+  return editor != nullptr ? editor->Height() : 0;
+}
+
+bool Lv2Core::OpenEditor(unsigned long parent_window) {
+  plug::PlugEditor* editor = plug_->Editor();
+  return editor != nullptr &&
+         editor->OpenWindow(reinterpret_cast<void*>(static_cast<uintptr_t>(parent_window)));
+}
+
+void Lv2Core::CloseEditor() {
+  if (EditorOpen()) plug_->ExistingEditor()->CloseWindow();
+}
+
+bool Lv2Core::EditorOpen() const {
+  plug::PlugEditor* editor = plug_->ExistingEditor();
+  return editor != nullptr && editor->IsWindowOpen();
+}
+
+void Lv2Core::EditorIdle() {
+  if (EditorOpen()) plug_->ExistingEditor()->Idle();
+}
+
+}  // namespace lv2

@@ -1,0 +1,87 @@
+// The DSP binary's one export, lv2_descriptor, and the descriptor's functions:
+// argument checks, the host's call order for the diagnostics, and the exception
+// barrier around Lv2Plugin.
+
+#include <lv2/core/lv2.h>
+
+#include "framework/plug/Diagnostics.h"
+#include "framework/plug/EntryBarrier.h"
+#include "host/lv2/Lv2Identity.h"
+#include "host/lv2/Lv2Plugin.h"
+
+namespace {
+
+lv2::Lv2Plugin* AsPlugin(LV2_Handle handle) { return static_cast<lv2::Lv2Plugin*>(handle); }
+
+// Instantiation thread. No features are required; any offered are ignored.
+LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*,
+                       const LV2_Feature* const*) {
+  if (!(rate >= 1.0 && rate <= 2147483647.0)) {
+    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, "LV2 instantiate",
+                                                 "sample rate outside 1 .. 2147483647");
+  }
+  return plug::Barrier("LV2 instantiate", LV2_Handle{nullptr},
+                       [&]() -> LV2_Handle { return new lv2::Lv2Plugin(rate); });
+}
+
+// Audio thread.
+void ConnectPort(LV2_Handle handle, uint32_t port, void* data) {
+  if (handle == nullptr) {
+    plug::diagnostics::ReportMisuseFromAudioThread("LV2 connect_port", "no instance");
+    return;
+  }
+  if (!AsPlugin(handle)->ConnectPort(port, data))
+    plug::diagnostics::ReportMisuseFromAudioThread("LV2 connect_port", "no such port");
+}
+
+// Instantiation thread; writes out what run and connect_port reported.
+void Activate(LV2_Handle handle) {
+  plug::diagnostics::Flush();
+  if (handle == nullptr) {
+    plug::diagnostics::ReportMisuse("LV2 activate", "no instance");
+    return;
+  }
+  AsPlugin(handle)->Watch().Activation("LV2 activate", true);
+  plug::Barrier("LV2 activate", [&] { AsPlugin(handle)->Activate(); });
+}
+
+// Audio thread.
+void Run(LV2_Handle handle, uint32_t frames) {
+  if (handle == nullptr) {
+    plug::diagnostics::ReportMisuseFromAudioThread("LV2 run", "no instance");
+    return;
+  }
+  lv2::Lv2Plugin* plugin = AsPlugin(handle);
+  plug::HostCallWatch::Processing scope(plugin->Watch(), "LV2 run");
+  plug::AudioBarrierVoid("LV2 run", [&] { plugin->Run(frames); }, [&] { plugin->Silence(frames); });
+}
+
+// Instantiation thread: processing off; the next activate restarts the effect.
+void Deactivate(LV2_Handle handle) {
+  plug::diagnostics::Flush();
+  if (handle == nullptr) {
+    plug::diagnostics::ReportMisuse("LV2 deactivate", "no instance");
+    return;
+  }
+  AsPlugin(handle)->Watch().Activation("LV2 deactivate", false);
+  plug::Barrier("LV2 deactivate", [&] { AsPlugin(handle)->Deactivate(); });
+}
+
+// Instantiation thread.
+void Cleanup(LV2_Handle handle) {
+  plug::diagnostics::Flush();
+  plug::Barrier("LV2 cleanup", [&] { delete AsPlugin(handle); });
+}
+
+// Discovery thread: the module offers no extension.
+const void* ExtensionData(const char*) { return nullptr; }
+
+const LV2_Descriptor kDescriptor = {lv2::kPluginUri, Instantiate, ConnectPort, Activate,
+                                    Run,             Deactivate,  Cleanup,     ExtensionData};
+
+}  // namespace
+
+// Discovery thread.
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <lv2/ui/ui.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/plug/HostSeam.h"
+#include "host/lv2/Lv2Core.h"
+
+namespace lv2 {
+
+// One LV2 UI instance: the effect's editor on a core of its own, shown in a
+// fixed-size X11 window inside the host's ui:parent. It knows the plug-in only
+// through its ports: edits leave through the host's write function as plain
+// port values, port_event moves the knobs. Every call comes on the host's UI
+// thread; the UI needs no thread of its own (the host calls idle).
+class Lv2Ui final : public plug::HostSeam {
+ public:
+  // Throws when the window cannot be made (no display, no parent, no editor).
+  Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller controller,
+        const LV2UI_Touch* touch, const LV2UI_Resize* resize);
+  ~Lv2Ui() override;
+  Lv2Ui(const Lv2Ui&) = delete;
+  Lv2Ui& operator=(const Lv2Ui&) = delete;
+
+  // The X11 Window id the host embeds.
+  unsigned long Widget() const { return window_; }
+  // A control port's new value (format 0, one float); other ports and formats are ignored.
+  void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
+  // Handles window events and redraws; non-zero once the window is gone.
+  int Idle();
+
+  // Edits from the editor, as port writes with ui:touch gestures around them.
+  void BeginEdit(int parameter_index) override;
+  void PerformEdit(int parameter_index, double normalized) override;
+  void EndEdit(int parameter_index) override;
+
+ private:
+  void Touch(int parameter_index, bool grabbed);
+
+  Lv2Core core_;
+  LV2UI_Write_Function write_;
+  LV2UI_Controller controller_;
+  const LV2UI_Touch* touch_;
+  void* display_ = nullptr;  // Display* of the frame window
+  unsigned long window_ = 0;
+  std::vector<bool> gesture_open_;
+};
+
+}  // namespace lv2

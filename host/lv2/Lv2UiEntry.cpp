@@ -1,0 +1,86 @@
+// The UI binary's one export, lv2ui_descriptor, and the descriptor's functions:
+// feature lookup, argument checks (host misuse goes to the diagnostics) and the
+// exception barrier around Lv2Ui.
+// Every function runs on the host's UI thread.
+
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "framework/plug/Diagnostics.h"
+#include "framework/plug/EntryBarrier.h"
+#include "host/lv2/Lv2Identity.h"
+#include "host/lv2/Lv2Ui.h"
+
+namespace {
+
+const void* FeatureData(const LV2_Feature* const* features, const char* uri, bool* present) {
+  if (present != nullptr) *present = false;
+  if (features == nullptr) return nullptr;
+  for (const LV2_Feature* const* f = features; *f != nullptr; ++f) {
+    if ((*f)->URI != nullptr && std::strcmp((*f)->URI, uri) == 0) {
+      if (present != nullptr) *present = true;
+      return (*f)->data;
+    }
+  }
+  return nullptr;
+}
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* plugin_uri, const char*,
+                         LV2UI_Write_Function write, LV2UI_Controller controller,
+                         LV2UI_Widget* widget, const LV2_Feature* const* features) {
+  constexpr const char* kWhere = "LV2 UI instantiate";
+  if (plugin_uri == nullptr || std::strcmp(plugin_uri, lv2::kPluginUri) != 0)
+    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "not Brindle's plug-in URI");
+  if (widget == nullptr || write == nullptr)
+    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "no widget or write function");
+  bool has_parent = false;
+  const void* parent = FeatureData(features, LV2_UI__parent, &has_parent);
+  if (!has_parent || parent == nullptr)
+    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "no ui:parent window");
+  return plug::Barrier(kWhere, LV2UI_Handle{nullptr}, [&]() -> LV2UI_Handle {
+    auto* ui = new lv2::Lv2Ui(
+        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), write, controller,
+        static_cast<const LV2UI_Touch*>(FeatureData(features, LV2_UI__touch, nullptr)),
+        static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize, nullptr)));
+    *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->Widget()));
+    return ui;
+  });
+}
+
+void Cleanup(LV2UI_Handle handle) {
+  plug::Barrier("LV2 UI cleanup", [&] { delete static_cast<lv2::Lv2Ui*>(handle); });
+}
+
+void PortEvent(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format,
+               const void* buffer) {
+  if (handle == nullptr) {
+    plug::diagnostics::ReportMisuse("LV2 UI port_event", "no instance");
+    return;
+  }
+  plug::Barrier("LV2 UI port_event", [&] {
+    static_cast<lv2::Lv2Ui*>(handle)->PortEvent(port, size, format, buffer);
+  });
+}
+
+int Idle(LV2UI_Handle handle) {
+  if (handle == nullptr) return plug::diagnostics::Misuse(1, "LV2 UI idle", "no instance");
+  return plug::Barrier("LV2 UI idle", 1, [&] { return static_cast<lv2::Lv2Ui*>(handle)->Idle(); });
+}
+
+const LV2UI_Idle_Interface kIdleInterface = {Idle};
+
+const void* ExtensionData(const char* uri) {
+  if (uri != nullptr && std::strcmp(uri, LV2_UI__idleInterface) == 0) return &kIdleInterface;
+  return nullptr;
+}
+
+const LV2UI_Descriptor kDescriptor = {lv2::kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
+
+}  // namespace
+
+extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
+  return index == 0 ? &kDescriptor : nullptr;
+}

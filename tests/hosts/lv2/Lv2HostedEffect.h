@@ -1,0 +1,142 @@
+#pragma once
+
+// The LV2 test host behind the format-neutral HostedEffect. LV2 hosts speak
+// plain port values: a normalised value becomes the plain value the effect's
+// own taper gives it (values outside [0, 1] land outside the port's range, a
+// value that is not a number is written as it is: the plug-in must cope); the
+// value read back is the one the plug-in takes from the port (clamped; a
+// not-a-number leaves the previous one). The state is the eight port values as
+// doubles, as hosts save them. 64-bit blocks travel as 32-bit samples (LV2 has
+// no other), through buffers made at Setup, in parts of at most their length.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "effect/BrindleParameters.h"
+#include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/lv2/Lv2TestHost.h"
+
+namespace torture {
+
+class Lv2Effect : public HostedEffect {
+ public:
+  explicit Lv2Effect(lv2test::Lv2World& world) : world_(world) {
+    for (int i = 0; i < kParameterCount; ++i) taken_[i] = kBrindleParameters[i].default_value;
+    // The presets' values, read once: a host applies them from its own memory.
+    lv2test::Lv2Instance reader(48000, world_);
+    if (!reader.Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate: " + world_.Error());
+    for (const auto& preset : reader.Presets()) {
+      if (!reader.ApplyPreset(preset.first)) continue;
+      std::array<float, kParameterCount> values{};
+      for (int i = 0; i < kParameterCount; ++i) values[i] = reader.Control(i);
+      presets_.push_back(values);
+    }
+    Setup(44100, 1024, false);
+  }
+
+  // A new instance at the rate (LV2 fixes the rate at instantiation); the port
+  // values are carried over as a host carries them.
+  void Setup(double rate, int max_block, bool) override {
+    instance_.reset();
+    instance_ = std::make_unique<lv2test::Lv2Instance>(rate, world_);
+    if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate");
+    instance_->Deactivate();
+    for (int i = 0; i < kParameterCount; ++i) instance_->SetControl(i, Port(i));
+    instance_->Activate();
+    const size_t frames = static_cast<size_t>(std::max(max_block, kMinimumBuffer));
+    in_.assign(frames, 0.0f);
+    out0_.assign(frames, 0.0f);
+    out1_.assign(frames, 0.0f);
+  }
+  void Automate(int index, double normalized) override {
+    if (index < 0 || index >= kParameterCount) return;
+    const BrindleParameterDefinition& p = kBrindleParameters[index];
+    const double span = p.maximum - p.minimum;
+    const double shaped = normalized > 0.0 && normalized <= 1.0 ? std::pow(normalized, p.shape_exponent)
+                                                                : normalized;
+    const float port = static_cast<float>(p.minimum + span * shaped);
+    instance_->SetControl(index, port);
+    if (!std::isnan(port)) taken_[index] = std::clamp<double>(port, p.minimum, p.maximum);
+  }
+  void SelectPreset(int preset) override {
+    if (preset < 0 || preset >= static_cast<int>(presets_.size())) return;
+    for (int i = 0; i < kParameterCount; ++i) {
+      instance_->SetControl(i, presets_[preset][i]);
+      taken_[i] = presets_[preset][i];
+    }
+  }
+  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
+    for (int done = 0; done < frames;) {
+      const int part = std::min(frames - done, static_cast<int>(in_.size()));
+      for (int k = 0; k < part; ++k) in_[k] = static_cast<float>(input[done + k]);
+      instance_->Run(in_.data(), out0_.data(), out1_.data(), static_cast<uint32_t>(part));
+      for (int k = 0; k < part; ++k) {
+        out0[done + k] = out0_[k];
+        out1[done + k] = out1_[k];
+      }
+      done += part;
+    }
+  }
+  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
+    if (frames > 0) instance_->Run(input, out0, out1, static_cast<uint32_t>(frames));
+  }
+  double Normalized(int index) override {
+    if (index < 0 || index >= kParameterCount) return 0.0;
+    const BrindleParameterDefinition& p = kBrindleParameters[index];
+    const double linear = (taken_[index] - p.minimum) / (p.maximum - p.minimum);
+    return std::pow(std::clamp(linear, 0.0, 1.0), 1.0 / p.shape_exponent);
+  }
+  std::vector<uint8_t> SaveState() override {
+    std::vector<uint8_t> state(sizeof(double) * kParameterCount);
+    std::memcpy(state.data(), taken_.data(), state.size());
+    return state;
+  }
+  bool RestoreState(const std::vector<uint8_t>& state) override {
+    if (state.size() != sizeof(double) * kParameterCount) return false;
+    std::array<double, kParameterCount> values{};
+    std::memcpy(values.data(), state.data(), state.size());
+    for (int i = 0; i < kParameterCount; ++i) {
+      const BrindleParameterDefinition& p = kBrindleParameters[i];
+      if (std::isnan(values[i])) continue;
+      taken_[i] = std::clamp(values[i], p.minimum, p.maximum);
+      instance_->SetControl(i, Port(i));
+    }
+    return true;
+  }
+  int CurrentPreset() override { return -1; }  // presets are the host's menu in LV2
+  bool SupportsAccumulating() const override { return false; }
+  bool CarriesDoubles() const override { return false; }
+  size_t StateHeaderBytes() const override { return 0; }
+  lv2test::Lv2Instance& Instance() { return *instance_; }
+
+ private:
+  // Blocks longer than announced still fit a few parts.
+  static constexpr int kMinimumBuffer = 4096;
+  // The port value that makes the plug-in take `taken_[index]` again: a value the
+  // plug-in clamped to a bound that no float holds exactly (0.1) is written just
+  // beyond that bound, so that the plug-in clamps to it once more.
+  float Port(int index) const {
+    const BrindleParameterDefinition& p = kBrindleParameters[index];
+    float port = static_cast<float>(taken_[index]);
+    if (taken_[index] <= p.minimum && port > p.minimum) port = std::nextafter(port, -INFINITY);
+    if (taken_[index] >= p.maximum && port < p.maximum) port = std::nextafter(port, INFINITY);
+    return port;
+  }
+
+  lv2test::Lv2World& world_;
+  std::unique_ptr<lv2test::Lv2Instance> instance_;
+  std::array<double, kParameterCount> taken_{};
+  std::vector<std::array<float, kParameterCount>> presets_;
+  std::vector<float> in_, out0_, out1_;
+};
+
+// The built bundle, read once per process.
+lv2test::Lv2World& Lv2();
+
+}  // namespace torture

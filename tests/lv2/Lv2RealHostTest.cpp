@@ -1,0 +1,211 @@
+// The installed bundle in the real LV2 tools: cmake --install puts it under
+// <prefix>/lib/lv2, sord_validate finds no error against lv2-dev's schemas,
+// lv2ls and lv2info see what hosts see, lv2apply renders the stems brindle-split
+// renders, and jalv runs it on a JACK server with the dummy driver. And the
+// binaries' one-line reports of host mistakes (BRINDLE_DEBUG=1).
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/lv2/Lv2TestSignals.h"
+#include "tests/lv2/Lv2Tools.h"
+
+namespace lv2test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class InstalledBundle : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    prefix = new TempFolder;
+    installed = InstallBundle(prefix->Path(), &install_output);
+  }
+  static void TearDownTestSuite() {
+    delete prefix;
+    prefix = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(installed) << install_output; }
+  static fs::path Lv2Folder() { return prefix->Path() / "lib" / "lv2"; }
+  static fs::path Bundle() { return Lv2Folder() / "Brindle.lv2"; }
+  // Only our bundle on the path, as LV2_PATH replaces the default one.
+  static std::string OnlyOurBundle() { return "LV2_PATH=" + Quoted(Lv2Folder().string()); }
+  static void SkipWithout(const char* program) {
+    if (!HaveProgram(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh --hosts)";
+  }
+
+  static TempFolder* prefix;
+  static bool installed;
+  static std::string install_output;
+};
+TempFolder* InstalledBundle::prefix = nullptr;
+bool InstalledBundle::installed = false;
+std::string InstalledBundle::install_output;
+
+TEST_F(InstalledBundle, UnderLibLv2WithItsFiveFiles) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(Bundle())) files.insert(entry.path().filename());
+  EXPECT_EQ(files, (std::set<std::string>{"manifest.ttl", "brindle.ttl", "presets.ttl",
+                                          "brindle.so", "brindle_ui.so"}));
+}
+
+TEST_F(InstalledBundle, SordValidateFindsNoErrorAgainstTheLv2Schemas) {
+  SkipWithout("sord_validate");
+  const std::vector<std::string> schemas = Lv2Schemas();
+  ASSERT_GT(schemas.size(), 50u) << "lv2-dev's schemas not found";
+  std::string command = "sord_validate";
+  for (const std::string& schema : schemas) command += " " + Quoted(schema);
+  for (const char* file : {"manifest.ttl", "brindle.ttl", "presets.ttl"})
+    command += " " + Quoted((Bundle() / file).string());
+  const CommandResult result = RunCommand(command);
+  EXPECT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("Found 0 errors"), std::string::npos) << result.output;
+}
+
+TEST_F(InstalledBundle, Lv2lsListsItAndLv2infoShowsPortsPresetsAndTheUi) {
+  SkipWithout("lv2info");
+  const CommandResult listed = RunCommand("lv2ls", OnlyOurBundle());
+  EXPECT_EQ(listed.output, "urn:dunmarsh:brindle\n");
+  const CommandResult info = RunCommand("lv2info urn:dunmarsh:brindle", OnlyOurBundle());
+  ASSERT_EQ(info.status, 0) << info.output;
+  const std::string& text = info.output;
+  // Each port prints its classes on the two lines after "Type:".
+  std::map<std::string, int> kinds;
+  const std::regex port_type(R"(Type:\s+http://lv2plug.in/ns/lv2core#(\w+)\s+http://lv2plug.in/ns/lv2core#(\w+))");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), port_type); it != std::sregex_iterator(); ++it) {
+    std::set<std::string> classes = {(*it)[1], (*it)[2]};
+    ++kinds[*classes.begin() + "+" + *classes.rbegin()];
+  }
+  EXPECT_EQ(kinds["ControlPort+InputPort"], 8);
+  EXPECT_EQ(kinds["AudioPort+InputPort"], 1);
+  EXPECT_EQ(kinds["AudioPort+OutputPort"], 2);
+  for (const char* expected : {"Name:              Brindle", "Has latency:       no",
+                               "Serial Shaper", "Parallel Shaper", "urn:dunmarsh:brindle#ui",
+                               "http://lv2plug.in/ns/extensions/ui#X11UI", "brindle_ui.so",
+                               "Symbol:      softness", "http://lv2plug.in/ns/lv2core#hardRTCapable"})
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << " not in:\n" << text;
+}
+
+void WriteFloatWave(const fs::path& path, const std::vector<float>& samples, int rate) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  ASSERT_EQ(sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size())),
+            static_cast<sf_count_t>(samples.size()));
+  sf_close(file);
+}
+
+// Interleaved samples and the channel count.
+std::vector<float> ReadWave(const fs::path& path, int* channels) {
+  SF_INFO info{};
+  SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+  if (file == nullptr) return {};
+  std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(file, samples.data(), info.frames);
+  sf_close(file);
+  *channels = info.channels;
+  return samples;
+}
+
+TEST_F(InstalledBundle, Lv2applyRendersBrindleSplitsStemsSampleForSample) {
+  SkipWithout("lv2apply");
+  TempFolder work;
+  const fs::path input = work.Path() / "clip.wav";
+  WriteFloatWave(input, DrumsOverTone(30000, 44100), 44100);
+  struct Setting {
+    const char* symbol;
+    const char* option;
+    const char* value;
+  };
+  const std::vector<std::vector<Setting>> cases = {
+      {},
+      {{"threshold", "--threshold", "-35"}, {"attack", "--attack", "5"}, {"slope", "--slope", "3"},
+       {"softness", "--softness", "-1.5"}, {"power", "--power", "20.25"}}};
+  for (size_t c = 0; c < cases.size(); ++c) {
+    SCOPED_TRACE(c);
+    std::string apply = "lv2apply -i " + Quoted(input.string()) + " -o " +
+                        Quoted((work.Path() / "lv2.wav").string());
+    std::string split = Quoted(BRINDLE_SPLIT_TOOL) + " " + Quoted(input.string()) + " -q -o " +
+                        Quoted((work.Path() / "split").string());
+    for (const Setting& s : cases[c]) {
+      apply += std::string(" -c ") + s.symbol + " " + s.value;
+      split += std::string(" ") + s.option + " " + s.value;
+    }
+    const CommandResult applied = RunCommand(apply + " urn:dunmarsh:brindle", OnlyOurBundle());
+    ASSERT_EQ(applied.status, 0) << applied.output;
+    const CommandResult splitted = RunCommand(split);
+    ASSERT_EQ(splitted.status, 0) << splitted.output;
+    int channels = 0, one = 0;
+    const std::vector<float> both = ReadWave(work.Path() / "lv2.wav", &channels);
+    const std::vector<float> transient = ReadWave(work.Path() / "split" / "clip.transient.wav", &one);
+    const std::vector<float> sustain = ReadWave(work.Path() / "split" / "clip.sustain.wav", &one);
+    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(both.size(), 2 * transient.size());
+    ASSERT_EQ(transient.size(), 30000u);
+    ASSERT_EQ(sustain.size(), transient.size());
+    for (size_t i = 0; i < transient.size(); ++i) {
+      ASSERT_EQ(both[2 * i], transient[i]) << "transient, frame " << i;
+      ASSERT_EQ(both[2 * i + 1], sustain[i]) << "sustain, frame " << i;
+    }
+  }
+}
+
+TEST_F(InstalledBundle, JalvRunsItOnJackWithTheDummyDriverAndReadsBackAControl) {
+  SkipWithout("jalv");
+  SkipWithout("jackd");
+  TempFolder work;
+  // A server of this test's own, found by name only by this test's jalv.
+  const std::string server = "brindle-lv2-test-" + std::to_string(getpid());
+  BackgroundProcess jack({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000",
+                          "-p", "256"},
+                         (work.Path() / "jackd.log").string());
+  ASSERT_TRUE(jack.Running());
+  const std::string environment = OnlyOurBundle() + " JACK_DEFAULT_SERVER=" + server +
+                                  " JACK_NO_START_SERVER=1 HOME=" + Quoted(work.Path().string());
+  CommandResult run;
+  // The server takes a moment to come up: jalv is retried until it connects.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    run = RunCommand("jalv -n brindle urn:dunmarsh:brindle", environment, 30,
+                     "set threshold -40\ncontrols\npresets\n");
+    if (run.output.find("JACK Name:") != std::string::npos) break;
+    usleep(250000);
+  }
+  ASSERT_NE(run.output.find("JACK Name:"), std::string::npos) << run.output;
+  EXPECT_EQ(run.status, 0) << run.output;
+  // The value set, read back; the listing after it shows the ports' values.
+  const size_t listing = run.output.rfind("power = ");
+  ASSERT_NE(listing, std::string::npos) << run.output;
+  const std::string after = run.output.substr(listing);
+  EXPECT_NE(after.find("threshold = -40.000000"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("urn:dunmarsh:brindle#preset-serial-shaper (Serial Shaper)"),
+            std::string::npos) << run.output;
+}
+
+// With BRINDLE_DEBUG=1 each host mistake is one line on standard error; without
+// it the binaries write nothing.
+TEST(Lv2Diagnostics, HostMistakesAreOneLineEachWhenEnabledAndSilentOtherwise) {
+  const CommandResult enabled = RunCommand(Quoted(BRINDLE_LV2_DIAGNOSTICS_PROBE), "BRINDLE_DEBUG=1");
+  EXPECT_EQ(enabled.status, 0);
+  EXPECT_EQ(enabled.output,
+            "brindle: LV2 instantiate: host misuse: sample rate outside 1 .. 2147483647\n"
+            "brindle: LV2 connect_port: host misuse: no such port\n"
+            "brindle: LV2 run: host misuse: processing while not active\n"
+            "brindle: LV2 UI instantiate: host misuse: no ui:parent window\n");
+  const CommandResult silent = RunCommand(Quoted(BRINDLE_LV2_DIAGNOSTICS_PROBE), "-u BRINDLE_DEBUG");
+  EXPECT_EQ(silent.status, 0);
+  EXPECT_EQ(silent.output, "");
+}
+
+}  // namespace
+}  // namespace lv2test

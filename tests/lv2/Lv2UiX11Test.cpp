@@ -1,0 +1,239 @@
+// The UI binary as hosts show it, under the test's own X server: embedded
+// through suil in a parent window, at its fixed size, drawing what the editor
+// renders offscreen; knob drags and typed values leave as port writes inside
+// touch gestures, port events move the knobs. And jalv.gtk3, a real UI host,
+// embedding it.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "framework/plug/IPlugBase.h"
+#include "host/headless/HeadlessHost.h"
+#include "tests/editor/X11Fixture.h"
+#include "tests/hosts/lv2/Lv2TestHost.h"
+#include "tests/hosts/lv2/Lv2UiHost.h"
+#include "tests/lv2/Lv2Tools.h"
+
+namespace lv2test {
+namespace {
+
+using editor_test::IdleUntil;
+using Message = Lv2UiHost::Message;
+
+// Port 3 (Release): its knob and its readout, as laid out in the editor.
+constexpr int kReleaseKnobX = 27 + 103 * 3 + 39;
+constexpr int kKnobY = 79;
+constexpr int kReadoutY = 138;
+
+class Lv2UiOnX11 : public editor_test::OnX11 {
+ protected:
+  void SetUp() override {
+    OnX11::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    parent = screen->CreateParent();
+    ui = std::make_unique<Lv2UiHost>(parent);
+    ASSERT_TRUE(ui->Valid());
+  }
+  void TearDown() override {
+    ui.reset();
+    if (parent) screen->DestroyWindow(parent);
+  }
+  std::function<void()> Idle() {
+    return [this] { EXPECT_EQ(ui->Idle(), 0); };
+  }
+  // The editor's window inside the UI's frame.
+  Window Editor() { return EditorWindowIn(static_cast<Window>(ui->Widget())); }
+  // The messages, as "G" (grab), "W" (write), "R" (release), all for `port`.
+  std::string Kinds(uint32_t port) {
+    std::string kinds;
+    for (const Message& m : ui->Messages()) {
+      EXPECT_EQ(m.port, port);
+      kinds += m.kind == Message::kWrite ? 'W' : m.kind == Message::kGrab ? 'G' : 'R';
+    }
+    return kinds;
+  }
+
+  Window parent = 0;
+  std::unique_ptr<Lv2UiHost> ui;
+};
+
+TEST_F(Lv2UiOnX11, EmbeddedAtItsFixedSizeShowingTheOffscreenRender) {
+  const Window widget = static_cast<Window>(ui->Widget());
+  ASSERT_EQ(EditorWindowIn(parent), widget);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(screen->Display(), widget, &attributes));
+  EXPECT_EQ(attributes.width, 849);
+  EXPECT_EQ(attributes.height, 155);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(screen->Display(), widget, &hints, &supplied));
+  EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+  EXPECT_EQ(hints.min_width, 849);
+  EXPECT_EQ(hints.max_width, 849);
+  EXPECT_EQ(hints.min_height, 155);
+  EXPECT_EQ(hints.max_height, 155);
+  ASSERT_NE(Editor(), 0u);
+  EXPECT_TRUE(Shows(Editor(), editor_test::OffscreenRender(), Idle()));
+  // Closing the UI takes its windows with it.
+  ui.reset();
+  screen->Sync();
+  EXPECT_TRUE(screen->Children(parent).empty());
+}
+
+TEST_F(Lv2UiOnX11, ADragAndATypedValueArePortWritesInsideTouchGestures) {
+  plug::HeadlessHost model(plug::CreatePlug());
+  const plug::PlugParameter& release = *model.Plug().ParameterAt(3);
+  const Window editor = Editor();
+  ASSERT_NE(editor, 0u);
+  screen->Press(editor, kReleaseKnobX, kKnobY, Button1, 0, 1000);
+  screen->Motion(editor, kReleaseKnobX, 40, Button1Mask);
+  screen->Release(editor, kReleaseKnobX, 40, Button1, Button1Mask);
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return Kinds(3).find('R') != std::string::npos; }));
+  const std::string drag = Kinds(3);
+  EXPECT_EQ(drag.front(), 'G');
+  EXPECT_EQ(drag.back(), 'R');
+  EXPECT_EQ(drag.find_first_not_of('W', 1), drag.size() - 1) << drag;
+  ASSERT_GE(drag.size(), 3u);
+  // A plain value in milliseconds, after the editor's own taper.
+  const float dragged = ui->Messages()[drag.size() - 2].value;
+  EXPECT_NEAR(dragged, release.NormalizedToPlain(release.PlainToNormalized(10.0) + 39.0 / 396.0), 1e-4);
+
+  ui->ClearMessages();
+  screen->Press(editor, kReleaseKnobX, kReadoutY, Button1, 0, 9000);
+  screen->Release(editor, kReleaseKnobX, kReadoutY, Button1, Button1Mask);
+  screen->Key(editor, XK_5);
+  screen->Key(editor, XK_Return);
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return Kinds(3).size() >= 3; }));
+  EXPECT_EQ(Kinds(3), "GWR");
+  EXPECT_EQ(ui->Messages()[1].value, 5.0f);
+}
+
+TEST_F(Lv2UiOnX11, TheWheelAndADoubleClickArePortWritesToo) {
+  plug::HeadlessHost model(plug::CreatePlug());
+  const plug::PlugParameter& ratio = *model.Plug().ParameterAt(2);
+  const Window editor = Editor();
+  ASSERT_NE(editor, 0u);
+  screen->Press(editor, 269, kKnobY, Button4);  // wheel up over Attack Ratio
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return Kinds(2).size() >= 3; }));
+  EXPECT_EQ(Kinds(2), "GWR");
+  EXPECT_FLOAT_EQ(ui->Messages()[1].value,
+                  static_cast<float>(ratio.NormalizedToPlain(ratio.PlainToNormalized(10.0) + 0.01)));
+  // Two presses 100 ms apart at one place: a double click, back to the default.
+  ui->ClearMessages();
+  screen->Press(editor, 269, kKnobY, Button1, 0, 5000);
+  screen->Release(editor, 269, kKnobY, Button1, Button1Mask);
+  screen->Press(editor, 269, kKnobY, Button1, 0, 5100);
+  screen->Release(editor, 269, kKnobY, Button1, Button1Mask);
+  auto last_write = [&] {
+    for (auto m = ui->Messages().rbegin(); m != ui->Messages().rend(); ++m)
+      if (m->kind == Message::kWrite) return m->value;
+    return -1.0f;
+  };
+  ASSERT_TRUE(IdleUntil(Idle(), [&] { return Kinds(2).size() >= 6; })) << Kinds(2);
+  EXPECT_EQ(Kinds(2).back(), 'R');
+  EXPECT_EQ(last_write(), 10.0f);
+}
+
+TEST_F(Lv2UiOnX11, PortEventsMoveTheKnobsWithoutAnEcho) {
+  ASSERT_NE(Editor(), 0u);
+  ui->PortEvent(5, -60.0f);  // Threshold at its minimum
+  ui->PortEvent(0, std::nanf(""));  // ignored
+  ui->PortEvent(99, 1.0f);          // no such port
+  const plug::PixelBuffer expected =
+      editor_test::OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 0.0); });
+  EXPECT_TRUE(Shows(Editor(), expected, Idle()));
+  EXPECT_TRUE(ui->Messages().empty());
+}
+
+TEST_F(Lv2UiOnX11, TwoUisAtOnce) {
+  const Window other_parent = screen->CreateParent(0, 200);
+  {
+    Lv2UiHost other(other_parent);
+    ASSERT_TRUE(other.Valid());
+    other.PortEvent(5, -60.0f);
+    auto both = [&] {
+      ui->Idle();
+      other.Idle();
+    };
+    EXPECT_TRUE(Shows(Editor(), editor_test::OffscreenRender(), both));
+    EXPECT_TRUE(Shows(EditorWindowIn(static_cast<Window>(other.Widget())),
+                      editor_test::OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 0.0); }),
+                      both));
+  }
+  screen->Sync();
+  EXPECT_TRUE(screen->Children(other_parent).empty());
+  screen->DestroyWindow(other_parent);
+}
+
+// Hosts destroy their container before or after the UI's cleanup; a parent
+// that is not (or no longer) there must not end the host through Xlib's error handler.
+TEST_F(Lv2UiOnX11, AParentDestroyedFirstOrMissingAltogether) {
+  EXPECT_EQ(ui->Idle(), 0);
+  screen->DestroyWindow(parent);
+  parent = 0;
+  screen->Sync();
+  ui->Idle();
+  ui.reset();
+  const Window missing = screen->CreateParent();
+  screen->DestroyWindow(missing);
+  screen->Sync();
+  Lv2UiHost orphan(missing);
+  EXPECT_FALSE(orphan.Valid());
+}
+
+// The window of `width` x `height` below `window`, searched depth first; 0 when none.
+Window FindWindowOfSize(Display* display, Window window, int width, int height) {
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) && attributes.width == width &&
+      attributes.height == height && attributes.map_state == IsViewable)
+    return window;
+  Window root, parent, *children = nullptr;
+  unsigned count = 0;
+  if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < count && found == 0; ++i)
+    found = FindWindowOfSize(display, children[i], width, height);
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+TEST_F(Lv2UiOnX11, JalvGtkEmbedsItAndShowsTheEditor) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "jalv.gtk3 cannot load a module built with a sanitizer";
+#endif
+  if (!HaveProgram("jalv.gtk3") || !HaveProgram("jackd")) GTEST_SKIP() << "jalv.gtk3 or jackd missing";
+  TempFolder work;
+  const std::string server = "brindle-lv2-ui-test-" + std::to_string(getpid());
+  BackgroundProcess jack({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
+                         (work.Path() / "jackd.log").string());
+  ASSERT_TRUE(jack.Running());
+  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  setenv("JACK_NO_START_SERVER", "1", 1);
+  // A folder with only our bundle in it, for jalv's search.
+  std::filesystem::create_symlink(Lv2World::BuiltBundle(), work.Path() / "Brindle.lv2");
+  setenv("LV2_PATH", work.Path().c_str(), 1);
+  // The server takes a moment to come up; jalv.gtk3 is started once it takes clients.
+  usleep(500000);
+  BackgroundProcess jalv({"jalv.gtk3", "-n", "brindle-ui", "urn:dunmarsh:brindle"},
+                         (work.Path() / "jalv.log").string());
+  const Window root = DefaultRootWindow(screen->Display());
+  Window editor = 0;
+  IdleUntil([] {}, [&] {
+    const Window frame = FindWindowOfSize(screen->Display(), root, 849, 155);
+    editor = frame ? EditorWindowIn(frame) : 0;
+    return editor != 0;
+  }, 20000);
+  ASSERT_NE(editor, 0u) << "no embedded editor; jalv.gtk3 said: "
+                        << RunCommand("cat " + Quoted((work.Path() / "jalv.log").string())).output;
+  EXPECT_TRUE(Shows(editor, editor_test::OffscreenRender(), [] {}));
+}
+
+}  // namespace
+}  // namespace lv2test
