@@ -22,7 +22,7 @@ namespace {
   } while (0)
 
 struct Session {
-  Session() : module(BRINDLE_CLAP_MODULE), instance(module) {
+  Session() : module(BRINDLE_CLAP_MODULE, /*keep_loaded=*/true), instance(module) {
     FUZZ_CHECK(instance.Activate(48000.0, 1, 64));
   }
   testhost::ClapModule module;
