@@ -2,7 +2,7 @@
 # Installs everything the build, the tests and the host checks need, from Debian's packages.
 # Idempotent and non-interactive: packages already present are not fetched again.
 #   scripts/install-deps.sh            build and test dependencies
-#   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, xvfb,
+#   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, qtractor, xvfb,
 #                                      the LV2 tools lv2info/lv2apply/sord_validate, jalv on jackd)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
 #   scripts/install-deps.sh --bench    also the tools that compare benchmark runs (compare.py, hyperfine)
@@ -25,7 +25,7 @@ packages=(
 )
 for flag in "$@"; do
   case "$flag" in
-    --hosts) packages+=(ardour xvfb x11-apps xauth lilv-utils sordi jalv jackd2) ;;
+    --hosts) packages+=(ardour qtractor xvfb x11-apps xauth lilv-utils sordi jalv jackd2) ;;
     --bench) packages+=(libbenchmark-tools python3-scipy hyperfine) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;

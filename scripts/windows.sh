@@ -3,17 +3,18 @@
 #
 #   scripts/windows.sh              install what is missing, build, run the checks
 #   scripts/windows.sh --no-install skip the package step (everything already there)
-#   scripts/windows.sh --build-only build brindle_vst2.dll and Brindle.vst3, run nothing
+#   scripts/windows.sh --build-only build brindle_vst2.dll, Brindle.vst3 and Brindle.clap, run nothing
 #   scripts/windows.sh --modules=DIR
-#                                   the checks that load modules (their images, the VST2 and
-#                                   VST3 suites, the editor), on the modules in DIR instead of
+#                                   the checks that load modules (their images, the VST2,
+#                                   VST3 and CLAP suites, the editor), on the modules in DIR instead of
 #                                   the built ones: brindle_vst2.dll, Brindle.vst3 and
 #                                   Brindle.clap as a user unpacks them from the Windows archive
 #
 # Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
 #   build-win/host/vst2/brindle_vst2.dll
 #   build-win/Brindle.vst3/Contents/x86_64-win/Brindle.vst3
-# and runs the VST2 and VST3 test hosts built for Windows under wine64: headless for
+#   build-win/host/clap/Brindle.clap
+# and runs the VST2, VST3 and CLAP test hosts built for Windows under wine64: headless for
 # records, processing, chunks and state; under Xvfb for the editor window.
 set -euo pipefail
 
@@ -61,11 +62,11 @@ ln -sfn /usr/include/boost "$deps/include/boost"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW_PREFIX="$deps" \
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
-modules=(brindle_vst2 brindle_vst3)
+modules=(brindle_vst2 brindle_vst3 brindle_clap)
 test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency_tests
                framework_tests effect_tests effect_concurrency_tests
                vst2_module_tests vst2_instance_tests vst2_adapter_tests vst2_program_concurrency_tests
-               vst3_module_tests vst3_adapter_tests
+               vst3_module_tests vst3_adapter_tests clap_module_tests
                windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
                brindle-editor-snapshot)
 if ((run)); then
@@ -131,7 +132,8 @@ for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/windows/windows_module_image_tests tests/windows/windows_vst3_abi_tests \
                tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
                tests/vst2/vst2_program_concurrency_tests \
-               tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests; do
+               tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests \
+               tests/clap/clap_module_tests; do
   [[ -n $modules_from && $module_checks != *" $(basename "$program") "* ]] && continue
   run_program "$program"
 done
@@ -160,10 +162,11 @@ trap - EXIT
 
 # ---- install layout ----
 prefix=$(mktemp -d)
-for component in vst2 brindle_vst3; do
+for component in vst2 brindle_vst3 clap; do
   cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null 2>&1 || true
 done
-for file in lib/vst/brindle_vst2.dll lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3; do
+for file in lib/vst/brindle_vst2.dll lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3 \
+            lib/clap/Brindle.clap; do
   if [[ -f "$prefix/$file" ]]; then
     passed=$((passed + 1))
     echo "== installed $file"

@@ -86,6 +86,17 @@ write('fuzz_vst3_state', {
     'failing': b'\x02' + block(ODD) + struct.pack('<i', 0),
 })
 
+write('fuzz_clap_state', {
+    'state': b'\x00\x00' + block() + struct.pack('<i', 0),
+    'bypassed': b'\x00\x00' + block(EXTREMES) + struct.pack('<i', 1),
+    'no-bypass-flag': b'\x00\x00' + block(),
+    'bad-flag': b'\x00\x00' + block() + struct.pack('<i', 2),
+    'longer': b'\x00\x00' + block() + struct.pack('<i', 0) + b'\x00',
+    'odd-values': b'\x03\x00' + block(ODD) + struct.pack('<i', 0),
+    'trickle': b'\x01\x00' + block(EXTREMES) + struct.pack('<i', 1),
+    'failing': b'\x15\x28' + block() + struct.pack('<i', 0),
+})
+
 write('fuzz_vst3_text', {
     'text-%02d' % i: bytes([i % 12]) + t.encode() for i, t in enumerate(TEXTS)
 })

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/clap/ClapHostedEffect.h"
 #include "tests/hosts/vst2/Vst2HostedEffect.h"
 #include "tests/hosts/vst3/Vst3HostedEffect.h"
 #include "tests/hosts/lv2/Lv2HostedEffect.h"
@@ -12,7 +13,8 @@
 namespace torture {
 
 const std::vector<Interface>& AllInterfaces() {
-  static const std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kLv2};
+  static const std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kLv2,
+                                                  Interface::kClap};
   return formats;
 }
 
@@ -21,6 +23,7 @@ const char* InterfaceName(Interface i) {
     case Interface::kVst2: return "Vst2";
     case Interface::kVst3: return "Vst3";
     case Interface::kLv2: return "Lv2";
+    case Interface::kClap: return "Clap";
   }
   return "?";
 }
@@ -30,6 +33,7 @@ std::unique_ptr<HostedEffect> MakeEffect(Interface i) {
     case Interface::kVst2: return std::make_unique<Vst2Effect>(Vst2());
     case Interface::kVst3: return std::make_unique<Vst3Effect>(Vst3());
     case Interface::kLv2: return std::make_unique<Lv2Effect>(Lv2());
+    case Interface::kClap: return std::make_unique<ClapEffect>(Clap());
   }
   return nullptr;
 }
@@ -47,6 +51,11 @@ testhost::Vst3Module& Vst3() {
 lv2test::Lv2World& Lv2() {
   // The built bundle; its binary stays loaded for the process.
   return lv2test::Lv2World::Built();
+}
+
+testhost::ClapModule& Clap() {
+  static testhost::ClapModule module(testhost::ClapModuleUnderTest(), /*keep_loaded=*/true);
+  return module;
 }
 
 }  // namespace torture

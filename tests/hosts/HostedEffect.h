@@ -15,7 +15,7 @@
 namespace torture {
 
 // The module formats, in the order the cases run them.
-enum class Interface { kVst2, kVst3, kLv2 };
+enum class Interface { kVst2, kVst3, kLv2, kClap };
 
 // How a block's samples travel: 64-bit, 32-bit replacing, 32-bit accumulating (VST2 only).
 enum class SampleFormat { kDouble, kFloat, kFloatAccumulating };
@@ -52,7 +52,7 @@ class HostedEffect {
 
 // The formats every torture and audit case runs over (tests/hosts/HostFormats.cpp).
 const std::vector<Interface>& AllInterfaces();
-// "Vst2", "Vst3": the name in the cases' names.
+// "Vst2", "Vst3", "Clap": the name in the cases' names.
 const char* InterfaceName(Interface i);
 // A new instance through the format's test host (its module is loaded once per process).
 std::unique_ptr<HostedEffect> MakeEffect(Interface i);

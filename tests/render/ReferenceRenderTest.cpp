@@ -245,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, InProcessRender,
                                            Entry::kProcessFloat,
                                            Entry::kProcessFloatAccumulating));
 
-// ---- Both modules through their binary interfaces ----
+// ---- Every module through its binary interface ----
 
 struct ModuleCase {
   torture::Interface interface;
@@ -302,7 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ModuleCase{torture::Interface::kVst2, Format::kFloat},
                       ModuleCase{torture::Interface::kVst2, Format::kFloatAccumulating},
                       ModuleCase{torture::Interface::kVst3, Format::kDouble},
-                      ModuleCase{torture::Interface::kVst3, Format::kFloat}),
+                      ModuleCase{torture::Interface::kVst3, Format::kFloat},
+                      ModuleCase{torture::Interface::kClap, Format::kDouble},
+                      ModuleCase{torture::Interface::kClap, Format::kFloat}),
     [](const ::testing::TestParamInfo<ModuleCase>& info) {
       return std::string(torture::InterfaceName(info.param.interface)) + "_" +
              (info.param.format == Format::kDouble  ? "Double"

@@ -51,7 +51,7 @@ TEST_P(TortureThreads, CreatesProcessesAndDestroysInstancesOnSeveralThreadsAtOnc
 
 // The user-interface thread's side: VST2 automation, text entry and program
 // changes from outside the audio thread; VST3 state restores and value reads
-// from the controller. Slope and Softness come up often: each change restarts the
+// from the controller; CLAP state loads, value reads and texts. Slope and Softness come up often: each change restarts the
 // gain-table rebuild.
 void ChangeFromAnotherThread(HostedEffect& effect, Interface kind, std::mt19937& random) {
   const int index = std::uniform_int_distribution<int>(0, 3)(random) == 0
@@ -105,6 +105,22 @@ void ChangeFromAnotherThread(HostedEffect& effect, Interface kind, std::mt19937&
       default:
         vst3.controller->setParamNormalized(static_cast<vst3::ParamID>(index), value);
         break;
+    }
+  } else if (kind == Interface::kClap) {
+    // The main thread's state loads, value reads and texts (automation travels
+    // with the blocks in CLAP).
+    auto& clap = static_cast<ClapEffect&>(effect).Instance();
+    const clap::Id id = static_cast<clap::Id>(index);
+    if (std::uniform_int_distribution<int>(0, 1)(random) == 0) {
+      std::vector<uint8_t> state = clap.SaveState();
+      const double slope = std::uniform_real_distribution<double>(1.0, 10.0)(random);
+      const double softness = std::uniform_real_distribution<double>(-4.0, 0.0)(random);
+      std::memcpy(state.data() + 48, &slope, 8);
+      std::memcpy(state.data() + 56, &softness, 8);
+      clap.LoadState(state, 7);
+      Count().state_round_trips.fetch_add(1, std::memory_order_relaxed);
+    } else {
+      clap.Text(id, clap.Value(id));
     }
   }
   Count().automation_events.fetch_add(1, std::memory_order_relaxed);

@@ -46,6 +46,16 @@ void EditorCycle(HostedEffect& effect, Interface kind, Window parent, int idles)
     EXPECT_TRUE(frame.Empty()) << "the view left itself on the run loop";
     view->setFrame(nullptr);
     view->release();
+  } else if (kind == Interface::kClap) {
+    auto& clap = static_cast<ClapEffect&>(effect).Instance();
+    ASSERT_TRUE(clap.OpenEditor(parent));
+    for (int i = 0; i < idles; ++i) {
+      clap.RunEditorLoopOnce();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    clap.CloseEditor();
+    EXPECT_TRUE(clap.Host().timers.empty() && clap.Host().fds.empty())
+        << "the editor left itself on the host's event loop";
   }
 }
 
@@ -109,6 +119,11 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
       view->release();
       effect.reset();
       frame.RunOnce();
+    } else if (GetParam() == Interface::kClap) {
+      auto& clap = static_cast<ClapEffect&>(*effect).Instance();
+      ASSERT_TRUE(clap.OpenEditor(parent));
+      clap.RunEditorLoopOnce();
+      effect.reset();  // destroy with the editor open
     }
     screen->Sync();
     screen->DestroyWindow(parent);

@@ -110,6 +110,21 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     lv2.Run(fin.data(), f0.data(), nullptr, 512);  // no second output
     for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(f0[k])) << k;
     lv2.Run(nullptr, nullptr, nullptr, 512);
+  } else if (GetParam() == Interface::kClap) {
+    testhost::ClapInstance& clap = static_cast<ClapEffect&>(*effect).Instance();
+    testhost::MonoInStereoOut<double> buffers(in.data(), out0.data(), out1.data());
+    testhost::EventList none;
+    testhost::EventRecorder recorder;
+    clap::Process process = buffers.Block(512, none.List(), recorder.List());
+    process.audio_inputs_count = 0;  // no input port at all
+    ASSERT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
+    buffers.output_channels[0] = buffers.output_channels[1] = nullptr;  // no channel buffers
+    EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
+    process.audio_outputs_count = 0;  // no output port either
+    EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
+    process.audio_outputs = nullptr;
+    EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
   }
   Count().blocks.fetch_add(4, std::memory_order_relaxed);
 }

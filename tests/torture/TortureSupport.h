@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/clap/ClapHostedEffect.h"
 #include "tests/hosts/vst2/Vst2HostedEffect.h"
 #include "tests/hosts/vst3/Vst3HostedEffect.h"
 #include "tests/hosts/lv2/Lv2HostedEffect.h"

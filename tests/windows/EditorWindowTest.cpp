@@ -1,5 +1,5 @@
-// The editor in a real window under Wine (run on an X server): the VST2 and VST3
-// modules open it as a child of a host window, its pixels on screen equal the
+// The editor in a real window under Wine (run on an X server): the VST2, VST3
+// and CLAP modules open it as a child of a host window, its pixels on screen equal the
 // offscreen render of the effect's editor, the mouse, wheel and keyboard reach
 // the parameters, the 25 Hz timer redraws without any host idle call, and closing
 // leaves nothing behind.
@@ -15,6 +15,9 @@
 #include "framework/graphics/PngCodec.h"
 #include "tests/hosts/vst2/Vst2TestHost.h"
 #include "tests/vst3/Vst3Fixture.h"
+#if defined(BRINDLE_CLAP_MODULE)
+#include "tests/hosts/clap/ClapTestHost.h"
+#endif
 
 namespace wintest {
 namespace {
@@ -304,6 +307,62 @@ TEST_F(Vst3EditorWindow, AttachedViewShowsTheOffscreenRenderAndRemovesCleanly) {
   EXPECT_FALSE(IsWindow(editor));
   view->release();
 }
+
+#if defined(BRINDLE_CLAP_MODULE)
+// ---------------------------------------------------------------- CLAP
+
+TEST(ClapEditorWindow, EmbeddedInTheHostWindowShowsTheOffscreenRenderAndEditsReachTheHost) {
+  const plug::PixelBuffer& expected = OffscreenRender();
+  ASSERT_EQ(expected.Width(), kEditorWidth);
+  testhost::ClapModule module(testhost::ClapModuleUnderTest());
+  testhost::ClapInstance instance(module);
+  ASSERT_TRUE(instance.Activate(48000.0, 1, 64));
+  const clap::Plugin* plugin = instance.Plugin();
+  const auto* gui = instance.Ext<clap::PluginGui>(clap::kGuiExtension);
+  ASSERT_NE(gui, nullptr);
+  EXPECT_FALSE(gui->is_api_supported(plugin, clap::kWindowApiX11, false));
+  ASSERT_TRUE(gui->is_api_supported(plugin, clap::kWindowApiWin32, false));
+  ASSERT_TRUE(gui->create(plugin, clap::kWindowApiWin32, false));
+  HostWindow host;
+  clap::Window parent{clap::kWindowApiWin32, {}};
+  parent.win32 = host.Handle();
+  ASSERT_TRUE(gui->set_parent(plugin, &parent));
+  ASSERT_TRUE(gui->show(plugin));
+  Pump(150);
+  HWND editor = host.Editor();
+  ASSERT_NE(editor, nullptr);
+  const plug::PixelBuffer shot = Capture(editor);
+  EXPECT_EQ(DifferingPixels(shot, expected, {0, 0, kEditorWidth, kEditorHeight}), 0);
+
+  // The wheel on Threshold: the window's own timer redraws it, and the host
+  // hears one gesture with the new value on the next block.
+  const POINT knob5 = KnobCentre(5);
+  const double before = instance.Value(5);
+  Wheel(editor, knob5.x, knob5.y, -2);
+  Pump(200);
+  EXPECT_GT(DifferingPixels(Capture(editor), shot, {542, 40, 620, 139}), 0);
+  testhost::EventRecorder recorder;
+  std::vector<float> in(64, 0.0f), out0(64), out1(64);
+  ASSERT_EQ(instance.Process(in.data(), out0.data(), out1.data(), 64, nullptr, &recorder),
+            clap::status::kContinue);
+  ASSERT_GE(recorder.events.size(), 3u);
+  EXPECT_EQ(recorder.events.front().type, clap::event::kParamGestureBegin);
+  EXPECT_EQ(recorder.events.back().type, clap::event::kParamGestureEnd);
+  EXPECT_NE(instance.Value(5), before);
+  EXPECT_EQ(recorder.events[recorder.events.size() - 2].value, instance.Value(5));
+
+  ASSERT_TRUE(gui->hide(plugin));
+  Pump(20);
+  EXPECT_FALSE(IsWindow(editor));
+  ASSERT_TRUE(gui->show(plugin));
+  Pump(50);
+  editor = host.Editor();
+  EXPECT_NE(editor, nullptr);
+  gui->destroy(plugin);
+  Pump(20);
+  EXPECT_FALSE(IsWindow(editor));
+}
+#endif
 
 }  // namespace
 }  // namespace wintest

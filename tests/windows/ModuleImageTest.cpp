@@ -21,8 +21,8 @@ struct BuiltModule {
   std::set<std::string> exports;
 };
 
-// The built module, or the copy BRINDLE_TEST_VST2_MODULE or BRINDLE_TEST_VST3_BUNDLE
-// names (the one unpacked from the Windows archive, scripts/windows.sh --modules).
+// The built module, or the copy BRINDLE_TEST_VST2_MODULE, BRINDLE_TEST_VST3_BUNDLE or
+// BRINDLE_TEST_CLAP_MODULE names (the one unpacked from the Windows archive, scripts/windows.sh --modules).
 [[maybe_unused]] std::string UnderTest(const char* variable, const char* built,
                                        const char* inside_bundle) {
   const char* other = std::getenv(variable);
@@ -41,6 +41,9 @@ std::vector<BuiltModule> BuiltModules() {
                      UnderTest("BRINDLE_TEST_VST3_BUNDLE", BRINDLE_VST3_MODULE,
                                "/Contents/x86_64-win/Brindle.vst3"),
                      {"GetPluginFactory", "InitDll", "ExitDll"}});
+#endif
+#ifdef BRINDLE_CLAP_MODULE
+  modules.push_back({"clap", UnderTest("BRINDLE_TEST_CLAP_MODULE", BRINDLE_CLAP_MODULE, ""), {"clap_entry"}});
 #endif
   return modules;
 }

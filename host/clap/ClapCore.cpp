@@ -1,0 +1,164 @@
+#include "host/clap/ClapCore.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+#include "framework/plug/IPlugBase.h"
+
+namespace plug {
+
+namespace {
+
+// A label of "-" marks a parameter without a unit.
+std::string UnitOf(const PlugParameter& parameter) {
+  const std::string& label = parameter.Label();
+  return label == "-" ? std::string() : label;
+}
+
+}  // namespace
+
+ClapCore::ClapCore(HostSeam& seam) : plug_(CreatePlug()) {
+  if (!plug_) throw std::runtime_error("no effect");
+  plug_->SetHost(&seam);
+  // The graph takes every parameter's value (the curve's threshold, slope and
+  // softness among them) before the first block, as the other modules open it.
+  plug_->NotifyAllParameters();
+}
+
+ClapCore::~ClapCore() { plug_->SetHost(nullptr); }
+
+int ClapCore::ParameterCount() const { return plug_->ParameterCount(); }
+
+int ClapCore::IndexOfId(std::uint32_t id) const {
+  for (int i = 0; i < plug_->ParameterCount(); ++i) {
+    if (plug_->ParameterAt(i)->Id() == id) return i;
+  }
+  return -1;
+}
+
+bool ClapCore::Describe(int index, ParameterFacts* facts) const {
+  try {
+    // Names and ranges are fixed once the effect is made: read without a lock.
+    const PlugParameter* parameter = plug_->ParameterAt(index);
+    if (parameter == nullptr || facts == nullptr) return false;
+    facts->id = parameter->Id();
+    facts->name = parameter->Name();
+    facts->minimum = parameter->Minimum();
+    facts->maximum = parameter->Maximum();
+    facts->default_value = parameter->Default();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+double ClapCore::PlainValue(int index) const {
+  const PlugParameter* parameter = plug_->ParameterAt(index);
+  return parameter != nullptr ? parameter->CurrentValue() : 0.0;  // an atomic read
+}
+
+void ClapCore::SetPlain(int index, double plain) { plug_->SetParameterPlain(index, plain); }
+
+void ClapCore::SetBypassed(bool bypassed) { plug_->SetBypassed(bypassed); }
+
+bool ClapCore::Bypassed() const { return plug_->Bypassed(); }
+
+std::string ClapCore::Text(int index, double plain) const {
+  try {
+    const PlugParameter* parameter = plug_->ParameterAt(index);
+    if (parameter == nullptr || std::isnan(plain)) return std::string();
+    std::string text =
+        parameter->FormatParamValue(std::clamp(plain, parameter->Minimum(), parameter->Maximum()));
+    const std::string unit = UnitOf(*parameter);
+    if (!unit.empty()) text += " " + unit;
+    return text;
+  } catch (...) {
+    return std::string();
+  }
+}
+
+bool ClapCore::Parse(int index, const char* text, double* plain) const {
+  if (text == nullptr || plain == nullptr) return false;
+  try {
+    const PlugParameter* parameter = plug_->ParameterAt(index);
+    double value = 0.0;
+    if (parameter == nullptr || !parameter->ParseText(text, &value)) return false;
+    *plain = std::clamp(value, parameter->Minimum(), parameter->Maximum());
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ClapCore::SaveBlock(std::uint8_t (&block)[kBlockBytes]) const {
+  try {
+    PluginLockGuard guard(plug_->StateLock());
+    StateChunk chunk;
+    if (!plug_->SaveState(chunk) || chunk.Size() != kBlockBytes) return false;
+    std::memcpy(block, chunk.Data(), kBlockBytes);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ClapCore::LoadBlock(const std::uint8_t (&block)[kBlockBytes]) {
+  try {
+    StateChunk chunk;
+    chunk.Assign(block, kBlockBytes);
+    for (int position = 0; position < kBlockBytes;) {
+      double value = 0.0;
+      position = chunk.GetDouble(&value, position);
+      if (position < 0 || !std::isfinite(value)) return false;
+    }
+    PluginLockGuard guard(plug_->StateLock());
+    if (plug_->LoadState(chunk, 0) < 0) return false;
+    plug_->RefreshControls();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ClapCore::Configure(double sample_rate, std::uint32_t max_frames) {
+  if (!(sample_rate >= 1.0 && sample_rate <= static_cast<double>(INT32_MAX)) || max_frames < 1) {
+    return false;
+  }
+  try {
+    plug_->SetSampleRate(sample_rate);
+    plug_->SetBlockSize(static_cast<int>(std::min<std::uint32_t>(max_frames, INT32_MAX)));
+    plug_->ResetFromHost();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ClapCore::SetActive(bool active) { plug_->ActivateFromHost(active, /*reset_when_off=*/false); }
+
+void ClapCore::Reset() { plug_->ResetFromHost(); }
+
+void ClapCore::Process(float* input, float* transient, float* sustain, int frames) {
+  float* inputs[] = {input};
+  float* outputs[] = {transient, sustain};
+  plug_->ProcessFloat(inputs, outputs, frames, /*accumulate=*/false);
+}
+
+void ClapCore::Process(double* input, double* transient, double* sustain, int frames) {
+  double* inputs[] = {input};
+  double* outputs[] = {transient, sustain};
+  plug_->ProcessDouble(inputs, outputs, frames);
+}
+
+PlugEditor* ClapCore::Editor() { return plug_->Editor(); }
+
+PlugEditor* ClapCore::ExistingEditor() { return plug_->ExistingEditor(); }
+
+bool ClapCore::HasEditor() const { return plug_->HasEditor(); }
+
+PluginLock& ClapCore::Lock() { return plug_->Lock(); }
+
+}  // namespace plug

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/plug/HostCallWatch.h"
+#include "framework/plug/HostSeam.h"
+#include "host/clap/ClapAbi.h"
+#include "host/clap/ClapCore.h"
+#include "host/clap/ClapEditReport.h"
+
+namespace plug {
+
+class ClapGui;
+
+// One Brindle instance as a CLAP host sees it: the plug-in record the host calls
+// through, the effect behind it (through ClapCore), and the extensions params,
+// audio-ports, state, latency, gui, timer-support and posix-fd-support. Every
+// entry checks its arguments, keeps to the thread and state rules written at the
+// record's functions, and lets nothing thrown reach the host.
+class ClapPlugin final : public HostSeam {
+ public:
+  // The bypass parameter's stable id ('bpas'), after the effect's own.
+  static constexpr clap::Id kBypassId = 0x62706173;
+  // The parameter block, then the bypass flag as a little-endian int32 (0 or 1).
+  static constexpr int kStateBytes = ClapCore::kBlockBytes + 4;
+
+  // Main thread, from the factory. Calls nothing of the host. Throws when the
+  // effect cannot be built.
+  ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor);
+  ~ClapPlugin() override;
+  ClapPlugin(const ClapPlugin&) = delete;
+  ClapPlugin& operator=(const ClapPlugin&) = delete;
+
+  const clap::Plugin* Record() const { return &record_; }
+  // The instance behind a record the host passes back; null for anything else.
+  static ClapPlugin* From(const clap::Plugin* plugin);
+
+  // ---- Lifecycle (main thread unless noted) ----
+  bool Init();
+  bool Activate(double sample_rate, std::uint32_t min_frames, std::uint32_t max_frames);
+  void Deactivate();
+  bool StartProcessing();  // audio thread
+  void StopProcessing();   // audio thread
+  void Reset();            // audio thread
+  std::int32_t Process(const clap::Process* process);  // audio thread
+  const void* Extension(const char* id);  // any thread
+
+  // ---- Parameters ----
+  std::uint32_t ParamCount() const;
+  bool ParamInfo(std::uint32_t index, clap::ParamInfo* info) const;
+  bool ParamValue(clap::Id id, double* value) const;
+  bool ValueToText(clap::Id id, double value, char* display, std::uint32_t size) const;
+  bool TextToValue(clap::Id id, const char* display, double* value) const;
+  // Audio thread while active, main thread otherwise; never during process.
+  void Flush(const clap::InputEvents* in, const clap::OutputEvents* out);
+
+  // ---- Audio ports ----
+  std::uint32_t PortCount(bool is_input) const;
+  bool PortInfo(std::uint32_t index, bool is_input, clap::AudioPortInfo* info) const;
+
+  // ---- State (main thread) ----
+  bool SaveState(const clap::OutputStream* stream);
+  bool LoadState(const clap::InputStream* stream);
+
+  // ---- HostSeam: the editor's edits (main thread, under the core's lock) ----
+  void BeginEdit(int parameter_index) override;
+  void PerformEdit(int parameter_index, double normalized) override;
+  void EndEdit(int parameter_index) override;
+
+  ClapCore& Core() { return core_; }
+  const clap::Host* Host() const { return host_; }
+  ClapGui& Gui() { return *gui_; }
+
+ private:
+  void ApplyEvent(const clap::EventHeader* event);
+  template <typename Sample>
+  void RunPiece(const clap::Process& process, std::uint32_t offset, std::uint32_t frames);
+  template <typename Sample>
+  void FinishOutput(const clap::AudioBuffer& output, std::uint32_t frames);
+  void RequestFlushIfIdle();
+
+  clap::Plugin record_;
+  const clap::Host* host_;
+  ClapCore core_;
+  ClapEditReport edits_;
+  std::vector<clap::Id> ids_;  // the effect parameters' stable ids, by index
+  std::unique_ptr<ClapGui> gui_;
+  const clap::HostParams* host_params_ = nullptr;
+  bool initialised_ = false;
+  std::atomic<bool> active_{false};
+  std::atomic<bool> processing_{false};
+  HostCallWatch watch_;
+};
+
+}  // namespace plug

@@ -1,0 +1,243 @@
+// Processing through the module: the split, sample-accurate parameter events,
+// bypass, and the buffer layouts hosts really pass.
+#include <cfloat>
+#include <cmath>
+#include <random>
+#include <tuple>
+#include <vector>
+
+#include "tests/clap/ClapFixture.h"
+
+namespace clap_test {
+namespace {
+
+using testhost::ClapInstance;
+using testhost::EventList;
+
+std::vector<double> Signal(std::size_t frames, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> noise(-1.0, 1.0);
+  std::vector<double> x(frames);
+  // Noise bursts with silence between them: the splitter has onsets to find.
+  for (std::size_t k = 0; k < frames; ++k) x[k] = (k / 300) % 2 == 0 ? noise(random) : 0.0;
+  return x;
+}
+
+struct Outputs {
+  std::vector<double> transient, sustain;
+};
+
+// Runs `input` through `instance` in blocks of `block` frames, with `events`
+// (times relative to the whole run) delivered in the block they fall in.
+Outputs RunBlocks(ClapInstance& instance, const std::vector<double>& input, std::uint32_t block,
+            const std::vector<std::tuple<std::uint32_t, clap::Id, double>>& events = {}) {
+  Outputs out{std::vector<double>(input.size()), std::vector<double>(input.size())};
+  for (std::uint32_t start = 0; start < input.size(); start += block) {
+    const std::uint32_t frames = std::min<std::uint32_t>(block, input.size() - start);
+    EventList list;
+    for (auto [time, id, value] : events) {
+      if (time >= start && time < start + frames) list.ParamValue(id, value, time - start);
+    }
+    EXPECT_EQ(instance.Process(input.data() + start, out.transient.data() + start,
+                               out.sustain.data() + start, frames, &list),
+              clap::status::kContinue);
+  }
+  return out;
+}
+
+TEST_F(ClapInstanceTest, OutputsAddUpToTheInputIn64And32Bits) {
+  const std::vector<double> input = Signal(4096, 1);
+  const Outputs out = RunBlocks(In(), input, 512);
+  double transient_energy = 0.0;
+  for (std::size_t k = 0; k < input.size(); ++k) {
+    ASSERT_NEAR(out.transient[k] + out.sustain[k], input[k], 1e-12 * std::fabs(input[k]) + DBL_MIN);
+    transient_energy += out.transient[k] * out.transient[k];
+  }
+  EXPECT_GT(transient_energy, 0.0);  // the onsets reach the transient output
+
+  std::vector<float> in32(input.begin(), input.end()), t32(4096), s32(4096);
+  ASSERT_EQ(In().Process(in32.data(), t32.data(), s32.data(), 4096), clap::status::kContinue);
+  for (std::size_t k = 0; k < in32.size(); ++k) {
+    ASSERT_NEAR(double(t32[k]) + s32[k], in32[k], 1e-6 * std::fabs(in32[k]) + FLT_MIN);
+  }
+}
+
+// A step in a parameter at frame k of a block: the output is the same up to k
+// and differs from k on, and equals running the two pieces as blocks of their own.
+TEST(ClapAutomation, StepAtFrameKChangesTheOutputFromKOn) {
+  const std::vector<double> input = Signal(2048, 2);
+  for (auto [id, value] : {std::pair<clap::Id, double>{kThresholdId, -55.0}, {kAttackId, 2.0}}) {
+    for (std::uint32_t k : {1u, 500u, 900u}) {
+      SCOPED_TRACE(testing::Message() << "id " << id << " at " << k);
+      ClapInstance steady(Module()), stepped(Module()), pieces(Module());
+      for (ClapInstance* i : {&steady, &stepped, &pieces}) ASSERT_TRUE(i->Activate(48000, 1, 1024));
+      ASSERT_TRUE(testhost::WaitForBackgroundWork());
+      const Outputs a = RunBlocks(steady, input, 1024);
+      const Outputs b = RunBlocks(stepped, input, 1024, {{1024 + k, id, value}});
+      // The same block cut at k, the event at the start of the second piece.
+      RunBlocks(pieces, std::vector<double>(input.begin(), input.begin() + 1024), 1024);
+      const Outputs c1 =
+          RunBlocks(pieces, std::vector<double>(input.begin() + 1024, input.begin() + 1024 + k), k);
+      EventList list;
+      list.ParamValue(id, value, 0);
+      std::vector<double> t(1024 - k), s(1024 - k);
+      ASSERT_EQ(pieces.Process(input.data() + 1024 + k, t.data(), s.data(), 1024 - k, &list),
+                clap::status::kContinue);
+      for (std::uint32_t f = 0; f < 1024 + k; ++f) {
+        ASSERT_EQ(b.transient[f], a.transient[f]) << "before the step, frame " << f;
+      }
+      bool changed = false;
+      for (std::uint32_t f = 1024 + k; f < 2048; ++f) changed |= b.transient[f] != a.transient[f];
+      EXPECT_TRUE(changed);
+      for (std::uint32_t f = 0; f < k; ++f) ASSERT_EQ(b.transient[1024 + f], c1.transient[f]);
+      for (std::uint32_t f = 0; f < 1024 - k; ++f) {
+        ASSERT_EQ(b.transient[1024 + k + f], t[f]) << f;
+        ASSERT_EQ(b.sustain[1024 + k + f], s[f]) << f;
+      }
+    }
+  }
+}
+
+// A fresh instance processes with its parameters' defaults in effect: the same
+// output as one that was sent every default as an event first.
+TEST(ClapDefaults, AreInEffectFromTheFirstBlock) {
+  const std::vector<double> input = Signal(4096, 5);
+  ClapInstance fresh(Module()), told(Module());
+  EventList defaults;
+  for (const clap::ParamInfo& info : told.Infos()) defaults.ParamValue(info.id, info.default_value);
+  told.Flush(&defaults);
+  for (ClapInstance* i : {&fresh, &told}) ASSERT_TRUE(i->Activate(44100, 1, 512));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  const Outputs a = RunBlocks(fresh, input, 512), b = RunBlocks(told, input, 512);
+  EXPECT_EQ(a.transient, b.transient);
+  EXPECT_EQ(a.sustain, b.sustain);
+}
+
+TEST_F(ClapInstanceTest, EventsOutsideTheRangeAreClampedAndNaNIgnored) {
+  EventList events;
+  events.ParamValue(kThresholdId, 1e9);
+  events.ParamValue(kPowerId, -5.0);
+  events.ParamValue(kSlopeId, std::nan(""));
+  events.ParamValue(kBypassId, 7.0, 3);
+  events.ParamValue(4242, 1.0, 4);  // no such parameter
+  In().Flush(&events);
+  EXPECT_EQ(In().Value(kThresholdId), -20.0);
+  EXPECT_EQ(In().Value(kPowerId), 0.0);
+  EXPECT_EQ(In().Value(kSlopeId), 2.0);
+  EXPECT_EQ(In().Value(kBypassId), 1.0);
+}
+
+TEST_F(ClapInstanceTest, BypassPassesTheInputOnTheFirstChannelFromItsFrame) {
+  const std::vector<double> input = Signal(512, 3);
+  EventList events;
+  events.ParamValue(kBypassId, 1.0, 100);
+  std::vector<double> t(512), s(512);
+  ASSERT_EQ(In().Process(input.data(), t.data(), s.data(), 512, &events), clap::status::kContinue);
+  for (std::uint32_t k = 100; k < 512; ++k) {
+    ASSERT_EQ(t[k], input[k]) << k;
+    ASSERT_EQ(s[k], 0.0) << k;
+  }
+  EXPECT_EQ(In().Value(kBypassId), 1.0);
+}
+
+TEST_F(ClapInstanceTest, FlushWhileInactiveAppliesEvents) {
+  In().Deactivate();
+  EventList events;
+  events.ParamValue(kThresholdId, -44.0, 99999);
+  In().Flush(&events);
+  EXPECT_EQ(In().Value(kThresholdId), -44.0);
+}
+
+// The order Qtractor calls in: activate (512 to 1024 frames), an empty flush on
+// the audio thread before processing starts, start, then 512-frame blocks with a
+// transport; one 32-bit input buffer of one channel and one output of two.
+TEST(ClapQtractorOrder, FlushBeforeStartThenBlocks) {
+  ClapInstance instance(Module());
+  const clap::Plugin* p = instance.Plugin();
+  ASSERT_TRUE(p->activate(p, 48000.0, 512, 1024));
+  instance.Flush(nullptr);
+  ASSERT_TRUE(p->start_processing(p));
+  const std::vector<double> signal = Signal(512, 7);
+  std::vector<float> in(signal.begin(), signal.end()), t(512), s(512);
+  testhost::MonoInStereoOut<float> buffers(in.data(), t.data(), s.data());
+  EventList none;
+  testhost::EventRecorder recorder;
+  clap::EventTransport transport{};
+  transport.header = {sizeof transport, 0, clap::kCoreEventSpace, clap::event::kTransport, 0};
+  transport.tempo = 120.0;
+  for (int b = 0; b < 4; ++b) {
+    clap::Process process = buffers.Block(512, none.List(), recorder.List(), 512 * b);
+    process.transport = &transport;
+    ASSERT_EQ(instance.ProcessRaw(process), clap::status::kContinue);
+    for (int k = 0; k < 512; ++k) ASSERT_NEAR(double(t[k]) + s[k], in[k], 1e-6 + 1e-6 * std::fabs(in[k]));
+  }
+  p->stop_processing(p);
+  p->deactivate(p);
+}
+
+// A host that hands the input buffer back as the first output channel.
+TEST_F(ClapInstanceTest, InPlaceBuffersGiveTheSameSplit) {
+  const std::vector<double> input = Signal(1024, 6);
+  ClapInstance apart(Module());
+  ASSERT_TRUE(apart.Activate(48000, 1, 4096));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  const Outputs expected = RunBlocks(apart, input, 256);
+  std::vector<double> shared = input, sustain(input.size());
+  for (std::uint32_t start = 0; start < input.size(); start += 256) {
+    ASSERT_EQ(In().Process(shared.data() + start, shared.data() + start, sustain.data() + start, 256),
+              clap::status::kContinue);
+  }
+  EXPECT_EQ(shared, expected.transient);
+  EXPECT_EQ(sustain, expected.sustain);
+}
+
+// Hosts pass fewer or other buffers than the ports declare: a one-channel
+// output (the sustain part is then not written), no input (silence), no output,
+// more channels than ours (silenced), and 32-bit input with 64-bit outputs.
+TEST_F(ClapInstanceTest, ReadsAndWritesOnlyWhatTheHostPasses) {
+  constexpr std::uint32_t kFrames = 256;
+  const std::vector<double> signal = Signal(kFrames, 4);
+  std::vector<float> in32(signal.begin(), signal.end());
+  std::vector<float> o[3];
+  for (auto& c : o) c.assign(kFrames + 8, 9.0f);
+  float* in_channels[] = {in32.data()};
+  float* out_channels[] = {o[0].data(), o[1].data(), o[2].data()};
+  clap::AudioBuffer input{in_channels, nullptr, 1, 0, 0};
+  clap::AudioBuffer output{out_channels, nullptr, 1, 0, 0};
+  testhost::EventRecorder recorder;
+  EventList none;
+  clap::Process process{-1, kFrames, nullptr, &input, &output, 1, 1, none.List(), recorder.List()};
+
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);  // one output channel
+  EXPECT_NE(o[0][0], 9.0f);
+  EXPECT_EQ(o[1][0], 9.0f);
+  EXPECT_EQ(o[0][kFrames], 9.0f);
+
+  output.channel_count = 3;  // a third channel carries silence
+  process.audio_inputs_count = 0;  // and without input, the outputs are silent too
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+  for (int c = 0; c < 3; ++c) {
+    for (std::uint32_t k = 0; k < kFrames; ++k) ASSERT_EQ(o[c][k], 0.0f) << c << " " << k;
+    EXPECT_EQ(o[c][kFrames], 9.0f);
+  }
+
+  process.audio_outputs_count = 0;  // no output at all: events still apply
+  EventList events;
+  events.ParamValue(kThresholdId, -33.0, 5);
+  process.in_events = events.List();
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+  EXPECT_EQ(In().Value(kThresholdId), -33.0);
+
+  // 32-bit input, 64-bit outputs: converted, and the split still adds up.
+  std::vector<double> d0(kFrames), d1(kFrames);
+  double* out64[] = {d0.data(), d1.data()};
+  clap::AudioBuffer output64{nullptr, out64, 2, 0, 0};
+  process = clap::Process{-1, kFrames, nullptr, &input, &output64, 1, 1, none.List(), recorder.List()};
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+  for (std::uint32_t k = 0; k < kFrames; ++k) {
+    ASSERT_NEAR(d0[k] + d1[k], in32[k], 1e-12 + 1e-12 * std::fabs(in32[k])) << k;
+  }
+}
+
+}  // namespace
+}  // namespace clap_test

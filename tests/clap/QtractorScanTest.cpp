@@ -1,0 +1,72 @@
+// The module installed with a prefix of our own, as Qtractor's out-of-process
+// scanner sees it: it reads "CLAP:<path>" lines and prints one line per plug-in
+// it accepts, "CLAP|name|inputs:outputs|midi|params|flags|file|index|hash"
+// (nothing, or a plug-in file error, when it refuses one).
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace clap_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Split(const std::string& line, char separator) {
+  std::vector<std::string> fields;
+  std::stringstream stream(line);
+  for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
+  return fields;
+}
+
+std::string OutputOf(const std::string& command) {
+  std::string output;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[1024];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  pclose(pipe);
+  return output;
+}
+
+TEST(QtractorScan, ListsTheInstalledModuleWithOneInputTwoOutputsAndAGui) {
+  const fs::path scanner = BRINDLE_QTRACTOR_SCANNER;
+  if (!fs::exists(scanner)) GTEST_SKIP() << "Qtractor's scanner is not installed: " << scanner;
+
+  char pattern[] = "/tmp/brindle-clap-install-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path prefix = pattern;
+  const std::string install = std::string("'") + BRINDLE_CMAKE_COMMAND + "' --install '" +
+                              BRINDLE_BUILD_DIR + "' --component clap --prefix '" +
+                              prefix.string() + "' > /dev/null";
+  ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  const fs::path module = prefix / "lib" / "clap" / "Brindle.clap";
+  ASSERT_TRUE(fs::is_regular_file(module)) << module;
+
+  const std::string output = OutputOf("echo 'CLAP:" + module.string() + "' | timeout 60 '" +
+                                 scanner.string() + "' 2>&1");
+  std::vector<std::string> lines;
+  for (const std::string& line : Split(output, '\n')) {
+    if (line.rfind("CLAP|", 0) == 0) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 1u) << output;
+  const std::vector<std::string> fields = Split(lines[0], '|');
+  ASSERT_GE(fields.size(), 7u) << lines[0];
+  EXPECT_EQ(fields[1], "Brindle");
+  EXPECT_EQ(fields[2], "1:2");  // audio inputs : outputs
+  EXPECT_EQ(fields[3], "0:0");  // no MIDI
+  EXPECT_EQ(fields[4], "9:0");  // eight parameters and bypass, all writable
+  EXPECT_NE(fields[5].find("GUI"), std::string::npos) << fields[5];
+  EXPECT_EQ(fields[6], module.string());
+
+  std::error_code ignored;
+  fs::remove_all(prefix, ignored);
+}
+
+}  // namespace
+}  // namespace clap_test

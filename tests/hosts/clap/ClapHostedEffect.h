@@ -1,0 +1,76 @@
+#pragma once
+
+// The CLAP test host behind the format-neutral HostedEffect. CLAP speaks plain
+// values: the cases' normalised values become plain ones through the effect's
+// own mapping (its parameter table, mapped by the framework's parameter), so a
+// case sets the same values through every format; they go as events for the next
+// block. CLAP has no presets of its own (hosts keep presets as saved states): a
+// preset switch changes nothing.
+
+#include <cfloat>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "effect/BrindleParameters.h"
+#include "framework/plug/PlugParameter.h"
+#include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/clap/ClapTestHost.h"
+
+namespace torture {
+
+class ClapEffect : public HostedEffect {
+ public:
+  explicit ClapEffect(testhost::ClapModule& module)
+      : in_(module), infos_(in_.Infos()), mappings_(kBrindleParameterCount) {
+    for (int i = 0; i < kBrindleParameterCount; ++i) {
+      const BrindleParameterDefinition& p = kBrindleParameters[i];
+      mappings_[i].DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.label);
+      if (p.shape_exponent != 1.0) mappings_[i].SetShapeExponent(p.shape_exponent);
+    }
+  }
+  void Setup(double rate, int max_block, bool) override {
+    if (!in_.Activate(rate, 1, static_cast<std::uint32_t>(max_block))) {
+      throw std::runtime_error("activate refused");
+    }
+  }
+  void Automate(int index, double normalized) override {
+    const clap::ParamInfo& info = infos_.at(static_cast<std::size_t>(index));
+    // Out-of-range and non-numbers go as they come: the module must cope.
+    const bool usable = normalized >= 0.0 && normalized <= 1.0;
+    events_.ParamValue(info.id, usable ? mappings_.at(index).NormalizedToPlain(normalized)
+                                       : info.min_value + normalized * (info.max_value - info.min_value));
+  }
+  void SelectPreset(int) override {}
+  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
+    Check(in_.Process(input, out0, out1, static_cast<std::uint32_t>(frames), &events_));
+  }
+  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
+    Check(in_.Process(input, out0, out1, static_cast<std::uint32_t>(frames), &events_));
+  }
+  double Normalized(int index) override {
+    const clap::ParamInfo& info = infos_.at(static_cast<std::size_t>(index));
+    return mappings_.at(index).PlainToNormalized(in_.Value(info.id));
+  }
+  std::vector<uint8_t> SaveState() override { return in_.SaveState(); }
+  bool RestoreState(const std::vector<uint8_t>& state) override { return in_.LoadState(state); }
+  int CurrentPreset() override { return -1; }
+  bool SupportsAccumulating() const override { return false; }
+  size_t StateHeaderBytes() const override { return 0; }
+  testhost::ClapInstance& Instance() { return in_; }
+
+ private:
+  void Check(std::int32_t status) {
+    events_.Clear();
+    if (status != clap::status::kContinue) throw std::runtime_error("process failed");
+  }
+  testhost::ClapInstance in_;
+  std::vector<clap::ParamInfo> infos_;
+  std::vector<plug::PlugParameter> mappings_;
+  testhost::EventList events_;
+};
+
+// The module, loaded once per process.
+testhost::ClapModule& Clap();
+
+}  // namespace torture

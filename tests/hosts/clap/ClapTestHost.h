@@ -1,0 +1,233 @@
+#pragma once
+
+// A CLAP host for tests: loads Brindle.clap as hosts do (dlopen, clap_entry,
+// init, the plug-in factory), creates instances and drives them only through the
+// binary interface. It offers the host extensions params, state, timer-support
+// and posix-fd-support, records what the plug-in asks of them, and repeats the
+// checks a validating host makes around every process call (see ClapChecks.h).
+
+#include <cstdint>
+#include <functional>
+#include <type_traits>
+#include <string>
+#include <vector>
+
+#include "host/clap/ClapAbi.h"
+#include "tests/hosts/ModuleLibrary.h"
+
+namespace testhost {
+
+// The module, loaded once per object through the loader seam; after deinit it is
+// unloaded on destruction, unless it is kept loaded for the process (instances'
+// gain-table threads may still be finishing when the process ends).
+// The built module, or the copy BRINDLE_TEST_CLAP_MODULE names (such as the one
+// unpacked from the Windows archive: scripts/windows.sh --modules).
+std::string ClapModuleUnderTest();
+
+class ClapModule {
+ public:
+  explicit ClapModule(const std::string& path, bool keep_loaded = false);
+  ~ClapModule();
+  ClapModule(const ClapModule&) = delete;
+  ClapModule& operator=(const ClapModule&) = delete;
+
+  const clap::PluginEntry& Entry() const { return *entry_; }
+  const clap::PluginFactory& Factory() const { return *factory_; }
+  const std::string& Path() const { return path_; }
+  void* Symbol(const char* name) const;
+
+ private:
+  std::string path_;
+  testhosts::ModuleLibrary library_;
+  const clap::PluginEntry* entry_ = nullptr;
+  const clap::PluginFactory* factory_ = nullptr;
+};
+
+// Input events: kept sorted by time, as hosts must pass them. Room for
+// kCapacity events is made up front, so that adding events and processing them
+// allocates nothing (the audit counts the host's allocations too).
+class EventList {
+ public:
+  static constexpr std::size_t kCapacity = 1024;
+  static constexpr std::size_t kMaxEventBytes = 128;
+  EventList() { events_.reserve(kCapacity); }
+  EventList(const EventList&) = delete;
+  EventList& operator=(const EventList&) = delete;
+  void ParamValue(clap::Id id, double value, std::uint32_t time = 0,
+                  std::uint16_t space = clap::kCoreEventSpace, void* cookie = nullptr);
+  // Copied (`size` bytes, at most kMaxEventBytes); beyond kCapacity events, dropped.
+  void Add(const clap::EventHeader& event);
+  void Clear() { events_.clear(); }
+  std::uint32_t Size() const { return static_cast<std::uint32_t>(events_.size()); }
+  const clap::InputEvents* List() const { return &list_; }
+
+ private:
+  struct Slot {
+    alignas(8) std::uint8_t bytes[kMaxEventBytes];
+    const clap::EventHeader* Header() const {
+      return reinterpret_cast<const clap::EventHeader*>(bytes);
+    }
+  };
+  std::vector<Slot> events_;
+  clap::InputEvents list_{const_cast<EventList*>(this), &SizeOf, &Get};
+  static std::uint32_t SizeOf(const clap::InputEvents* list);
+  static const clap::EventHeader* Get(const clap::InputEvents* list, std::uint32_t index);
+};
+
+// Output events the plug-in pushed, in order; `capacity` makes pushes fail after that many.
+class EventRecorder {
+ public:
+  EventRecorder() = default;
+  EventRecorder(const EventRecorder&) = delete;
+  EventRecorder& operator=(const EventRecorder&) = delete;
+  struct Recorded {
+    std::uint16_t type;
+    std::uint32_t time;
+    clap::Id param_id;
+    double value;  // PARAM_VALUE only
+  };
+  std::vector<Recorded> events;
+  std::size_t capacity = SIZE_MAX;
+  const clap::OutputEvents* List() const { return &list_; }
+
+ private:
+  clap::OutputEvents list_{const_cast<EventRecorder*>(this), &Push};
+  static bool Push(const clap::OutputEvents* list, const clap::EventHeader* event);
+};
+
+// The host record with its extensions; counts what the plug-in asked for.
+class ClapHostRecord {
+ public:
+  explicit ClapHostRecord(bool with_gui_support = true);
+  ClapHostRecord(const ClapHostRecord&) = delete;
+  ClapHostRecord& operator=(const ClapHostRecord&) = delete;
+  const clap::Host* Record() const { return &host_; }
+
+  int flush_requests = 0;
+  int callback_requests = 0;
+  // Timers and descriptors the plug-in registered (id/fd -> period/flags).
+  std::vector<std::pair<clap::Id, std::uint32_t>> timers;
+  std::vector<std::pair<int, std::uint32_t>> fds;
+
+ private:
+  bool with_gui_support_;
+  clap::Host host_;
+  clap::HostParams params_;
+  clap::HostState state_;
+  clap::HostTimerSupport timer_;
+  clap::HostPosixFdSupport fd_;
+  static ClapHostRecord& From(const clap::Host* host);
+};
+
+// A byte stream for state: `max_chunk` caps each call, `fail_after` makes calls
+// past that many bytes answer -1, and a writer with `refuse` takes nothing.
+struct ClapStream {
+  std::vector<std::uint8_t> bytes;
+  std::size_t position = 0;
+  std::size_t max_chunk = SIZE_MAX;
+  std::size_t fail_after = SIZE_MAX;
+  bool refuse = false;
+  int calls = 0;
+  clap::InputStream In();
+  clap::OutputStream Out();
+};
+
+// The records of one block as the test host passes it: one input port of one
+// channel and one output port of two, 32- or 64-bit by the sample type.
+template <typename Sample>
+struct MonoInStereoOut {
+  MonoInStereoOut(const Sample* in, Sample* out0, Sample* out1)
+      : input_channels{const_cast<Sample*>(in)}, output_channels{out0, out1} {
+    input.channel_count = 1;
+    output.channel_count = 2;
+    if constexpr (std::is_same_v<Sample, float>) {
+      input.data32 = input_channels;
+      output.data32 = output_channels;
+    } else {
+      input.data64 = input_channels;
+      output.data64 = output_channels;
+    }
+  }
+  MonoInStereoOut(const MonoInStereoOut&) = delete;
+  MonoInStereoOut& operator=(const MonoInStereoOut&) = delete;
+  clap::Process Block(std::uint32_t frames, const clap::InputEvents* in_events,
+                      const clap::OutputEvents* out_events, std::int64_t steady_time = -1) {
+    return clap::Process{steady_time, frames,  nullptr, &input,   &output,
+                         1,           1,       in_events, out_events};
+  }
+  Sample* input_channels[1];
+  Sample* output_channels[2];
+  clap::AudioBuffer input{};
+  clap::AudioBuffer output{};
+};
+
+// One instance: created, initialised, and destroyed (deactivated first) with the object.
+class ClapInstance {
+ public:
+  explicit ClapInstance(ClapModule& module, bool with_gui_support = true);
+  ~ClapInstance();
+  ClapInstance(const ClapInstance&) = delete;
+  ClapInstance& operator=(const ClapInstance&) = delete;
+
+  const clap::Plugin* Plugin() const { return plugin_; }
+  ClapHostRecord& Host() { return host_; }
+  template <typename Extension>
+  const Extension* Ext(const char* id) const {
+    return static_cast<const Extension*>(plugin_->get_extension(plugin_, id));
+  }
+  const clap::PluginParams& Params() const { return *params_; }
+  const clap::PluginState& State() const { return *state_; }
+
+  // Activates (deactivating first when active) and starts processing.
+  bool Activate(double rate, std::uint32_t min_frames, std::uint32_t max_frames);
+  void Deactivate();
+  bool active() const { return active_; }
+
+  // One block: one input port of one channel, one output port of
+  // `output_channels` channels, 32- or 64-bit.
+  std::int32_t Process(const float* in, float* out0, float* out1, std::uint32_t frames,
+                       const EventList* events = nullptr, EventRecorder* out = nullptr);
+  std::int32_t Process(const double* in, double* out0, double* out1, std::uint32_t frames,
+                       const EventList* events = nullptr, EventRecorder* out = nullptr);
+  // The general call, for hosts that pass other layouts.
+  std::int32_t ProcessRaw(clap::Process& process) { return plugin_->process(plugin_, &process); }
+  void Flush(const EventList* events, EventRecorder* out = nullptr);
+
+  // Parameters by id.
+  double Value(clap::Id id) const;
+  std::vector<clap::ParamInfo> Infos() const;
+  std::string Text(clap::Id id, double value) const;  // empty when refused
+  bool FromText(clap::Id id, const std::string& text, double* value) const;
+
+  // The editor as an X11 or Win32 host embeds it: supported?, create, size,
+  // parent, show (the window id or HWND as a number); false at the first refusal.
+  bool OpenEditor(std::uintptr_t parent);
+  // What the host's event loop does: its timers fire, watched descriptors are served.
+  void RunEditorLoopOnce();
+  void CloseEditor();  // destroy
+
+  std::vector<std::uint8_t> SaveState(std::size_t max_chunk = SIZE_MAX) const;
+  bool LoadState(const std::vector<std::uint8_t>& bytes, std::size_t max_chunk = SIZE_MAX) const;
+
+ private:
+  template <typename Sample>
+  std::int32_t ProcessTyped(const Sample* in, Sample* out0, Sample* out1, std::uint32_t frames,
+                            const EventList* events, EventRecorder* out);
+
+  ClapHostRecord host_;
+  EventList no_events_;
+  EventRecorder discarded_events_;
+  const clap::Plugin* plugin_ = nullptr;
+  const clap::PluginParams* params_ = nullptr;
+  const clap::PluginState* state_ = nullptr;
+  bool active_ = false;
+  std::int64_t steady_time_ = 0;
+};
+
+// Waits until the effect's background work (the gain table rebuilt after a
+// change of the curve) has finished, so that instances compared sample for sample
+// all read settled tables: every other thread of the process seen asleep a few
+// times in a row (Linux), or a generous pause (Windows). False after 5 seconds.
+bool WaitForBackgroundWork();
+
+}  // namespace testhost
