@@ -9,17 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/fuzz/FuzzCheck.h"
 #include "tests/hosts/clap/ClapTestHost.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
-      __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
 
 struct Session {
   Session() : module(BRINDLE_CLAP_MODULE, /*keep_loaded=*/true), instance(module) {

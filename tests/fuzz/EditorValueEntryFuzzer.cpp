@@ -10,16 +10,9 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/KeyInput.h"
 #include "framework/plug/IPlugBase.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
-      __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
 
 struct Session {
   Session() : plug(plug::CreatePlug()) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "framework/plug/IPlugBase.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace fuzz {
 
@@ -63,14 +64,5 @@ inline bool ParametersInRange(const plug::IPlugBase& plug) {
   }
   return true;
 }
-
-// Stops the fuzzer with a message naming the broken property.
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
-      __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
 
 }  // namespace fuzz

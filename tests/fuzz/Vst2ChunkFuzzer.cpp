@@ -15,16 +15,9 @@
 #include <vector>
 
 #include "host/vst2/Vst2Abi.h"
+#include "tests/fuzz/FuzzCheck.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
-      __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
 
 intptr_t HostCallback(vst2::EffectRecord*, int32_t opcode, int32_t, intptr_t, void*, float) {
   return opcode == 1 ? 2400 : 0;  // version; everything else unknown

@@ -10,17 +10,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/fuzz/FuzzCheck.h"
 #include "tests/hosts/vst3/Vst3SessionHost.h"
 
 namespace {
-
-#define FUZZ_CHECK(condition)                                                          \
-  do {                                                                                 \
-    if (!(condition)) {                                                                \
-      __builtin_printf("check failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__); \
-      std::abort();                                                                    \
-    }                                                                                  \
-  } while (0)
 
 struct Session {
   Session() : module(vst3test::Vst3TestModule::BuiltBundle()), instance(module) {
