@@ -69,6 +69,10 @@ namespace Quor
     [[gnu::noinline]] void grow_output(std::int32_t output_port, std::int64_t size);
     void convert_input(DataType* destination, const BaseFilter& upstream, std::int32_t port, std::int64_t size) const;
     static std::unique_ptr<DataType[]> allocate(std::int64_t history, std::int64_t size);
+    /// A fresh array of `size` samples whose history continues the last `history` of
+    /// `old_size` samples of `old_array`, or holds `initial` when there is none.
+    static std::unique_ptr<DataType[]> grown(std::int64_t history, std::int64_t size, const DataType* old_array,
+      std::int64_t old_size, DataType initial);
     /// Output array of a typed upstream filter; null if it is not of that sample type.
     template<typename Sample>
     static const Sample* upstream_array(const BaseFilter& upstream, std::int32_t port)
@@ -197,6 +201,18 @@ namespace Quor
   }
 
   template<typename DataType_>
+  std::unique_ptr<DataType_[]> TypedBaseFilter<DataType_>::grown(
+    std::int64_t history, std::int64_t size, const DataType* old_array, std::int64_t old_size, DataType initial)
+  {
+    std::unique_ptr<DataType[]> fresh = allocate(history, size);
+    for(std::int64_t j = 0; j < history; ++j)
+    {
+      fresh[static_cast<std::size_t>(j)] = old_array != nullptr ? old_array[old_size - history + j] : initial;
+    }
+    return fresh;
+  }
+
+  template<typename DataType_>
   void TypedBaseFilter<DataType_>::gather_inputs(std::int64_t size)
   {
     // The steady state, every block: each port reads its upstream output array in
@@ -248,23 +264,8 @@ namespace Quor
     }
     else
     {
-      std::unique_ptr<DataType[]> fresh = allocate(history, size);
-      if(input_capacity[port] > 0)
-      {
-        const DataType* old_array = input_storage[port].get() + history;
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          fresh[static_cast<std::size_t>(j)] = old_array[previous - history + j];
-        }
-      }
-      else
-      {
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          fresh[static_cast<std::size_t>(j)] = input_initial_values[port];
-        }
-      }
-      input_storage[port] = std::move(fresh);
+      const DataType* old_array = input_capacity[port] > 0 ? input_storage[port].get() + history : nullptr;
+      input_storage[port] = grown(history, size, old_array, previous, input_initial_values[port]);
       input_arrays[port] = input_storage[port].get() + history;
       input_capacity[port] = size;
     }
@@ -375,23 +376,8 @@ namespace Quor
     const std::int64_t history = output_history_length;
     const std::int64_t last = last_block_size;
     const auto port = static_cast<std::size_t>(output_port);
-    std::unique_ptr<DataType[]> fresh = allocate(history, size);
-    if(output_capacity[port] > 0)
-    {
-      const DataType* old_array = output_arrays[port];
-      for(std::int64_t j = 0; j < history; ++j)
-      {
-        fresh[static_cast<std::size_t>(j)] = old_array[last - history + j];
-      }
-    }
-    else
-    {
-      for(std::int64_t j = 0; j < history; ++j)
-      {
-        fresh[static_cast<std::size_t>(j)] = output_initial_values[port];
-      }
-    }
-    output_storage[port] = std::move(fresh);
+    const DataType* old_array = output_capacity[port] > 0 ? output_arrays[port] : nullptr;
+    output_storage[port] = grown(history, size, old_array, last, output_initial_values[port]);
     output_arrays[port] = output_storage[port].get() + history;
     output_capacity[port] = size;
   }
