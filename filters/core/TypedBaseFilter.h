@@ -64,8 +64,15 @@ namespace Quor
 
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
+    /// The ports off the steady path: a new connection, a copied input, a longer block.
+    [[gnu::noinline]] void gather_input(std::int32_t input_port, std::int64_t size);
+    [[gnu::noinline]] void grow_output(std::int32_t output_port, std::int64_t size);
     void convert_input(DataType* destination, const BaseFilter& upstream, std::int32_t port, std::int64_t size) const;
     static std::unique_ptr<DataType[]> allocate(std::int64_t history, std::int64_t size);
+    /// A fresh array of `size` samples whose history continues the last `history` of
+    /// `old_size` samples of `old_array`, or holds `initial` when there is none.
+    static std::unique_ptr<DataType[]> grown(std::int64_t history, std::int64_t size, const DataType* old_array,
+      std::int64_t old_size, DataType initial);
     /// Output array of a typed upstream filter; null if it is not of that sample type.
     template<typename Sample>
     static const Sample* upstream_array(const BaseFilter& upstream, std::int32_t port)
@@ -194,62 +201,75 @@ namespace Quor
   }
 
   template<typename DataType_>
+  std::unique_ptr<DataType_[]> TypedBaseFilter<DataType_>::grown(
+    std::int64_t history, std::int64_t size, const DataType* old_array, std::int64_t old_size, DataType initial)
+  {
+    std::unique_ptr<DataType[]> fresh = allocate(history, size);
+    for(std::int64_t j = 0; j < history; ++j)
+    {
+      fresh[static_cast<std::size_t>(j)] = old_array != nullptr ? old_array[old_size - history + j] : initial;
+    }
+    return fresh;
+  }
+
+  template<typename DataType_>
   void TypedBaseFilter<DataType_>::gather_inputs(std::int64_t size)
   {
-    const std::int64_t history = input_history_length;
+    // The steady state, every block: each port reads its upstream output array in
+    // place. Everything else is out of line, so that this loop stays a few loads.
     for(std::int32_t i = 0; i < input_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
       const Connection& connection = connections[port];
-      const BaseFilter& upstream = *connection.filter;
-      if(sharing_decided_for[port] != &upstream)
+      const TypedBaseFilter* shared = shared_upstream[port];
+      if(shared != nullptr && sharing_decided_for[port] == connection.filter)
       {
-        // Whether a port shares depends only on the filters at its two ends: decided
-        // once per connection rather than with two virtual calls per block.
-        sharing_decided_for[port] = &upstream;
-        shared_upstream[port] = upstream.get_output_history_length() >= history && upstream.sample_type() == sample_type()
-          ? static_cast<const TypedBaseFilter*>(&upstream)
-          : nullptr;
-      }
-      if(shared_upstream[port] != nullptr)
-      {
-        // Same sample type and enough history upstream: read its output array in place.
-        input_arrays[port] = shared_upstream[port]->get_output_array(connection.output_port);
+        input_arrays[port] = shared->get_output_array(connection.output_port);
         continue;
       }
-      const std::int64_t previous = scale_block_size(last_block_size, input_sampling_rate, output_sampling_rate);
-      if(input_capacity[port] >= size)
-      {
-        DataType* array = input_storage[port].get() + history;
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          array[j - history] = array[previous - history + j];
-        }
-      }
-      else
-      {
-        std::unique_ptr<DataType[]> fresh = allocate(history, size);
-        if(input_capacity[port] > 0)
-        {
-          const DataType* old_array = input_storage[port].get() + history;
-          for(std::int64_t j = 0; j < history; ++j)
-          {
-            fresh[static_cast<std::size_t>(j)] = old_array[previous - history + j];
-          }
-        }
-        else
-        {
-          for(std::int64_t j = 0; j < history; ++j)
-          {
-            fresh[static_cast<std::size_t>(j)] = input_initial_values[port];
-          }
-        }
-        input_storage[port] = std::move(fresh);
-        input_arrays[port] = input_storage[port].get() + history;
-        input_capacity[port] = size;
-      }
-      convert_input(input_storage[port].get() + history, upstream, connection.output_port, size);
+      gather_input(i, size);
     }
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::gather_input(std::int32_t input_port, std::int64_t size)
+  {
+    const std::int64_t history = input_history_length;
+    const auto port = static_cast<std::size_t>(input_port);
+    const Connection& connection = connections[port];
+    const BaseFilter& upstream = *connection.filter;
+    if(sharing_decided_for[port] != &upstream)
+    {
+      // Whether a port shares depends only on the filters at its two ends: decided
+      // once per connection rather than with two virtual calls per block.
+      sharing_decided_for[port] = &upstream;
+      shared_upstream[port] = upstream.get_output_history_length() >= history && upstream.sample_type() == sample_type()
+        ? static_cast<const TypedBaseFilter*>(&upstream)
+        : nullptr;
+    }
+    if(shared_upstream[port] != nullptr)
+    {
+      // Same sample type and enough history upstream: read its output array in place.
+      input_arrays[port] = shared_upstream[port]->get_output_array(connection.output_port);
+      return;
+    }
+    const std::int64_t previous = scale_block_size(last_block_size, input_sampling_rate, output_sampling_rate);
+    if(input_capacity[port] >= size)
+    {
+      DataType* array = input_storage[port].get() + history;
+      for(std::int64_t j = 0; j < history; ++j)
+      {
+        array[j - history] = array[previous - history + j];
+      }
+    }
+    else
+    {
+      const DataType* old_array = input_capacity[port] > 0 ? input_storage[port].get() + history : nullptr;
+      input_storage[port] = grown(history, size, old_array, previous, input_initial_values[port]);
+      input_arrays[port] = input_storage[port].get() + history;
+      input_capacity[port] = size;
+    }
+    convert_input(input_storage[port].get() + history, upstream, connection.output_port, size);
   }
 
   template<typename DataType_>
@@ -330,44 +350,36 @@ namespace Quor
   template<typename DataType_>
   void TypedBaseFilter<DataType_>::reserve_outputs(std::int64_t size)
   {
+    // The steady state, every block: the arrays are long enough and only the history
+    // moves ahead of sample 0. Growing them is out of line.
     const std::int64_t history = output_history_length;
     const std::int64_t last = last_block_size;
     for(std::int32_t i = 0; i < output_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
-      if(output_capacity[port] >= size)
+      if(output_capacity[port] < size)
       {
-        if(history == 0)
-        {
-          continue;
-        }
-        DataType* array = output_arrays[port];
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          array[j - history] = array[last - history + j];
-        }
+        grow_output(i, size);
         continue;
       }
-      std::unique_ptr<DataType[]> fresh = allocate(history, size);
-      if(output_capacity[port] > 0)
+      DataType* array = output_arrays[port];
+      for(std::int64_t j = 0; j < history; ++j)
       {
-        const DataType* old_array = output_arrays[port];
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          fresh[static_cast<std::size_t>(j)] = old_array[last - history + j];
-        }
+        array[j - history] = array[last - history + j];
       }
-      else
-      {
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          fresh[static_cast<std::size_t>(j)] = output_initial_values[port];
-        }
-      }
-      output_storage[port] = std::move(fresh);
-      output_arrays[port] = output_storage[port].get() + history;
-      output_capacity[port] = size;
     }
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::grow_output(std::int32_t output_port, std::int64_t size)
+  {
+    const std::int64_t history = output_history_length;
+    const std::int64_t last = last_block_size;
+    const auto port = static_cast<std::size_t>(output_port);
+    const DataType* old_array = output_capacity[port] > 0 ? output_arrays[port] : nullptr;
+    output_storage[port] = grown(history, size, old_array, last, output_initial_values[port]);
+    output_arrays[port] = output_storage[port].get() + history;
+    output_capacity[port] = size;
   }
 
   extern template class TypedBaseFilter<double>;

@@ -65,10 +65,6 @@ IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
   PluginLockGuard guard(plug_->StateLock());
   plug_->SetHost(this);
   plug_->FillEmptyPresets();
-  float_inputs_.assign(static_cast<size_t>(plug_->InputChannelCount()), nullptr);
-  float_outputs_.assign(static_cast<size_t>(plug_->OutputChannelCount()), nullptr);
-  double_inputs_.assign(float_inputs_.size(), nullptr);
-  double_outputs_.assign(float_outputs_.size(), nullptr);
   FillArrangement(input_arrangement_, plug_->InputChannelCount());
   FillArrangement(output_arrangement_, plug_->OutputChannelCount());
   BuildRecord();
@@ -218,22 +214,12 @@ float IPlugVST::GetParameterEntry(vst2::EffectRecord* effect, int32_t index) noe
 
 template <typename Sample>
 void IPlugVST::Process(Sample** inputs, Sample** outputs, int32_t frames, bool accumulate) {
-  PluginLockGuard guard(plug_->Lock());
-  std::vector<Sample*>* in;
-  std::vector<Sample*>* out;
+  // The core takes the processing lock for the block and reads null arrays and
+  // null channels as silence and nowhere: the host's arrays go straight through.
   if constexpr (std::is_same_v<Sample, float>) {
-    in = &float_inputs_;
-    out = &float_outputs_;
+    plug_->ProcessFloat(inputs, outputs, frames, accumulate);
   } else {
-    in = &double_inputs_;
-    out = &double_outputs_;
-  }
-  for (size_t i = 0; i < in->size(); ++i) (*in)[i] = inputs != nullptr ? inputs[i] : nullptr;
-  for (size_t i = 0; i < out->size(); ++i) (*out)[i] = outputs != nullptr ? outputs[i] : nullptr;
-  if constexpr (std::is_same_v<Sample, float>) {
-    plug_->ProcessFloat(in->data(), out->data(), frames, accumulate);
-  } else {
-    plug_->ProcessDouble(in->data(), out->data(), frames);
+    plug_->ProcessDouble(inputs, outputs, frames);
   }
 }
 

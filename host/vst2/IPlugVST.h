@@ -98,13 +98,6 @@ class IPlugVST final : public HostSeam {
   vst2::SpeakerArrangement input_arrangement_{};
   vst2::SpeakerArrangement output_arrangement_{};
 
-  // Channel pointer arrays for the processing entries (hosts may pass null
-  // arrays; the core then reads and writes scratch).
-  std::vector<float*> float_inputs_;
-  std::vector<float*> float_outputs_;
-  std::vector<double*> double_inputs_;
-  std::vector<double*> double_outputs_;
-
   // The order of the host's setup and processing calls, for the diagnostics.
   HostCallWatch watch_;
 

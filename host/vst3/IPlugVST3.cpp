@@ -372,6 +372,19 @@ void IPlugVST3::ReportEffectParameters(IParameterChanges* changes) {
   }
 }
 
+template <typename Sample>
+void IPlugVST3::MarkConnected(Sample* const* in, int inputs, Sample* const* out, int outputs) {
+  // Hosts keep their buses from block to block: only a change is written.
+  for (int c = 0; c < inputs; ++c) {
+    const bool connected = in[c] != nullptr;
+    if (plug_->IsInputConnected(c) != connected) plug_->SetInputConnected(c, connected);
+  }
+  for (int c = 0; c < outputs; ++c) {
+    const bool connected = out[c] != nullptr;
+    if (plug_->IsOutputConnected(c) != connected) plug_->SetOutputConnected(c, connected);
+  }
+}
+
 void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
   AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
   AudioBusBuffers* output = data.outputs;
@@ -384,8 +397,7 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
     float* out[kMaxEffectChannels] = {};
     for (int c = 0; c < inputs; ++c) in[c] = Channel<float>(input, c);
     for (int c = 0; c < outputs; ++c) out[c] = Channel<float>(output, c);
-    for (int c = 0; c < inputs; ++c) plug_->SetInputConnected(c, in[c] != nullptr);
-    for (int c = 0; c < outputs; ++c) plug_->SetOutputConnected(c, out[c] != nullptr);
+    MarkConnected(in, inputs, out, outputs);
     plug_->ProcessFloat(in, out, data.numSamples, /*accumulate=*/false);
     SilenceFrom<float>(output, outputs, data.numSamples);
   } else {
@@ -393,8 +405,7 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
     double* out[kMaxEffectChannels] = {};
     for (int c = 0; c < inputs; ++c) in[c] = Channel<double>(input, c);
     for (int c = 0; c < outputs; ++c) out[c] = Channel<double>(output, c);
-    for (int c = 0; c < inputs; ++c) plug_->SetInputConnected(c, in[c] != nullptr);
-    for (int c = 0; c < outputs; ++c) plug_->SetOutputConnected(c, out[c] != nullptr);
+    MarkConnected(in, inputs, out, outputs);
     plug_->ProcessDouble(in, out, data.numSamples);
     SilenceFrom<double>(output, outputs, data.numSamples);
   }

@@ -147,6 +147,9 @@ class IPlugVST3 final : public vst3::IComponent,
   // Audio thread: every effect parameter's value, as one point at offset 0.
   void ReportEffectParameters(vst3::IParameterChanges* changes);
   void ProcessThroughEffect(vst3::ProcessData& data);
+  // Audio thread, under the processing lock: which channels the host's buses provide.
+  template <typename Sample>
+  void MarkConnected(Sample* const* in, int inputs, Sample* const* out, int outputs);
   void ReleaseHostObjects();
   // UI thread. The state the component and the controller share: the effect's
   // parameter block, then the bypass flag as a little-endian int32 (68 bytes).
