@@ -19,7 +19,7 @@ using vst3test::ArdourHarness;
 // Ardour numbers an LV2 plug-in's parameters by control port: 0 to 7 are ours.
 // The Dummy backend's "Sine Wave" input, a steady -18 dBFS sine, is chosen before
 // the session starts the engine (restarting a running engine is not safe there).
-const char* const kFunctions = R"lua(
+const std::string kFunctions = R"lua(
 AudioEngine:set_backend("None (Dummy)", "", "")
 report("device", AudioEngine:set_device_name("Sine Wave") == 0)
 
@@ -52,21 +52,13 @@ local function build()
   report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 5, -45))
 end
 
-local function inspect()
-  for route in Session:get_routes():iter() do
-    local reloaded = route:nth_plugin(0)
-    if not reloaded:isnil() then
-      report("reloaded", reloaded:display_name())
-      for i = 0, 7 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end
-    end
-  end
-end
 )lua";
 
 TEST(Lv2ArdourSession, RendersBothOutputsAndKeepsSettingsAcrossSavingAndReloading) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto run = ardour.RunSession(Lv2World::BuiltBundle(), kFunctions, "LV2_PATH");
+  const auto run = ardour.RunSession(
+      Lv2World::BuiltBundle(), kFunctions + ArdourHarness::InspectReloadedPlugin(8), "LV2_PATH");
   const auto& results = run.results;
   const std::string& output = run.output;
   ASSERT_TRUE(run.Finished()) << "status " << run.status << ", output:\n" << output;

@@ -31,6 +31,19 @@ ArdourHarness::~ArdourHarness() {
   fs::remove_all(home_, ignored);
 }
 
+std::string ArdourHarness::InspectReloadedPlugin(int values) {
+  return "local function inspect()\n"
+         "  for route in Session:get_routes():iter() do\n"
+         "    local reloaded = route:nth_plugin(0)\n"
+         "    if not reloaded:isnil() then\n"
+         "      report(\"reloaded\", reloaded:display_name())\n"
+         "      for i = 0, " + std::to_string(values - 1) +
+         " do report(\"value\" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end\n"
+         "    end\n"
+         "  end\n"
+         "end\n";
+}
+
 std::string ArdourHarness::Quoted(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -33,6 +33,10 @@ class ArdourHarness {
                      int* status = nullptr, const std::string& path_variable = "VST3_PATH");
 
   static std::string Quoted(const std::string& text);
+  // An inspect() for RunSession: for the first plug-in of each route it reports
+  // "reloaded" (its display name) and "value0" ... the values of its first
+  // `values` parameters.
+  static std::string InspectReloadedPlugin(int values);
 
   // What a session script reported: every line "RESULT <key> <value>" it printed.
   struct SessionRun {

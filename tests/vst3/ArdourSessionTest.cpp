@@ -17,7 +17,7 @@ namespace {
 // program change and hidden), then the effect's eight.
 // Lua references to routes and processors keep them alive: each step runs in a
 // function of its own and the references are collected before a session closes.
-const char* const kScript = R"lua(
+const std::string kScript = R"lua(
 
 local function build()
   local tracks = Session:new_audio_track(1, 2, nil, 1, "Drums",
@@ -39,22 +39,13 @@ local function build()
   report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 6, -45))
 end
 
-local function inspect()
-  for route in Session:get_routes():iter() do
-    local reloaded = route:nth_plugin(0)
-    if not reloaded:isnil() then
-      report("reloaded", reloaded:display_name())
-      for i = 0, 8 do report("value" .. i, ARDOUR.LuaAPI.get_processor_param(reloaded, i)) end
-    end
-  end
-end
-
 )lua";
 
 TEST(ArdourSessionTest, SettingsSurviveSavingAndReloadingASession) {
   ArdourHarness ardour;
   ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
-  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(), kScript);
+  const auto run = ardour.RunSession(Vst3TestModule::BuiltBundle(),
+                                     kScript + ArdourHarness::InspectReloadedPlugin(9));
   const auto& results = run.results;
   const std::string& output = run.output;
   ASSERT_TRUE(run.Finished()) << "status " << run.status << ", output:\n" << output;
