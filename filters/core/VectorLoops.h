@@ -9,30 +9,228 @@
 #define QUOR_HAS_SSE2 1
 #endif
 
+// AVX bodies are compiled for that target function by function (the rest of the build
+// stays baseline x86-64) and chosen at run time. Only "avx": no "fma", so no product
+// and sum can be fused into one rounding whatever the contraction setting.
+#if QUOR_HAS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define QUOR_HAS_AVX 1
+#define QUOR_AVX_TARGET __attribute__((target("avx")))
+#endif
+
 namespace Quor
 {
-  /// The element-wise loops of the arithmetic filters, two doubles at a time where
-  /// the processor has SSE2 (every x86-64 one does), whatever the build's optimisation
-  /// level. Each element gets exactly the one IEEE operation of the scalar loop, so the
-  /// results are the same bit for bit. Arrays may not overlap.
+  /// The element-wise loops of the arithmetic filters and the gain table lookup: four
+  /// doubles at a time where the processor runs AVX, two with SSE2 (every x86-64
+  /// processor), one at a time otherwise, whatever the build's optimisation level. Each
+  /// element gets exactly the IEEE operations of the scalar loop, in the same order, so
+  /// every width gives the same results bit for bit. Arrays may not overlap.
+  ///
+  /// The loops run on any thread; they neither allocate nor lock.
   namespace vector_loops
   {
+    namespace detail
+    {
+#if QUOR_HAS_AVX
+      inline bool detect_avx()
+      {
+        // Safe before other constructors, and checks that the system saves the
+        // registers too.
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+      }
+      /// Set while the library loads; read as false (the SSE2 loops) before that.
+      inline const bool avx_supported = detect_avx();
+#endif
+    }
+
+    /// Whether the AVX loops run on this processor.
+    inline bool avx_available()
+    {
+#if QUOR_HAS_AVX
+      return detail::avx_supported;
+#else
+      return false;
+#endif
+    }
+
+#if QUOR_HAS_SSE2
+    /// One IEEE operation on one, two and (AVX) four lanes: first op second.
+    struct Add
+    {
+      static double one(double a, double b) { return a + b; }
+      static __m128d two(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+#if QUOR_HAS_AVX
+      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+#endif
+    };
+
+    struct Subtract
+    {
+      static double one(double a, double b) { return a - b; }
+      static __m128d two(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+#if QUOR_HAS_AVX
+      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
+#endif
+    };
+
+    struct Multiply
+    {
+      static double one(double a, double b) { return a * b; }
+      static __m128d two(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+#if QUOR_HAS_AVX
+      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+#endif
+    };
+
+    /// The loops of one width; `constant` forms compute output[t] = first op second[t].
+    namespace sse2
+    {
+      template<typename Op>
+      void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
+      {
+        std::int64_t t = 0;
+        for(; t + 2 <= size; t += 2)
+        {
+          _mm_storeu_pd(output + t, Op::two(_mm_loadu_pd(first + t), _mm_loadu_pd(second + t)));
+        }
+        if(t < size)
+        {
+          output[t] = Op::one(first[t], second[t]);
+        }
+      }
+
+      template<typename Op>
+      void constant(double* __restrict output, double first, const double* __restrict second, std::int64_t size)
+      {
+        const __m128d first2 = _mm_set1_pd(first);
+        std::int64_t t = 0;
+        for(; t + 2 <= size; t += 2)
+        {
+          _mm_storeu_pd(output + t, Op::two(first2, _mm_loadu_pd(second + t)));
+        }
+        if(t < size)
+        {
+          output[t] = Op::one(first, second[t]);
+        }
+      }
+    }
+
+#if QUOR_HAS_AVX
+    namespace avx
+    {
+      // Up to three elements one at a time until the stores are aligned (a store that
+      // straddles two cache lines costs twice), then eight a turn, two independent
+      // operations in flight; the tail takes four, two and one.
+      inline bool aligned(const double* p)
+      {
+        return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0;
+      }
+
+      template<typename Op>
+      QUOR_AVX_TARGET void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
+      {
+        std::int64_t t = 0;
+        for(; t < size && !aligned(output + t); ++t)
+        {
+          output[t] = Op::one(first[t], second[t]);
+        }
+        for(; t + 8 <= size; t += 8)
+        {
+          const __m256d low = Op::four(_mm256_loadu_pd(first + t), _mm256_loadu_pd(second + t));
+          const __m256d high = Op::four(_mm256_loadu_pd(first + t + 4), _mm256_loadu_pd(second + t + 4));
+          _mm256_storeu_pd(output + t, low);
+          _mm256_storeu_pd(output + t + 4, high);
+        }
+        if(t + 4 <= size)
+        {
+          _mm256_storeu_pd(output + t, Op::four(_mm256_loadu_pd(first + t), _mm256_loadu_pd(second + t)));
+          t += 4;
+        }
+        if(t + 2 <= size)
+        {
+          _mm_storeu_pd(output + t, Op::two(_mm_loadu_pd(first + t), _mm_loadu_pd(second + t)));
+          t += 2;
+        }
+        if(t < size)
+        {
+          output[t] = Op::one(first[t], second[t]);
+        }
+      }
+
+      template<typename Op>
+      QUOR_AVX_TARGET void constant(double* __restrict output, double first, const double* __restrict second, std::int64_t size)
+      {
+        const __m256d first4 = _mm256_set1_pd(first);
+        std::int64_t t = 0;
+        for(; t < size && !aligned(output + t); ++t)
+        {
+          output[t] = Op::one(first, second[t]);
+        }
+        for(; t + 8 <= size; t += 8)
+        {
+          const __m256d low = Op::four(first4, _mm256_loadu_pd(second + t));
+          const __m256d high = Op::four(first4, _mm256_loadu_pd(second + t + 4));
+          _mm256_storeu_pd(output + t, low);
+          _mm256_storeu_pd(output + t + 4, high);
+        }
+        if(t + 4 <= size)
+        {
+          _mm256_storeu_pd(output + t, Op::four(first4, _mm256_loadu_pd(second + t)));
+          t += 4;
+        }
+        if(t + 2 <= size)
+        {
+          _mm_storeu_pd(output + t, Op::two(_mm256_castpd256_pd128(first4), _mm_loadu_pd(second + t)));
+          t += 2;
+        }
+        if(t < size)
+        {
+          output[t] = Op::one(first, second[t]);
+        }
+      }
+    }
+#endif
+
+    template<typename Op>
+    void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
+    {
+#if QUOR_HAS_AVX
+      if(avx_available())
+      {
+        avx::arrays<Op>(output, first, second, size);
+        return;
+      }
+#endif
+      sse2::arrays<Op>(output, first, second, size);
+    }
+
+    template<typename Op>
+    void constant(double* __restrict output, double first, const double* __restrict second, std::int64_t size)
+    {
+#if QUOR_HAS_AVX
+      if(avx_available())
+      {
+        avx::constant<Op>(output, first, second, size);
+        return;
+      }
+#endif
+      sse2::constant<Op>(output, first, second, size);
+    }
+#endif
+
     /// output[t] = gain * input[t]
     template<typename T>
     void scale(T* __restrict output, const T* __restrict input, T gain, std::int64_t size)
     {
-      std::int64_t t = 0;
 #if QUOR_HAS_SSE2
       if constexpr(std::is_same_v<T, double>)
       {
-        const __m128d g = _mm_set1_pd(gain);
-        for(; t + 2 <= size; t += 2)
-        {
-          _mm_storeu_pd(output + t, _mm_mul_pd(g, _mm_loadu_pd(input + t)));
-        }
+        constant<Multiply>(output, gain, input, size);
+        return;
       }
 #endif
-      for(; t < size; ++t)
+      for(std::int64_t t = 0; t < size; ++t)
       {
         output[t] = gain * input[t];
       }
@@ -42,66 +240,154 @@ namespace Quor
     template<typename T>
     void one_minus(T* __restrict output, const T* __restrict input, std::int64_t size)
     {
-      std::int64_t t = 0;
 #if QUOR_HAS_SSE2
       if constexpr(std::is_same_v<T, double>)
       {
-        const __m128d one = _mm_set1_pd(1.0);
-        for(; t + 2 <= size; t += 2)
-        {
-          _mm_storeu_pd(output + t, _mm_sub_pd(one, _mm_loadu_pd(input + t)));
-        }
+        constant<Subtract>(output, 1.0, input, size);
+        return;
       }
 #endif
-      for(; t < size; ++t)
+      for(std::int64_t t = 0; t < size; ++t)
       {
         output[t] = T(1) - input[t];
       }
     }
 
-    /// output[t] = first[t] op second[t], the operands in that order; `vector_op` does
-    /// the same on two lanes.
-    template<typename T, typename ScalarOp, typename VectorOp>
-    void combine(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size,
-      ScalarOp scalar_op, [[maybe_unused]] VectorOp vector_op)
-    {
-      std::int64_t t = 0;
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<T, double>)
-      {
-        for(; t + 2 <= size; t += 2)
-        {
-          _mm_storeu_pd(output + t, vector_op(_mm_loadu_pd(first + t), _mm_loadu_pd(second + t)));
-        }
-      }
-#endif
-      for(; t < size; ++t)
-      {
-        output[t] = scalar_op(first[t], second[t]);
-      }
-    }
-
-#if QUOR_HAS_SSE2
-#define QUOR_VECTOR_OP(intrinsic) [](__m128d a, __m128d b) { return intrinsic(a, b); }
-#else
-#define QUOR_VECTOR_OP(intrinsic) nullptr
-#endif
-
     /// output[t] = first[t] + second[t]
     template<typename T>
     void add(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
     {
-      combine(output, first, second, size, [](T a, T b) { return a + b; }, QUOR_VECTOR_OP(_mm_add_pd));
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<T, double>)
+      {
+        arrays<Add>(output, first, second, size);
+        return;
+      }
+#endif
+      for(std::int64_t t = 0; t < size; ++t)
+      {
+        output[t] = first[t] + second[t];
+      }
     }
 
     /// output[t] = first[t] * second[t]
     template<typename T>
     void multiply(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
     {
-      combine(output, first, second, size, [](T a, T b) { return a * b; }, QUOR_VECTOR_OP(_mm_mul_pd));
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<T, double>)
+      {
+        arrays<Multiply>(output, first, second, size);
+        return;
+      }
+#endif
+      for(std::int64_t t = 0; t < size; ++t)
+      {
+        output[t] = first[t] * second[t];
+      }
     }
 
-#undef QUOR_VECTOR_OP
+    /// The gain table's entry for each input sample: position = (scale * input[t]) *
+    /// precision truncated toward zero to 32 bits, and with one comparison the entry at
+    /// that index if it is below `size`, otherwise the last one. Positions of -1 or less
+    /// (as unsigned numbers, beyond the end), at or past the end, and those that are not
+    /// a number or too large to convert (INT32_MIN, as the processor's own conversion
+    /// gives) read the last entry; a position in (-1, 0) truncates to 0.
+    namespace lookup_detail
+    {
+      inline std::uint32_t clamp_index(std::int32_t truncated, std::uint32_t last)
+      {
+        const auto index = static_cast<std::uint32_t>(truncated);
+        return index <= last ? index : last;
+      }
+
+      inline std::int32_t truncate(double position)
+      {
+#if QUOR_HAS_SSE2
+        return _mm_cvttsd_si32(_mm_set_sd(position));
+#else
+        return (position > -2147483649.0 && position < 2147483648.0) ? static_cast<std::int32_t>(position) : INT32_MIN;
+#endif
+      }
+    }
+
+#if QUOR_HAS_SSE2
+    namespace sse2
+    {
+      inline void look_up(double* __restrict output, const double* __restrict input, double scale, double precision,
+        const double* __restrict table, std::uint32_t last, std::int64_t size)
+      {
+        const __m128d scale2 = _mm_set1_pd(scale);
+        const __m128d precision2 = _mm_set1_pd(precision);
+        std::int64_t t = 0;
+        for(; t + 2 <= size; t += 2)
+        {
+          const __m128i index = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + t)), precision2));
+          output[t] = table[lookup_detail::clamp_index(_mm_cvtsi128_si32(index), last)];
+          output[t + 1] = table[lookup_detail::clamp_index(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)), last)];
+        }
+        if(t < size)
+        {
+          output[t] = table[lookup_detail::clamp_index(lookup_detail::truncate((scale * input[t]) * precision), last)];
+        }
+      }
+    }
+#endif
+
+#if QUOR_HAS_AVX
+    namespace avx
+    {
+      // Four positions and indices at once; the unsigned minimum is the one comparison.
+      QUOR_AVX_TARGET inline void look_up(double* __restrict output, const double* __restrict input, double scale,
+        double precision, const double* __restrict table, std::uint32_t last, std::int64_t size)
+      {
+        const __m256d scale4 = _mm256_set1_pd(scale);
+        const __m256d precision4 = _mm256_set1_pd(precision);
+        const __m128i last4 = _mm_set1_epi32(static_cast<int>(last));
+        std::int64_t t = 0;
+        for(; t + 4 <= size; t += 4)
+        {
+          const __m256d position = _mm256_mul_pd(_mm256_mul_pd(scale4, _mm256_loadu_pd(input + t)), precision4);
+          const __m128i index = _mm_min_epu32(_mm256_cvttpd_epi32(position), last4);
+          const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
+          const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(index, 1));
+          output[t] = table[static_cast<std::uint32_t>(low)];
+          output[t + 1] = table[low >> 32];
+          output[t + 2] = table[static_cast<std::uint32_t>(high)];
+          output[t + 3] = table[high >> 32];
+        }
+        for(; t < size; ++t)
+        {
+          output[t] = table[lookup_detail::clamp_index(lookup_detail::truncate((scale * input[t]) * precision), last)];
+        }
+      }
+    }
+#endif
+
+    template<typename T>
+    void look_up(T* __restrict output, const T* __restrict input, double scale, double precision,
+      const double* __restrict table, std::uint32_t last, std::int64_t size)
+    {
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<T, double>)
+      {
+#if QUOR_HAS_AVX
+        if(avx_available())
+        {
+          avx::look_up(output, input, scale, precision, table, last, size);
+          return;
+        }
+#endif
+        sse2::look_up(output, input, scale, precision, table, last, size);
+        return;
+      }
+#endif
+      for(std::int64_t t = 0; t < size; ++t)
+      {
+        const double position = (scale * static_cast<double>(input[t])) * precision;
+        output[t] = static_cast<T>(table[lookup_detail::clamp_index(lookup_detail::truncate(position), last)]);
+      }
+    }
   }
 }
 

@@ -34,18 +34,6 @@ namespace Quor
   }
 
   template<typename DataType_>
-  std::int32_t GainFilter<DataType_>::truncate_to_int32(double position)
-  {
-    // Truncation toward zero; a value that is not a number or does not fit gives
-    // INT32_MIN, as the processor's own conversion does.
-#if QUOR_HAS_SSE2
-    return _mm_cvttsd_si32(_mm_set_sd(position));
-#else
-    return (position > -2147483649.0 && position < 2147483648.0) ? static_cast<std::int32_t>(position) : std::numeric_limits<std::int32_t>::min();
-#endif
-  }
-
-  template<typename DataType_>
   GainFilter<DataType_>::GainFilter(std::int32_t channel_count, std::uint64_t size, std::uint64_t precision)
     : TypedBaseFilter<DataType_>(channel_count, channel_count)
     , RebuildClient(&GainFilter::serve_rebuild, &GainFilter::release_retired_tables)
@@ -314,31 +302,12 @@ namespace Quor
       return;
     }
     const auto precision = static_cast<double>(table_precision);
-    const double* __restrict table = active->entries.data();
+    const double* table = active->entries.data();
+    const auto last = static_cast<std::uint32_t>(table_size - 1);
     for(std::int32_t c = 0; c < this->output_port_count; ++c)
     {
-      const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
-      DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
-      std::int64_t k = 0;
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<DataType, double>)
-      {
-        const __m128d scale2 = _mm_set1_pd(scale);
-        const __m128d precision2 = _mm_set1_pd(precision);
-        for(; k + 2 <= size; k += 2)
-        {
-          const __m128d position = _mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + k)), precision2);
-          const __m128i index = _mm_cvttpd_epi32(position);
-          output[k] = table[table_index(_mm_cvtsi128_si32(index))];
-          output[k + 1] = table[table_index(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)))];
-        }
-      }
-#endif
-      for(; k < size; ++k)
-      {
-        const double position = (scale * static_cast<double>(input[k])) * precision;
-        output[k] = static_cast<DataType>(table[table_index(truncate_to_int32(position))]);
-      }
+      vector_loops::look_up(this->output_arrays[static_cast<std::size_t>(c)], this->input_arrays[static_cast<std::size_t>(c)],
+        scale, precision, table, last, size);
     }
   }
 

@@ -98,16 +98,6 @@ namespace Quor
     void offer(std::shared_ptr<const GainTable> table);
     /// Audio thread, at the start of a block: takes the newest offered table.
     void take_offered_table();
-    static std::int32_t truncate_to_int32(double position);
-    /// The entry a truncated position reads, with one comparison: positions inside
-    /// the table read their own entry; negative ones (a level of -1 / precision or
-    /// less), ones at or beyond the end, and INT32_MIN (not a number, or too large to
-    /// convert) read the last entry. A level in (-1 / precision, 0) truncates to 0.
-    std::uint32_t table_index(std::int32_t truncated) const
-    {
-      const auto index = static_cast<std::uint32_t>(truncated);
-      return index < table_size ? index : static_cast<std::uint32_t>(table_size - 1);
-    }
 
     bool worker_enrolled = false;
     std::atomic<bool> rebuild_running{false};
