@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#if defined(__SSE2__) || defined(_M_X64)
+// Every x86-64 processor has SSE2 (and 64-bit moves out of its registers).
+#if defined(__x86_64__) || defined(_M_X64)
 #include <emmintrin.h>
 #define QUOR_HAS_SSE2 1
 #endif
@@ -12,7 +13,7 @@
 // AVX bodies are compiled for that target function by function (the rest of the build
 // stays baseline x86-64) and chosen at run time. Only "avx": no "fma", so no product
 // and sum can be fused into one rounding whatever the contraction setting.
-#if QUOR_HAS_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#if QUOR_HAS_SSE2 && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define QUOR_HAS_AVX 1
 #define QUOR_AVX_TARGET __attribute__((target("avx")))
@@ -54,12 +55,14 @@ namespace Quor
 #endif
     }
 
-#if QUOR_HAS_SSE2
     /// One IEEE operation on one, two and (AVX) four lanes: first op second.
     struct Add
     {
-      static double one(double a, double b) { return a + b; }
+      template<typename T>
+      static T one(T a, T b) { return a + b; }
+#if QUOR_HAS_SSE2
       static __m128d two(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+#endif
 #if QUOR_HAS_AVX
       QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
 #endif
@@ -67,8 +70,11 @@ namespace Quor
 
     struct Subtract
     {
-      static double one(double a, double b) { return a - b; }
+      template<typename T>
+      static T one(T a, T b) { return a - b; }
+#if QUOR_HAS_SSE2
       static __m128d two(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
+#endif
 #if QUOR_HAS_AVX
       QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
 #endif
@@ -76,13 +82,44 @@ namespace Quor
 
     struct Multiply
     {
-      static double one(double a, double b) { return a * b; }
+      template<typename T>
+      static T one(T a, T b) { return a * b; }
+#if QUOR_HAS_SSE2
       static __m128d two(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
+#endif
 #if QUOR_HAS_AVX
       QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
 #endif
     };
 
+    /// The gain table's index rule, one element at a time: the position truncated toward
+    /// zero to 32 bits (INT32_MIN when it is not a number or does not fit, as the
+    /// processor's own conversion gives), then with one comparison that index if it is
+    /// at most `last`, otherwise `last`.
+    namespace table_index
+    {
+      inline std::int32_t truncate(double position)
+      {
+#if QUOR_HAS_SSE2
+        return _mm_cvttsd_si32(_mm_set_sd(position));
+#else
+        return (position > -2147483649.0 && position < 2147483648.0) ? static_cast<std::int32_t>(position) : INT32_MIN;
+#endif
+      }
+
+      inline std::uint32_t clamp(std::int32_t truncated, std::uint32_t last)
+      {
+        const auto index = static_cast<std::uint32_t>(truncated);
+        return index <= last ? index : last;
+      }
+
+      inline std::uint32_t of(double input, double scale, double precision, std::uint32_t last)
+      {
+        return clamp(truncate((scale * input) * precision), last);
+      }
+    }
+
+#if QUOR_HAS_SSE2
     /// The loops of one width; `constant` forms compute output[t] = first op second[t].
     namespace sse2
     {
@@ -115,6 +152,7 @@ namespace Quor
         }
       }
     }
+#endif
 
 #if QUOR_HAS_AVX
     namespace avx
@@ -192,125 +230,6 @@ namespace Quor
     }
 #endif
 
-    template<typename Op>
-    void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
-    {
-#if QUOR_HAS_AVX
-      if(avx_available())
-      {
-        avx::arrays<Op>(output, first, second, size);
-        return;
-      }
-#endif
-      sse2::arrays<Op>(output, first, second, size);
-    }
-
-    template<typename Op>
-    void constant(double* __restrict output, double first, const double* __restrict second, std::int64_t size)
-    {
-#if QUOR_HAS_AVX
-      if(avx_available())
-      {
-        avx::constant<Op>(output, first, second, size);
-        return;
-      }
-#endif
-      sse2::constant<Op>(output, first, second, size);
-    }
-#endif
-
-    /// output[t] = gain * input[t]
-    template<typename T>
-    void scale(T* __restrict output, const T* __restrict input, T gain, std::int64_t size)
-    {
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<T, double>)
-      {
-        constant<Multiply>(output, gain, input, size);
-        return;
-      }
-#endif
-      for(std::int64_t t = 0; t < size; ++t)
-      {
-        output[t] = gain * input[t];
-      }
-    }
-
-    /// output[t] = 1 - input[t]
-    template<typename T>
-    void one_minus(T* __restrict output, const T* __restrict input, std::int64_t size)
-    {
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<T, double>)
-      {
-        constant<Subtract>(output, 1.0, input, size);
-        return;
-      }
-#endif
-      for(std::int64_t t = 0; t < size; ++t)
-      {
-        output[t] = T(1) - input[t];
-      }
-    }
-
-    /// output[t] = first[t] + second[t]
-    template<typename T>
-    void add(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
-    {
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<T, double>)
-      {
-        arrays<Add>(output, first, second, size);
-        return;
-      }
-#endif
-      for(std::int64_t t = 0; t < size; ++t)
-      {
-        output[t] = first[t] + second[t];
-      }
-    }
-
-    /// output[t] = first[t] * second[t]
-    template<typename T>
-    void multiply(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
-    {
-#if QUOR_HAS_SSE2
-      if constexpr(std::is_same_v<T, double>)
-      {
-        arrays<Multiply>(output, first, second, size);
-        return;
-      }
-#endif
-      for(std::int64_t t = 0; t < size; ++t)
-      {
-        output[t] = first[t] * second[t];
-      }
-    }
-
-    /// The gain table's entry for each input sample: position = (scale * input[t]) *
-    /// precision truncated toward zero to 32 bits, and with one comparison the entry at
-    /// that index if it is below `size`, otherwise the last one. Positions of -1 or less
-    /// (as unsigned numbers, beyond the end), at or past the end, and those that are not
-    /// a number or too large to convert (INT32_MIN, as the processor's own conversion
-    /// gives) read the last entry; a position in (-1, 0) truncates to 0.
-    namespace lookup_detail
-    {
-      inline std::uint32_t clamp_index(std::int32_t truncated, std::uint32_t last)
-      {
-        const auto index = static_cast<std::uint32_t>(truncated);
-        return index <= last ? index : last;
-      }
-
-      inline std::int32_t truncate(double position)
-      {
-#if QUOR_HAS_SSE2
-        return _mm_cvttsd_si32(_mm_set_sd(position));
-#else
-        return (position > -2147483649.0 && position < 2147483648.0) ? static_cast<std::int32_t>(position) : INT32_MIN;
-#endif
-      }
-    }
-
 #if QUOR_HAS_SSE2
     namespace sse2
     {
@@ -323,12 +242,13 @@ namespace Quor
         for(; t + 2 <= size; t += 2)
         {
           const __m128i index = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + t)), precision2));
-          output[t] = table[lookup_detail::clamp_index(_mm_cvtsi128_si32(index), last)];
-          output[t + 1] = table[lookup_detail::clamp_index(_mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)), last)];
+          const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
+          output[t] = table[table_index::clamp(static_cast<std::int32_t>(both), last)];
+          output[t + 1] = table[table_index::clamp(static_cast<std::int32_t>(both >> 32), last)];
         }
         if(t < size)
         {
-          output[t] = table[lookup_detail::clamp_index(lookup_detail::truncate((scale * input[t]) * precision), last)];
+          output[t] = table[table_index::of(input[t], scale, precision, last)];
         }
       }
     }
@@ -337,7 +257,22 @@ namespace Quor
 #if QUOR_HAS_AVX
     namespace avx
     {
-      // Four positions and indices at once; the unsigned minimum is the one comparison.
+      /// Four positions and indices at once; the unsigned minimum is the one comparison.
+      QUOR_AVX_TARGET inline void look_up_four(double* __restrict output, const double* __restrict input, __m256d scale4,
+        __m256d precision4, const double* __restrict table, __m128i last4)
+      {
+        const __m256d position = _mm256_mul_pd(_mm256_mul_pd(scale4, _mm256_loadu_pd(input)), precision4);
+        const __m128i index = _mm_min_epu32(_mm256_cvttpd_epi32(position), last4);
+        const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
+        const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(index, 1));
+        output[0] = table[static_cast<std::uint32_t>(low)];
+        output[1] = table[low >> 32];
+        output[2] = table[static_cast<std::uint32_t>(high)];
+        output[3] = table[high >> 32];
+      }
+
+      // Eight a turn, then four, then one at a time. (A gather instruction is slower
+      // than the scalar loads, and combining the entries for one wide store too.)
       QUOR_AVX_TARGET inline void look_up(double* __restrict output, const double* __restrict input, double scale,
         double precision, const double* __restrict table, std::uint32_t last, std::int64_t size)
       {
@@ -345,25 +280,101 @@ namespace Quor
         const __m256d precision4 = _mm256_set1_pd(precision);
         const __m128i last4 = _mm_set1_epi32(static_cast<int>(last));
         std::int64_t t = 0;
-        for(; t + 4 <= size; t += 4)
+        for(; t + 8 <= size; t += 8)
         {
-          const __m256d position = _mm256_mul_pd(_mm256_mul_pd(scale4, _mm256_loadu_pd(input + t)), precision4);
-          const __m128i index = _mm_min_epu32(_mm256_cvttpd_epi32(position), last4);
-          const auto low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
-          const auto high = static_cast<std::uint64_t>(_mm_extract_epi64(index, 1));
-          output[t] = table[static_cast<std::uint32_t>(low)];
-          output[t + 1] = table[low >> 32];
-          output[t + 2] = table[static_cast<std::uint32_t>(high)];
-          output[t + 3] = table[high >> 32];
+          look_up_four(output + t, input + t, scale4, precision4, table, last4);
+          look_up_four(output + t + 4, input + t + 4, scale4, precision4, table, last4);
+        }
+        if(t + 4 <= size)
+        {
+          look_up_four(output + t, input + t, scale4, precision4, table, last4);
+          t += 4;
         }
         for(; t < size; ++t)
         {
-          output[t] = table[lookup_detail::clamp_index(lookup_detail::truncate((scale * input[t]) * precision), last)];
+          output[t] = table[table_index::of(input[t], scale, precision, last)];
         }
       }
     }
 #endif
 
+    /// output[t] = first[t] op second[t] at the widest width this processor runs.
+    template<typename Op, typename T>
+    void combine(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
+    {
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<T, double>)
+      {
+#if QUOR_HAS_AVX
+        if(avx_available())
+        {
+          return avx::arrays<Op>(output, first, second, size);
+        }
+#endif
+        return sse2::arrays<Op>(output, first, second, size);
+      }
+#endif
+      for(std::int64_t t = 0; t < size; ++t)
+      {
+        output[t] = Op::one(first[t], second[t]);
+      }
+    }
+
+    /// output[t] = first op second[t] at the widest width this processor runs.
+    template<typename Op, typename T>
+    void combine_constant(T* __restrict output, T first, const T* __restrict second, std::int64_t size)
+    {
+#if QUOR_HAS_SSE2
+      if constexpr(std::is_same_v<T, double>)
+      {
+#if QUOR_HAS_AVX
+        if(avx_available())
+        {
+          return avx::constant<Op>(output, first, second, size);
+        }
+#endif
+        return sse2::constant<Op>(output, first, second, size);
+      }
+#endif
+      for(std::int64_t t = 0; t < size; ++t)
+      {
+        output[t] = Op::one(first, second[t]);
+      }
+    }
+
+    /// output[t] = gain * input[t]
+    template<typename T>
+    void scale(T* __restrict output, const T* __restrict input, T gain, std::int64_t size)
+    {
+      combine_constant<Multiply>(output, gain, input, size);
+    }
+
+    /// output[t] = 1 - input[t]
+    template<typename T>
+    void one_minus(T* __restrict output, const T* __restrict input, std::int64_t size)
+    {
+      combine_constant<Subtract>(output, T(1), input, size);
+    }
+
+    /// output[t] = first[t] + second[t]
+    template<typename T>
+    void add(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
+    {
+      combine<Add>(output, first, second, size);
+    }
+
+    /// output[t] = first[t] * second[t]
+    template<typename T>
+    void multiply(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
+    {
+      combine<Multiply>(output, first, second, size);
+    }
+
+    /// output[t] = table[i] for the index i of input[t]: position = (scale * input[t]) *
+    /// precision, the table_index rule with `last` the table's last index. So positions
+    /// of -1 or less (beyond the end as unsigned numbers), at or past the end, and those
+    /// that are not a number or too large to convert read the last entry; a position in
+    /// (-1, 0) truncates to 0.
     template<typename T>
     void look_up(T* __restrict output, const T* __restrict input, double scale, double precision,
       const double* __restrict table, std::uint32_t last, std::int64_t size)
@@ -374,18 +385,15 @@ namespace Quor
 #if QUOR_HAS_AVX
         if(avx_available())
         {
-          avx::look_up(output, input, scale, precision, table, last, size);
-          return;
+          return avx::look_up(output, input, scale, precision, table, last, size);
         }
 #endif
-        sse2::look_up(output, input, scale, precision, table, last, size);
-        return;
+        return sse2::look_up(output, input, scale, precision, table, last, size);
       }
 #endif
       for(std::int64_t t = 0; t < size; ++t)
       {
-        const double position = (scale * static_cast<double>(input[t])) * precision;
-        output[t] = static_cast<T>(table[lookup_detail::clamp_index(lookup_detail::truncate(position), last)]);
+        output[t] = static_cast<T>(table[table_index::of(static_cast<double>(input[t]), scale, precision, last)]);
       }
     }
   }
