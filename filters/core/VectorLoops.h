@@ -55,42 +55,74 @@ namespace Quor
 #endif
     }
 
+    enum class Operation
+    {
+      add,
+      subtract,
+      multiply,
+    };
+
     /// One IEEE operation on one, two and (AVX) four lanes: first op second.
-    struct Add
+    template<Operation operation>
+    struct Lanes
     {
       template<typename T>
-      static T one(T a, T b) { return a + b; }
+      static T one(T a, T b)
+      {
+        if constexpr(operation == Operation::add)
+        {
+          return a + b;
+        }
+        else if constexpr(operation == Operation::subtract)
+        {
+          return a - b;
+        }
+        else
+        {
+          return a * b;
+        }
+      }
+
 #if QUOR_HAS_SSE2
-      static __m128d two(__m128d a, __m128d b) { return _mm_add_pd(a, b); }
+      static __m128d two(__m128d a, __m128d b)
+      {
+        if constexpr(operation == Operation::add)
+        {
+          return _mm_add_pd(a, b);
+        }
+        else if constexpr(operation == Operation::subtract)
+        {
+          return _mm_sub_pd(a, b);
+        }
+        else
+        {
+          return _mm_mul_pd(a, b);
+        }
+      }
 #endif
+
 #if QUOR_HAS_AVX
-      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b)
+      {
+        if constexpr(operation == Operation::add)
+        {
+          return _mm256_add_pd(a, b);
+        }
+        else if constexpr(operation == Operation::subtract)
+        {
+          return _mm256_sub_pd(a, b);
+        }
+        else
+        {
+          return _mm256_mul_pd(a, b);
+        }
+      }
 #endif
     };
 
-    struct Subtract
-    {
-      template<typename T>
-      static T one(T a, T b) { return a - b; }
-#if QUOR_HAS_SSE2
-      static __m128d two(__m128d a, __m128d b) { return _mm_sub_pd(a, b); }
-#endif
-#if QUOR_HAS_AVX
-      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_sub_pd(a, b); }
-#endif
-    };
-
-    struct Multiply
-    {
-      template<typename T>
-      static T one(T a, T b) { return a * b; }
-#if QUOR_HAS_SSE2
-      static __m128d two(__m128d a, __m128d b) { return _mm_mul_pd(a, b); }
-#endif
-#if QUOR_HAS_AVX
-      QUOR_AVX_TARGET static __m256d four(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
-#endif
-    };
+    using Add = Lanes<Operation::add>;
+    using Subtract = Lanes<Operation::subtract>;
+    using Multiply = Lanes<Operation::multiply>;
 
     /// The gain table's index rule, one element at a time: the position truncated toward
     /// zero to 32 bits (INT32_MIN when it is not a number or does not fit, as the
@@ -120,7 +152,8 @@ namespace Quor
     }
 
 #if QUOR_HAS_SSE2
-    /// The loops of one width; `constant` forms compute output[t] = first op second[t].
+    /// The loops of one width: `arrays` computes output[t] = first[t] op second[t],
+    /// `constant` output[t] = first op second[t], `look_up` as the function below.
     namespace sse2
     {
       template<typename Op>
@@ -151,20 +184,39 @@ namespace Quor
           output[t] = Op::one(first, second[t]);
         }
       }
+
+      inline void look_up(double* __restrict output, const double* __restrict input, double scale, double precision,
+        const double* __restrict table, std::uint32_t last, std::int64_t size)
+      {
+        const __m128d scale2 = _mm_set1_pd(scale);
+        const __m128d precision2 = _mm_set1_pd(precision);
+        std::int64_t t = 0;
+        for(; t + 2 <= size; t += 2)
+        {
+          const __m128i index = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + t)), precision2));
+          const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
+          output[t] = table[table_index::clamp(static_cast<std::int32_t>(both), last)];
+          output[t + 1] = table[table_index::clamp(static_cast<std::int32_t>(both >> 32), last)];
+        }
+        if(t < size)
+        {
+          output[t] = table[table_index::of(input[t], scale, precision, last)];
+        }
+      }
     }
 #endif
 
 #if QUOR_HAS_AVX
     namespace avx
     {
-      // Up to three elements one at a time until the stores are aligned (a store that
-      // straddles two cache lines costs twice), then eight a turn, two independent
-      // operations in flight; the tail takes four, two and one.
       inline bool aligned(const double* p)
       {
         return (reinterpret_cast<std::uintptr_t>(p) & 31) == 0;
       }
 
+      // Up to three elements one at a time until the stores are aligned (a store that
+      // straddles two cache lines costs twice), then eight a turn, two independent
+      // operations in flight; the tail takes four, two and one.
       template<typename Op>
       QUOR_AVX_TARGET void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
       {
@@ -227,36 +279,7 @@ namespace Quor
           output[t] = Op::one(first, second[t]);
         }
       }
-    }
-#endif
 
-#if QUOR_HAS_SSE2
-    namespace sse2
-    {
-      inline void look_up(double* __restrict output, const double* __restrict input, double scale, double precision,
-        const double* __restrict table, std::uint32_t last, std::int64_t size)
-      {
-        const __m128d scale2 = _mm_set1_pd(scale);
-        const __m128d precision2 = _mm_set1_pd(precision);
-        std::int64_t t = 0;
-        for(; t + 2 <= size; t += 2)
-        {
-          const __m128i index = _mm_cvttpd_epi32(_mm_mul_pd(_mm_mul_pd(scale2, _mm_loadu_pd(input + t)), precision2));
-          const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(index));
-          output[t] = table[table_index::clamp(static_cast<std::int32_t>(both), last)];
-          output[t + 1] = table[table_index::clamp(static_cast<std::int32_t>(both >> 32), last)];
-        }
-        if(t < size)
-        {
-          output[t] = table[table_index::of(input[t], scale, precision, last)];
-        }
-      }
-    }
-#endif
-
-#if QUOR_HAS_AVX
-    namespace avx
-    {
       /// Four positions and indices at once; the unsigned minimum is the one comparison.
       QUOR_AVX_TARGET inline void look_up_four(double* __restrict output, const double* __restrict input, __m256d scale4,
         __m256d precision4, const double* __restrict table, __m128i last4)
