@@ -5,7 +5,6 @@
 #include <new>
 #include <stdexcept>
 #include <typeinfo>
-#include <type_traits>
 
 #include "filters/core/VectorLoops.h"
 
