@@ -37,6 +37,13 @@ namespace Quor
     virtual void gather_inputs(std::int64_t size) = 0;
     virtual void reserve_outputs(std::int64_t size) = 0;
     virtual void on_reconfigure();
+    /// A replayed step on its steady path: when everything the ports need is as the
+    /// filter's last step left it (the same connections, storage large enough for
+    /// `size`, nothing to convert), runs the whole step and returns true. Otherwise it
+    /// changes nothing and returns false, and the ordinary step runs instead. Called by
+    /// the sink, on the thread that runs the cycle, only where input and output block
+    /// sizes are equal. Here: false.
+    virtual bool run_steady_step(std::int64_t size);
 
   public:
     void set_input_sampling_rate(std::int32_t rate);
@@ -68,8 +75,20 @@ namespace Quor
     static void graph_changed();
     /// A recorded step replayed: what process_pending does for `filter` once its inputs
     /// are up to date, at an input block size equal to `size`.
-    static void run_recorded_step(BaseFilter& filter, std::int64_t size);
-    static void set_pending(BaseFilter& filter) { filter.pending = true; }
+    static void run_recorded_step(BaseFilter& filter, std::int64_t size)
+    {
+      if(!filter.run_steady_step(size))
+      {
+        run_ordinary_step(filter, size);
+      }
+    }
+    static void set_pending(BaseFilter& filter, bool value) { filter.pending = value; }
+    /// The end of every completed step.
+    void finish_step(std::int64_t size)
+    {
+      pending = false;
+      last_block_size = size;
+    }
 
     std::int32_t input_port_count;
     std::int32_t output_port_count;
@@ -80,6 +99,9 @@ namespace Quor
     std::int32_t output_history_length = 0;
     std::int64_t last_block_size = 0;
     bool pending = false;
+
+  private:
+    static void run_ordinary_step(BaseFilter& filter, std::int64_t size);
   };
 }
 

@@ -43,12 +43,8 @@ namespace Quor
 
   void PipelineGlobalSinkFilter::compute_block(std::int64_t size)
   {
-    if(can_replay())
+    if(mark_recorded_pending())
     {
-      for(std::size_t i = 0; i < recorded_count; ++i)
-      {
-        set_pending(*recorded_order[i]);
-      }
       for(std::size_t i = 0; i < recorded_count; ++i)
       {
         run_recorded_step(*recorded_order[i], size);
@@ -58,7 +54,7 @@ namespace Quor
     pull_and_record(size);
   }
 
-  bool PipelineGlobalSinkFilter::can_replay() const
+  bool PipelineGlobalSinkFilter::mark_recorded_pending()
   {
     if(!recording_valid || recorded_generation != graph_generation())
     {
@@ -67,11 +63,17 @@ namespace Quor
     for(std::size_t i = 0; i < recorded_count; ++i)
     {
       // A filter left pending (by a failed cycle, or marked from outside) is pulled
-      // the ordinary way, which leaves its upstream filters as they are.
+      // the ordinary way, which leaves its upstream filters as they are: the marks
+      // made so far are taken back.
       if(recorded_order[i]->is_pending())
       {
+        for(std::size_t j = 0; j < i; ++j)
+        {
+          set_pending(*recorded_order[j], false);
+        }
         return false;
       }
+      set_pending(*recorded_order[i], true);
     }
     return true;
   }

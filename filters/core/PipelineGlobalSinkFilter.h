@@ -35,8 +35,9 @@ namespace Quor
     /// Appends `filter` after its upstream filters, depth first in port order, as the
     /// pull visits them: false when the record is full.
     bool record_upstream_first(BaseFilter* filter);
-    /// The recorded order holds: same graph generation, every filter idle.
-    bool can_replay() const;
+    /// When the recorded order holds (same graph generation, every filter idle), marks
+    /// its filters pending, as a walk would, and returns true.
+    bool mark_recorded_pending();
 
     std::vector<BaseFilter*> terminal_filters;
 
