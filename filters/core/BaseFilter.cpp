@@ -63,6 +63,24 @@ namespace Quor
     return false;
   }
 
+  bool BaseFilter::steady_for(std::int64_t) const
+  {
+    return false;
+  }
+
+  void BaseFilter::prepare_steady_step(std::int64_t)
+  {
+  }
+
+  void BaseFilter::compute_piece(std::int64_t, std::int64_t)
+  {
+  }
+
+  bool BaseFilter::runs_in_pieces() const
+  {
+    return false;
+  }
+
   void BaseFilter::set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port)
   {
     graph_changed();

@@ -50,6 +50,8 @@ namespace Quor
     void gather_inputs(std::int64_t size) final;
     void reserve_outputs(std::int64_t size) final;
     bool run_steady_step(std::int64_t size) final;
+    bool steady_for(std::int64_t size) const final { return size <= steady_limit; }
+    void prepare_steady_step(std::int64_t) final { prepare_steady_ports(); }
 
     std::vector<std::unique_ptr<DataType[]>> input_storage;
     std::vector<const DataType*> input_arrays;
@@ -71,6 +73,10 @@ namespace Quor
     std::vector<const DataType* const*> steady_sources;
     std::int64_t steady_limit = 0;
     bool inputs_in_place = false;
+
+    /// The steady state's port preparation: the in-place inputs (an upstream array may
+    /// have moved, as the input endpoint's does every block) and the output history.
+    void prepare_steady_ports();
 
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
@@ -408,9 +414,16 @@ namespace Quor
     {
       return false;
     }
-    // What gather_inputs and reserve_outputs do in the steady state, over plain arrays:
-    // the in-place inputs (an upstream array may have moved, as the input endpoint's
-    // does every block) and the output history.
+    prepare_steady_ports();
+    compute_block(size);
+    this->finish_step(size);
+    return true;
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::prepare_steady_ports()
+  {
+    // What gather_inputs and reserve_outputs do in the steady state, over plain arrays.
     const DataType** inputs = input_arrays.data();
     const DataType* const* const* sources = steady_sources.data();
     for(std::int32_t i = 0; i < input_port_count; ++i)
@@ -431,9 +444,6 @@ namespace Quor
         }
       }
     }
-    compute_block(size);
-    this->finish_step(size);
-    return true;
   }
 
   template<typename DataType_>
