@@ -421,7 +421,7 @@ namespace Quor
   }
 
   template<typename DataType_>
-  void TypedBaseFilter<DataType_>::prepare_steady_ports()
+  inline void TypedBaseFilter<DataType_>::prepare_steady_ports()
   {
     // What gather_inputs and reserve_outputs do in the steady state, over plain arrays.
     const DataType** inputs = input_arrays.data();
@@ -431,18 +431,23 @@ namespace Quor
       inputs[i] = *sources[i];
     }
     const std::int64_t history = output_history_length;
-    if(history > 0)
+    if(history == 0)
     {
-      const std::int64_t last = last_block_size;
-      DataType* const* outputs = output_arrays.data();
-      for(std::int32_t i = 0; i < output_port_count; ++i)
+      return;
+    }
+    // The last `history` samples of the previous block go ahead of sample 0: a forward
+    // copy, as the source lies after the destination.
+    const std::int64_t from = last_block_size - history;
+    DataType* const* outputs = output_arrays.data();
+    for(std::int32_t i = 0; i < output_port_count; ++i)
+    {
+      DataType* array = outputs[i];
+      if(history == 1)
       {
-        DataType* array = outputs[i];
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          array[j - history] = array[last - history + j];
-        }
+        array[-1] = array[from];
+        continue;
       }
+      std::copy(array + from, array + from + history, array - history);
     }
   }
 
