@@ -1,6 +1,7 @@
 #ifndef QUOR_CORE_TYPEDBASEFILTER_H
 #define QUOR_CORE_TYPEDBASEFILTER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -44,8 +45,11 @@ namespace Quor
 
   protected:
     void compute_block(std::int64_t size) override;
-    void gather_inputs(std::int64_t size) override;
-    void reserve_outputs(std::int64_t size) override;
+    // Final: the steady path of a replayed step does what these two do in the steady
+    // state without calling them.
+    void gather_inputs(std::int64_t size) final;
+    void reserve_outputs(std::int64_t size) final;
+    void prepare_steady_step(std::int64_t size) final;
 
     std::vector<std::unique_ptr<DataType[]>> input_storage;
     std::vector<const DataType*> input_arrays;
@@ -61,6 +65,14 @@ namespace Quor
     // filter when the port reads its output array in place (null when it copies).
     std::vector<const BaseFilter*> sharing_decided_for;
     std::vector<const TypedBaseFilter*> shared_upstream;
+    // The steady path (see BaseFilter::steady_limit): per input port the upstream's
+    // output-array slot it reads in place. What the last gather_inputs found: every
+    // port reads in place, and whether an upstream moves its arrays every step.
+    std::vector<const DataType* const*> steady_sources;
+    bool inputs_in_place = false;
+    bool inputs_move = false;
+    /// The history of every output port moved ahead of sample 0, as reserve_outputs does.
+    [[gnu::noinline]] void carry_output_history();
 
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
@@ -95,6 +107,7 @@ namespace Quor
     , output_initial_values(static_cast<std::size_t>(output_port_count), DataType(0))
     , sharing_decided_for(static_cast<std::size_t>(input_port_count), nullptr)
     , shared_upstream(static_cast<std::size_t>(input_port_count), nullptr)
+    , steady_sources(static_cast<std::size_t>(input_port_count), nullptr)
   {
   }
 
@@ -116,11 +129,13 @@ namespace Quor
       {
         input_capacity[static_cast<std::size_t>(input_port)] = 0;
         sharing_decided_for[static_cast<std::size_t>(input_port)] = nullptr;
+        steady_limit = 0;
       }
       throw;
     }
     input_capacity[static_cast<std::size_t>(input_port)] = 0;
     sharing_decided_for[static_cast<std::size_t>(input_port)] = nullptr;
+    steady_limit = 0;
   }
 
   template<typename DataType_>
@@ -176,6 +191,8 @@ namespace Quor
     input_capacity.assign(n, 0);
     sharing_decided_for.assign(n, nullptr);
     shared_upstream.assign(n, nullptr);
+    steady_sources.assign(n, nullptr);
+    steady_limit = 0;
   }
 
   template<typename DataType_>
@@ -186,6 +203,7 @@ namespace Quor
     output_storage.resize(n);
     output_arrays.assign(n, nullptr);
     output_capacity.assign(n, 0);
+    steady_limit = 0;
   }
 
   template<typename DataType_>
@@ -215,19 +233,29 @@ namespace Quor
   template<typename DataType_>
   void TypedBaseFilter<DataType_>::gather_inputs(std::int64_t size)
   {
-    // The steady state, every block: each port reads its upstream output array in
-    // place. Everything else is out of line, so that this loop stays a few loads.
+    // The steady state: each port reads its upstream output array in place.
+    // Everything else is out of line, so that this loop stays a few loads.
+    inputs_in_place = true;
+    inputs_move = false;
     for(std::int32_t i = 0; i < input_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
       const Connection& connection = connections[port];
       const TypedBaseFilter* shared = shared_upstream[port];
-      if(shared != nullptr && sharing_decided_for[port] == connection.filter)
+      if(shared == nullptr || sharing_decided_for[port] != connection.filter)
       {
-        input_arrays[port] = shared->get_output_array(connection.output_port);
-        continue;
+        gather_input(i, size);
+        shared = shared_upstream[port];
+        if(shared == nullptr)
+        {
+          inputs_in_place = false;
+          continue;
+        }
       }
-      gather_input(i, size);
+      inputs_move = inputs_move || shared->outputs_move_every_step;
+      const DataType* const* slot = shared->output_arrays.data() + connection.output_port;
+      steady_sources[port] = slot;
+      input_arrays[port] = *slot;
     }
   }
 
@@ -354,15 +382,66 @@ namespace Quor
     // moves ahead of sample 0. Growing them is out of line.
     const std::int64_t history = output_history_length;
     const std::int64_t last = last_block_size;
+    std::int64_t limit = std::numeric_limits<std::int64_t>::max();
     for(std::int32_t i = 0; i < output_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
       if(output_capacity[port] < size)
       {
         grow_output(i, size);
-        continue;
       }
-      DataType* array = output_arrays[port];
+      else
+      {
+        DataType* array = output_arrays[port];
+        for(std::int64_t j = 0; j < history; ++j)
+        {
+          array[j - history] = array[last - history + j];
+        }
+      }
+      limit = std::min(limit, output_capacity[port]);
+    }
+    // Both halves of this step went as the steady path assumes: later replayed steps
+    // may take it.
+    steady_limit = inputs_in_place ? limit : 0;
+    steady_prepares = inputs_move || history > 0;
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::prepare_steady_step(std::int64_t)
+  {
+    // What gather_inputs and reserve_outputs do in the steady state, over plain arrays.
+    const DataType** inputs = input_arrays.data();
+    const DataType* const* const* sources = steady_sources.data();
+    for(std::int32_t i = 0; i < input_port_count; ++i)
+    {
+      inputs[i] = *sources[i];
+    }
+    const std::int64_t history = output_history_length;
+    if(history != 1)
+    {
+      if(history > 1)
+      {
+        carry_output_history();
+      }
+      return;
+    }
+    // The common case: one sample of history, the last of the previous block.
+    const std::int64_t last = last_block_size - 1;
+    DataType* const* outputs = output_arrays.data();
+    for(std::int32_t i = 0; i < output_port_count; ++i)
+    {
+      outputs[i][-1] = outputs[i][last];
+    }
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::carry_output_history()
+  {
+    const std::int64_t history = output_history_length;
+    const std::int64_t last = last_block_size;
+    for(std::int32_t i = 0; i < output_port_count; ++i)
+    {
+      DataType* array = output_arrays[static_cast<std::size_t>(i)];
       for(std::int64_t j = 0; j < history; ++j)
       {
         array[j - history] = array[last - history + j];
@@ -380,6 +459,9 @@ namespace Quor
     output_storage[port] = grown(history, size, old_array, last, output_initial_values[port]);
     output_arrays[port] = output_storage[port].get() + history;
     output_capacity[port] = size;
+    // Filters downstream may still read the old array until they prepare their ports
+    // again: a replaying sink walks the graph once more.
+    graph_changed();
   }
 
   extern template class TypedBaseFilter<double>;
