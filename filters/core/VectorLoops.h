@@ -10,6 +10,14 @@
 #define QUOR_HAS_SSE2 1
 #endif
 
+// The vector loops stay calls of their own, so that the filters calling them keep a
+// short prologue for short blocks.
+#if defined(__GNUC__) || defined(__clang__)
+#define QUOR_OUT_OF_LINE __attribute__((noinline))
+#else
+#define QUOR_OUT_OF_LINE
+#endif
+
 // AVX bodies are compiled for that target function by function (the rest of the build
 // stays baseline x86-64) and chosen at run time. Only "avx": no "fma", so no product
 // and sum can be fused into one rounding whatever the contraction setting.
@@ -157,7 +165,7 @@ namespace Quor
     namespace sse2
     {
       template<typename Op>
-      void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
+      QUOR_OUT_OF_LINE void arrays(double* __restrict output, const double* __restrict first, const double* __restrict second, std::int64_t size)
       {
         std::int64_t t = 0;
         for(; t + 2 <= size; t += 2)
@@ -171,7 +179,7 @@ namespace Quor
       }
 
       template<typename Op>
-      void constant(double* __restrict output, double first, const double* __restrict second, std::int64_t size)
+      QUOR_OUT_OF_LINE void constant(double* __restrict output, double first, const double* __restrict second, std::int64_t size)
       {
         const __m128d first2 = _mm_set1_pd(first);
         std::int64_t t = 0;
@@ -185,7 +193,7 @@ namespace Quor
         }
       }
 
-      inline void look_up(double* __restrict output, const double* __restrict input, double scale, double precision,
+      QUOR_OUT_OF_LINE inline void look_up(double* __restrict output, const double* __restrict input, double scale, double precision,
         const double* __restrict table, std::uint32_t last, std::int64_t size)
       {
         const __m128d scale2 = _mm_set1_pd(scale);
@@ -321,6 +329,10 @@ namespace Quor
     }
 #endif
 
+    /// Shorter blocks take the one-at-a-time loop where the filter calls: no call, no
+    /// vector set-up (what counts in one-sample blocks).
+    constexpr std::int64_t shortest_vector_block = 4;
+
     /// output[t] = first[t] op second[t] at the widest width this processor runs.
     template<typename Op, typename T>
     void combine(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
@@ -328,13 +340,16 @@ namespace Quor
 #if QUOR_HAS_SSE2
       if constexpr(std::is_same_v<T, double>)
       {
-#if QUOR_HAS_AVX
-        if(avx_available())
+        if(size >= shortest_vector_block)
         {
-          return avx::arrays<Op>(output, first, second, size);
-        }
+#if QUOR_HAS_AVX
+          if(avx_available())
+          {
+            return avx::arrays<Op>(output, first, second, size);
+          }
 #endif
-        return sse2::arrays<Op>(output, first, second, size);
+          return sse2::arrays<Op>(output, first, second, size);
+        }
       }
 #endif
       for(std::int64_t t = 0; t < size; ++t)
@@ -350,13 +365,16 @@ namespace Quor
 #if QUOR_HAS_SSE2
       if constexpr(std::is_same_v<T, double>)
       {
-#if QUOR_HAS_AVX
-        if(avx_available())
+        if(size >= shortest_vector_block)
         {
-          return avx::constant<Op>(output, first, second, size);
-        }
+#if QUOR_HAS_AVX
+          if(avx_available())
+          {
+            return avx::constant<Op>(output, first, second, size);
+          }
 #endif
-        return sse2::constant<Op>(output, first, second, size);
+          return sse2::constant<Op>(output, first, second, size);
+        }
       }
 #endif
       for(std::int64_t t = 0; t < size; ++t)
@@ -405,13 +423,16 @@ namespace Quor
 #if QUOR_HAS_SSE2
       if constexpr(std::is_same_v<T, double>)
       {
-#if QUOR_HAS_AVX
-        if(avx_available())
+        if(size >= shortest_vector_block)
         {
-          return avx::look_up(output, input, scale, precision, table, last, size);
-        }
+#if QUOR_HAS_AVX
+          if(avx_available())
+          {
+            return avx::look_up(output, input, scale, precision, table, last, size);
+          }
 #endif
-        return sse2::look_up(output, input, scale, precision, table, last, size);
+          return sse2::look_up(output, input, scale, precision, table, last, size);
+        }
       }
 #endif
       for(std::int64_t t = 0; t < size; ++t)
