@@ -1,4 +1,5 @@
 #include "framework/plug/IPlugBase.h"
+#include "framework/plug/SampleLoops.h"
 #include "framework/plug/SubnormalFlush.h"
 
 #include <algorithm>
@@ -682,6 +683,9 @@ void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int 
   ProcessBlock(input_pointers_.data(), output_pointers_.data(), frames);
 }
 
+// The one place where samples reach the outputs without arithmetic: a subnormal
+// input would leave unchanged, so the copy clears subnormals (the arithmetic
+// elsewhere runs with them flushed).
 template <typename Sample>
 void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate) {
   if (outputs == nullptr) return;
@@ -695,8 +699,14 @@ void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool 
         for (int k = 0; k < frames; ++k) destination[k] += source[k];
     } else if (source == nullptr) {
       std::fill_n(destination, frames, Sample{0});
-    } else if (source != destination) {
-      std::memmove(destination, source, static_cast<size_t>(frames) * sizeof(Sample));
+    } else {
+      const bool overlap = source != destination && source < destination + frames &&
+                           destination < source + frames;
+      if (overlap) {
+        std::memmove(destination, source, static_cast<size_t>(frames) * sizeof(Sample));
+        source = destination;
+      }
+      sample_loops::CopyClearingSubnormals(source, destination, frames);
     }
   }
 }
