@@ -750,6 +750,8 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
       PassThrough(inputs, outputs, frames, accumulate);
       return;
     }
+    // The conversions run with subnormals flushed: a subnormal float arrives as
+    // zero, and a result too small for a float leaves as zero.
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       for (size_t c = 0; c < input_scratch_.size(); ++c) {
@@ -760,7 +762,7 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
                 : nullptr;
         double* scratch = input_scratch_[c].data();
         if (host != nullptr) {
-          for (int k = 0; k < piece; ++k) scratch[k] = static_cast<double>(host[offset + k]);
+          sample_loops::Widen(host + offset, scratch, piece);
         } else {
           std::fill_n(scratch, piece, 0.0);
         }
@@ -773,12 +775,8 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
       for (int c = 0; c < OutputChannelCount(); ++c) {
         float* host = outputs != nullptr && IsOutputConnected(c) ? outputs[c] : nullptr;
         if (host == nullptr) continue;
-        const double* scratch = output_scratch_[static_cast<size_t>(c)].data();
-        if (accumulate) {
-          for (int k = 0; k < piece; ++k) host[offset + k] += static_cast<float>(scratch[k]);
-        } else {
-          for (int k = 0; k < piece; ++k) host[offset + k] = static_cast<float>(scratch[k]);
-        }
+        sample_loops::Narrow(output_scratch_[static_cast<size_t>(c)].data(), host + offset, piece,
+                             accumulate);
       }
       offset += piece;
     }

@@ -1,8 +1,10 @@
 #pragma once
 
-// The processing entries' own loops over a channel: copying a channel with its
+// The processing entries' own loops over a channel: converting between the host's
+// 32-bit samples and the effect's 64-bit ones, and copying a channel with its
 // subnormal samples made zero. Several samples at a time where the processor has
-// SSE2 (every x86-64 one does).
+// SSE2 (every x86-64 one does); each sample gets exactly the one conversion or
+// addition of the plain loop, so the results are the same bit for bit.
 // Audio thread; neither allocates nor throws.
 
 #include <cstdint>
@@ -15,6 +17,43 @@
 
 namespace plug {
 namespace sample_loops {
+
+// to[k] = double(from[k]).
+inline void Widen(const float* from, double* to, int frames) {
+  int k = 0;
+#if PLUG_HAS_SSE2
+  for (; k + 4 <= frames; k += 4) {
+    const __m128 four = _mm_loadu_ps(from + k);
+    _mm_storeu_pd(to + k, _mm_cvtps_pd(four));
+    _mm_storeu_pd(to + k + 2, _mm_cvtps_pd(_mm_movehl_ps(four, four)));
+  }
+#endif
+  for (; k < frames; ++k) to[k] = static_cast<double>(from[k]);
+}
+
+// to[k] = float(from[k]), or to[k] += float(from[k]) when accumulating.
+inline void Narrow(const double* from, float* to, int frames, bool accumulate) {
+  int k = 0;
+#if PLUG_HAS_SSE2
+  if (accumulate) {
+    for (; k + 4 <= frames; k += 4) {
+      const __m128 narrowed = _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(from + k)),
+                                            _mm_cvtpd_ps(_mm_loadu_pd(from + k + 2)));
+      _mm_storeu_ps(to + k, _mm_add_ps(_mm_loadu_ps(to + k), narrowed));
+    }
+  } else {
+    for (; k + 4 <= frames; k += 4) {
+      _mm_storeu_ps(to + k, _mm_movelh_ps(_mm_cvtpd_ps(_mm_loadu_pd(from + k)),
+                                          _mm_cvtpd_ps(_mm_loadu_pd(from + k + 2))));
+    }
+  }
+#endif
+  if (accumulate) {
+    for (; k < frames; ++k) to[k] += static_cast<float>(from[k]);
+  } else {
+    for (; k < frames; ++k) to[k] = static_cast<float>(from[k]);
+  }
+}
 
 // to[k] = from[k], except that a subnormal sample becomes a zero of its sign; every
 // other sample (zeros, NaNs included) keeps its bits. `to` may be `from`. Reads the
