@@ -49,10 +49,10 @@ IPlugBase::IPlugBase(const PluginDescription& description)
     : description_(description),
       channels_(description.channel_io),
       parameters_(static_cast<size_t>(std::max(0, description.parameter_count))),
-      presets_(static_cast<size_t>(std::max(0, description.preset_count))),
-      input_connected_(static_cast<size_t>(channels_.MaxInputs()), true),
-      output_connected_(static_cast<size_t>(channels_.MaxOutputs()), true),
       pending_(static_cast<int>(parameters_.size())),
+      presets_(static_cast<size_t>(std::max(0, description.preset_count))),
+      input_connected_(static_cast<size_t>(channels_.MaxInputs()), 1),
+      output_connected_(static_cast<size_t>(channels_.MaxOutputs()), 1),
       editor_gesture_open_(parameters_.size(), false) {
   for (size_t i = 0; i < parameters_.size(); ++i) {
     parameters_[i].SetIdentity(static_cast<std::uint32_t>(i), "");
@@ -389,16 +389,6 @@ void IPlugBase::SetOutputConnected(int channel, bool connected) {
   }
 }
 
-bool IPlugBase::IsInputConnected(int channel) const {
-  return channel >= 0 && channel < static_cast<int>(input_connected_.size()) &&
-         input_connected_[static_cast<size_t>(channel)];
-}
-
-bool IPlugBase::IsOutputConnected(int channel) const {
-  return channel >= 0 && channel < static_cast<int>(output_connected_.size()) &&
-         output_connected_[static_cast<size_t>(channel)];
-}
-
 // ---- Host entry points ----
 
 void IPlugBase::SetSampleRate(double rate) {
@@ -495,8 +485,11 @@ bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
 }
 
 void IPlugBase::ApplyPendingChanges() noexcept {
-  const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
-  if (preset >= 0) SelectPresetFromAudioThread(preset);
+  // Read before it is taken: a plain load is much cheaper than the exchange.
+  if (requested_preset_.load(std::memory_order_relaxed) >= 0) {
+    const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
+    if (preset >= 0) SelectPresetFromAudioThread(preset);
+  }
   pending_.TakeEach([this](int index) {
     try {
       OnParameterChanged(index);
@@ -717,7 +710,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noe
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
-    ApplyPendingChanges();
+    if (ChangesWaiting()) ApplyPendingChanges();
     if (Bypassed()) {
       PassThrough(inputs, outputs, frames, false);
       return;
@@ -745,7 +738,7 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
-    ApplyPendingChanges();
+    if (ChangesWaiting()) ApplyPendingChanges();
     if (Bypassed()) {
       PassThrough(inputs, outputs, frames, accumulate);
       return;
