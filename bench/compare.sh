@@ -52,7 +52,9 @@ build_commit() {
     mkdir -p "$dir/src"
     git -C "$root" archive "$sha" | tar -x -C "$dir/src"
   fi
-  cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BUILD_TESTS=OFF \
+  # The test hosts come with the tests: module_bench needs them. Only the benchmark
+  # programs are built.
+  cmake -S "$dir/src" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DBRINDLE_BUILD_TESTS=ON \
     -DBRINDLE_BUILD_BENCH=ON >/dev/null
   local targets=() known
   known=$(cmake --build "$dir/build" --target help)

@@ -50,13 +50,35 @@ namespace Quor
     generation.fetch_add(1, std::memory_order_acq_rel);
   }
 
-  void BaseFilter::run_recorded_step(BaseFilter& filter, std::int64_t size)
+  void BaseFilter::run_ordinary_step(BaseFilter& filter, std::int64_t size)
   {
     filter.gather_inputs(size);
     filter.reserve_outputs(size);
     filter.compute_block(size);
-    filter.pending = false;
-    filter.last_block_size = size;
+    filter.finish_step(size);
+  }
+
+  bool BaseFilter::run_steady_step(std::int64_t)
+  {
+    return false;
+  }
+
+  bool BaseFilter::steady_for(std::int64_t) const
+  {
+    return false;
+  }
+
+  void BaseFilter::prepare_steady_step(std::int64_t)
+  {
+  }
+
+  void BaseFilter::compute_piece(std::int64_t, std::int64_t)
+  {
+  }
+
+  bool BaseFilter::runs_in_pieces() const
+  {
+    return false;
   }
 
   void BaseFilter::set_input_port(std::int32_t input_port, BaseFilter* filter, std::int32_t output_port)
@@ -166,7 +188,6 @@ namespace Quor
     gather_inputs(input_size);
     reserve_outputs(size);
     compute_block(size);
-    pending = false;
-    last_block_size = size;
+    finish_step(size);
   }
 }

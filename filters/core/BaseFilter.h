@@ -37,6 +37,22 @@ namespace Quor
     virtual void gather_inputs(std::int64_t size) = 0;
     virtual void reserve_outputs(std::int64_t size) = 0;
     virtual void on_reconfigure();
+    /// A replayed step on its steady path: when everything the ports need is as the
+    /// filter's last step left it (the same connections, storage large enough for
+    /// `size`, nothing to convert), runs the whole step and returns true. Otherwise it
+    /// changes nothing and returns false, and the ordinary step runs instead. Called by
+    /// the sink, on the thread that runs the cycle, only where input and output block
+    /// sizes are equal. Here: false.
+    virtual bool run_steady_step(std::int64_t size);
+    /// Whether run_steady_step(size) would take its steady path. Here: false.
+    virtual bool steady_for(std::int64_t size) const;
+    /// The steady path's port preparation alone, for a step computed in pieces: only
+    /// after steady_for(size). Here: nothing.
+    virtual void prepare_steady_step(std::int64_t size);
+    /// The work of a filter that runs_in_pieces() on samples `begin` .. `end` - 1 of the
+    /// current block, once those before `begin` are computed: compute_block(size) is
+    /// the same as pieces from 0 to size in order. Here: nothing.
+    virtual void compute_piece(std::int64_t begin, std::int64_t end);
 
   public:
     void set_input_sampling_rate(std::int32_t rate);
@@ -49,6 +65,11 @@ namespace Quor
     std::int32_t get_output_port_count() const { return output_port_count; }
     std::int64_t get_last_block_size() const { return last_block_size; }
     bool is_pending() const { return pending; }
+    /// True for a filter whose work is a recursion bound by the latency of its
+    /// arithmetic, and which gives the same samples when a block is computed as
+    /// consecutive pieces of it. A sink replaying its graph runs such filters
+    /// interleaved, piece by piece, so that their recursions overlap. Here: false.
+    virtual bool runs_in_pieces() const;
     const Connection& get_connection(std::int32_t input_port) const { return connections.at(static_cast<std::size_t>(input_port)); }
 
     /// One pull cycle: marks this filter and everything upstream, then processes them.
@@ -68,8 +89,26 @@ namespace Quor
     static void graph_changed();
     /// A recorded step replayed: what process_pending does for `filter` once its inputs
     /// are up to date, at an input block size equal to `size`.
-    static void run_recorded_step(BaseFilter& filter, std::int64_t size);
-    static void set_pending(BaseFilter& filter) { filter.pending = true; }
+    static void run_recorded_step(BaseFilter& filter, std::int64_t size)
+    {
+      if(!filter.run_steady_step(size))
+      {
+        run_ordinary_step(filter, size);
+      }
+    }
+    static void set_pending(BaseFilter& filter, bool value) { filter.pending = value; }
+    /// A recorded step in pieces: can_step_steadily, then prepare_recorded_step, the
+    /// pieces in order, and finish_recorded_step.
+    static bool can_step_steadily(const BaseFilter& filter, std::int64_t size) { return filter.steady_for(size); }
+    static void prepare_recorded_step(BaseFilter& filter, std::int64_t size) { filter.prepare_steady_step(size); }
+    static void run_recorded_piece(BaseFilter& filter, std::int64_t begin, std::int64_t end) { filter.compute_piece(begin, end); }
+    static void finish_recorded_step(BaseFilter& filter, std::int64_t size) { filter.finish_step(size); }
+    /// The end of every completed step.
+    void finish_step(std::int64_t size)
+    {
+      pending = false;
+      last_block_size = size;
+    }
 
     std::int32_t input_port_count;
     std::int32_t output_port_count;
@@ -80,6 +119,9 @@ namespace Quor
     std::int32_t output_history_length = 0;
     std::int64_t last_block_size = 0;
     bool pending = false;
+
+  private:
+    static void run_ordinary_step(BaseFilter& filter, std::int64_t size);
   };
 }
 

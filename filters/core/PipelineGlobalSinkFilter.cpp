@@ -43,22 +43,114 @@ namespace Quor
 
   void PipelineGlobalSinkFilter::compute_block(std::int64_t size)
   {
-    if(can_replay())
+    if(mark_recorded_pending())
     {
-      for(std::size_t i = 0; i < recorded_count; ++i)
-      {
-        set_pending(*recorded_order[i]);
-      }
-      for(std::size_t i = 0; i < recorded_count; ++i)
-      {
-        run_recorded_step(*recorded_order[i], size);
-      }
+      replay(size);
       return;
     }
     pull_and_record(size);
   }
 
-  bool PipelineGlobalSinkFilter::can_replay() const
+  void PipelineGlobalSinkFilter::replay(std::int64_t size)
+  {
+    for(std::size_t r = 0; r < replay_run_count; ++r)
+    {
+      const ReplayRun& run = replay_runs[r];
+      BaseFilter* const* filters = replay_order.data() + run.start;
+      // A block no longer than a piece gains nothing from pieces.
+      bool in_pieces = run.in_pieces && size > piece_length;
+      for(std::size_t i = 0; in_pieces && i < run.count; ++i)
+      {
+        in_pieces = can_step_steadily(*filters[i], size);
+      }
+      if(!in_pieces)
+      {
+        for(std::size_t i = 0; i < run.count; ++i)
+        {
+          run_recorded_step(*filters[i], size);
+        }
+        continue;
+      }
+      for(std::size_t i = 0; i < run.count; ++i)
+      {
+        prepare_recorded_step(*filters[i], size);
+      }
+      for(std::int64_t begin = 0; begin < size; begin += piece_length)
+      {
+        const std::int64_t end = std::min(begin + piece_length, size);
+        for(std::size_t i = 0; i < run.count; ++i)
+        {
+          run_recorded_piece(*filters[i], begin, end);
+        }
+      }
+      for(std::size_t i = 0; i < run.count; ++i)
+      {
+        finish_recorded_step(*filters[i], size);
+      }
+    }
+  }
+
+  void PipelineGlobalSinkFilter::plan_replay()
+  {
+    replay_run_count = 0;
+    std::array<BaseFilter*, max_recorded_filters> pieces{};
+    std::array<BaseFilter*, max_recorded_filters> waiting{};
+    std::size_t piece_count = 0;
+    std::size_t waiting_count = 0;
+    const auto close_run = [&]
+    {
+      add_replay_run(pieces.data(), piece_count, piece_count > 1);
+      add_replay_run(waiting.data(), waiting_count, false);
+      piece_count = 0;
+      waiting_count = 0;
+    };
+    for(std::size_t i = 0; i < recorded_count; ++i)
+    {
+      BaseFilter* filter = recorded_order[i];
+      if(filter->runs_in_pieces())
+      {
+        // Joins the open run unless it reads a filter that waits for that run.
+        for(std::int32_t port = 0; port < filter->get_input_port_count(); ++port)
+        {
+          const BaseFilter* upstream = filter->get_connection(port).filter;
+          if(std::find(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(waiting_count), upstream) !=
+            waiting.begin() + static_cast<std::ptrdiff_t>(waiting_count))
+          {
+            close_run();
+            break;
+          }
+        }
+        pieces[piece_count++] = filter;
+      }
+      else if(piece_count > 0)
+      {
+        waiting[waiting_count++] = filter;
+      }
+      else
+      {
+        add_replay_run(&filter, 1, false);
+      }
+    }
+    close_run();
+  }
+
+  void PipelineGlobalSinkFilter::add_replay_run(BaseFilter* const* filters, std::size_t count, bool in_pieces)
+  {
+    if(count == 0)
+    {
+      return;
+    }
+    const std::size_t start = replay_run_count == 0 ? 0 : replay_runs[replay_run_count - 1].start + replay_runs[replay_run_count - 1].count;
+    std::copy(filters, filters + count, replay_order.begin() + static_cast<std::ptrdiff_t>(start));
+    if(!in_pieces && replay_run_count > 0 && !replay_runs[replay_run_count - 1].in_pieces)
+    {
+      replay_runs[replay_run_count - 1].count += count;
+      return;
+    }
+    replay_runs[replay_run_count++] = ReplayRun{start, count, in_pieces};
+  }
+
+  bool PipelineGlobalSinkFilter::mark_recorded_pending()
   {
     if(!recording_valid || recorded_generation != graph_generation())
     {
@@ -67,11 +159,17 @@ namespace Quor
     for(std::size_t i = 0; i < recorded_count; ++i)
     {
       // A filter left pending (by a failed cycle, or marked from outside) is pulled
-      // the ordinary way, which leaves its upstream filters as they are.
+      // the ordinary way, which leaves its upstream filters as they are: the marks
+      // made so far are taken back.
       if(recorded_order[i]->is_pending())
       {
+        for(std::size_t j = 0; j < i; ++j)
+        {
+          set_pending(*recorded_order[j], false);
+        }
         return false;
       }
+      set_pending(*recorded_order[i], true);
     }
     return true;
   }
@@ -117,6 +215,7 @@ namespace Quor
         return;
       }
     }
+    plan_replay();
     recorded_generation = generation;
     recording_valid = generation == graph_generation();
   }

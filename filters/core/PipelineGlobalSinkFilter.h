@@ -35,8 +35,13 @@ namespace Quor
     /// Appends `filter` after its upstream filters, depth first in port order, as the
     /// pull visits them: false when the record is full.
     bool record_upstream_first(BaseFilter* filter);
-    /// The recorded order holds: same graph generation, every filter idle.
-    bool can_replay() const;
+    /// When the recorded order holds (same graph generation, every filter idle), marks
+    /// its filters pending, as a walk would, and returns true.
+    bool mark_recorded_pending();
+    /// Orders the recorded filters for replaying them (see replay_order).
+    void plan_replay();
+    void add_replay_run(BaseFilter* const* filters, std::size_t count, bool in_pieces);
+    void replay(std::int64_t size);
 
     std::vector<BaseFilter*> terminal_filters;
 
@@ -48,6 +53,22 @@ namespace Quor
     std::size_t recorded_count = 0;
     std::uint64_t recorded_generation = 0;
     bool recording_valid = false;
+
+    // The order replayed: the recorded one, except that filters which run in pieces
+    // are gathered into runs computed piece by piece, each piece through every filter
+    // of the run, so that their recursions overlap. A filter that depends on none of a
+    // run's filters but comes between them in the recorded order waits until the run
+    // is done; every filter still comes after its upstream filters.
+    struct ReplayRun
+    {
+      std::size_t start;
+      std::size_t count;
+      bool in_pieces;
+    };
+    static constexpr std::int64_t piece_length = 16;
+    std::array<BaseFilter*, max_recorded_filters> replay_order{};
+    std::array<ReplayRun, max_recorded_filters> replay_runs{};
+    std::size_t replay_run_count = 0;
   };
 }
 

@@ -1,6 +1,7 @@
 #ifndef QUOR_CORE_TYPEDBASEFILTER_H
 #define QUOR_CORE_TYPEDBASEFILTER_H
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -44,8 +45,13 @@ namespace Quor
 
   protected:
     void compute_block(std::int64_t size) override;
-    void gather_inputs(std::int64_t size) override;
-    void reserve_outputs(std::int64_t size) override;
+    // Final: the steady path of a replayed step does what these two do in the steady
+    // state without calling them.
+    void gather_inputs(std::int64_t size) final;
+    void reserve_outputs(std::int64_t size) final;
+    bool run_steady_step(std::int64_t size) final;
+    bool steady_for(std::int64_t size) const final { return size <= steady_limit; }
+    void prepare_steady_step(std::int64_t) final { prepare_steady_ports(); }
 
     std::vector<std::unique_ptr<DataType[]>> input_storage;
     std::vector<const DataType*> input_arrays;
@@ -61,6 +67,16 @@ namespace Quor
     // filter when the port reads its output array in place (null when it copies).
     std::vector<const BaseFilter*> sharing_decided_for;
     std::vector<const TypedBaseFilter*> shared_upstream;
+    // The steady path, as the last ordinary step left the ports: per input port the
+    // upstream's output-array slot it reads in place, and the largest block the output
+    // storage takes without growing; 0 when a port copies or anything changed since.
+    std::vector<const DataType* const*> steady_sources;
+    std::int64_t steady_limit = 0;
+    bool inputs_in_place = false;
+
+    /// The steady state's port preparation: the in-place inputs (an upstream array may
+    /// have moved, as the input endpoint's does every block) and the output history.
+    void prepare_steady_ports();
 
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
@@ -95,6 +111,7 @@ namespace Quor
     , output_initial_values(static_cast<std::size_t>(output_port_count), DataType(0))
     , sharing_decided_for(static_cast<std::size_t>(input_port_count), nullptr)
     , shared_upstream(static_cast<std::size_t>(input_port_count), nullptr)
+    , steady_sources(static_cast<std::size_t>(input_port_count), nullptr)
   {
   }
 
@@ -116,11 +133,13 @@ namespace Quor
       {
         input_capacity[static_cast<std::size_t>(input_port)] = 0;
         sharing_decided_for[static_cast<std::size_t>(input_port)] = nullptr;
+        steady_limit = 0;
       }
       throw;
     }
     input_capacity[static_cast<std::size_t>(input_port)] = 0;
     sharing_decided_for[static_cast<std::size_t>(input_port)] = nullptr;
+    steady_limit = 0;
   }
 
   template<typename DataType_>
@@ -176,6 +195,8 @@ namespace Quor
     input_capacity.assign(n, 0);
     sharing_decided_for.assign(n, nullptr);
     shared_upstream.assign(n, nullptr);
+    steady_sources.assign(n, nullptr);
+    steady_limit = 0;
   }
 
   template<typename DataType_>
@@ -186,6 +207,7 @@ namespace Quor
     output_storage.resize(n);
     output_arrays.assign(n, nullptr);
     output_capacity.assign(n, 0);
+    steady_limit = 0;
   }
 
   template<typename DataType_>
@@ -215,19 +237,27 @@ namespace Quor
   template<typename DataType_>
   void TypedBaseFilter<DataType_>::gather_inputs(std::int64_t size)
   {
-    // The steady state, every block: each port reads its upstream output array in
-    // place. Everything else is out of line, so that this loop stays a few loads.
+    // The steady state: each port reads its upstream output array in place.
+    // Everything else is out of line, so that this loop stays a few loads.
+    inputs_in_place = true;
     for(std::int32_t i = 0; i < input_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
       const Connection& connection = connections[port];
       const TypedBaseFilter* shared = shared_upstream[port];
-      if(shared != nullptr && sharing_decided_for[port] == connection.filter)
+      if(shared == nullptr || sharing_decided_for[port] != connection.filter)
       {
-        input_arrays[port] = shared->get_output_array(connection.output_port);
-        continue;
+        gather_input(i, size);
+        shared = shared_upstream[port];
+        if(shared == nullptr)
+        {
+          inputs_in_place = false;
+          continue;
+        }
       }
-      gather_input(i, size);
+      const DataType* const* slot = shared->output_arrays.data() + connection.output_port;
+      steady_sources[port] = slot;
+      input_arrays[port] = *slot;
     }
   }
 
@@ -354,19 +384,70 @@ namespace Quor
     // moves ahead of sample 0. Growing them is out of line.
     const std::int64_t history = output_history_length;
     const std::int64_t last = last_block_size;
+    std::int64_t limit = std::numeric_limits<std::int64_t>::max();
     for(std::int32_t i = 0; i < output_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
       if(output_capacity[port] < size)
       {
         grow_output(i, size);
+      }
+      else
+      {
+        DataType* array = output_arrays[port];
+        for(std::int64_t j = 0; j < history; ++j)
+        {
+          array[j - history] = array[last - history + j];
+        }
+      }
+      limit = std::min(limit, output_capacity[port]);
+    }
+    // Both halves of this step went as the steady path assumes: later replayed steps
+    // may take it.
+    steady_limit = inputs_in_place ? limit : 0;
+  }
+
+  template<typename DataType_>
+  bool TypedBaseFilter<DataType_>::run_steady_step(std::int64_t size)
+  {
+    if(size > steady_limit)
+    {
+      return false;
+    }
+    prepare_steady_ports();
+    compute_block(size);
+    this->finish_step(size);
+    return true;
+  }
+
+  template<typename DataType_>
+  inline void TypedBaseFilter<DataType_>::prepare_steady_ports()
+  {
+    // What gather_inputs and reserve_outputs do in the steady state, over plain arrays.
+    const DataType** inputs = input_arrays.data();
+    const DataType* const* const* sources = steady_sources.data();
+    for(std::int32_t i = 0; i < input_port_count; ++i)
+    {
+      inputs[i] = *sources[i];
+    }
+    const std::int64_t history = output_history_length;
+    if(history == 0)
+    {
+      return;
+    }
+    // The last `history` samples of the previous block go ahead of sample 0: a forward
+    // copy, as the source lies after the destination.
+    const std::int64_t from = last_block_size - history;
+    DataType* const* outputs = output_arrays.data();
+    for(std::int32_t i = 0; i < output_port_count; ++i)
+    {
+      DataType* array = outputs[i];
+      if(history == 1)
+      {
+        array[-1] = array[from];
         continue;
       }
-      DataType* array = output_arrays[port];
-      for(std::int64_t j = 0; j < history; ++j)
-      {
-        array[j - history] = array[last - history + j];
-      }
+      std::copy(array + from, array + from + history, array - history);
     }
   }
 

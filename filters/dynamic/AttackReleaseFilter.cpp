@@ -44,7 +44,7 @@ namespace Quor
   }
 
   template<typename DataType_>
-  void AttackReleaseFilter<DataType_>::compute_block(std::int64_t size)
+  inline void AttackReleaseFilter<DataType_>::compute_range(std::int64_t begin, std::int64_t end)
   {
     const DataType attack_weight = static_cast<DataType>(attack);
     const DataType release_weight = static_cast<DataType>(release);
@@ -55,8 +55,8 @@ namespace Quor
     {
       const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
       DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
-      DataType previous = output[-1];
-      for(std::int64_t k = 0; k < size; ++k)
+      DataType previous = output[begin - 1];
+      for(std::int64_t k = begin; k < end; ++k)
       {
         const DataType x = input[k];
         // A NaN comparison is false and selects the attack factor. Two whole branches
@@ -74,6 +74,18 @@ namespace Quor
         output[k] = previous;
       }
     }
+  }
+
+  template<typename DataType_>
+  void AttackReleaseFilter<DataType_>::compute_block(std::int64_t size)
+  {
+    compute_range(0, size);
+  }
+
+  template<typename DataType_>
+  void AttackReleaseFilter<DataType_>::compute_piece(std::int64_t begin, std::int64_t end)
+  {
+    compute_range(begin, end);
   }
 
   template class AttackReleaseFilter<double>;

@@ -24,10 +24,17 @@ namespace Quor
     double get_attack() const { return attack; }
     double get_release() const { return release; }
 
+    /// One multiply and one add per sample after the last: bound by their latency, and
+    /// the same over a block as over consecutive pieces of it.
+    bool runs_in_pieces() const override { return true; }
+
   protected:
     void compute_block(std::int64_t size) override;
+    void compute_piece(std::int64_t begin, std::int64_t end) override;
 
   private:
+    void compute_range(std::int64_t begin, std::int64_t end);
+
     double attack = 1.0;
     double release = 1.0;
   };

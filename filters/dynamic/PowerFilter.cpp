@@ -26,7 +26,7 @@ namespace Quor
   }
 
   template<typename DataType_>
-  void PowerFilter<DataType_>::compute_block(std::int64_t size)
+  inline void PowerFilter<DataType_>::compute_range(std::int64_t begin, std::int64_t end)
   {
     const DataType weight = static_cast<DataType>(memory);
     const DataType complement = static_cast<DataType>(1 - memory);
@@ -35,14 +35,26 @@ namespace Quor
       const DataType* __restrict input = this->input_arrays[static_cast<std::size_t>(c)];
       DataType* __restrict output = this->output_arrays[static_cast<std::size_t>(c)];
       // The previous output stays in a register: the recursion is latency bound.
-      DataType previous = output[-1];
-      for(std::int64_t k = 0; k < size; ++k)
+      DataType previous = output[begin - 1];
+      for(std::int64_t k = begin; k < end; ++k)
       {
         const DataType x = input[k];
         previous = weight * previous + (complement * x) * x;
         output[k] = previous;
       }
     }
+  }
+
+  template<typename DataType_>
+  void PowerFilter<DataType_>::compute_block(std::int64_t size)
+  {
+    compute_range(0, size);
+  }
+
+  template<typename DataType_>
+  void PowerFilter<DataType_>::compute_piece(std::int64_t begin, std::int64_t end)
+  {
+    compute_range(begin, end);
   }
 
   template class PowerFilter<double>;

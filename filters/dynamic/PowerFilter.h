@@ -21,11 +21,17 @@ namespace Quor
     /// Memory factor in [0, 1); throws std::out_of_range otherwise (value unchanged).
     void set_memory(double memory);
     double get_memory() const { return memory; }
+    /// One multiply and one add per sample after the last: bound by their latency, and
+    /// the same over a block as over consecutive pieces of it.
+    bool runs_in_pieces() const override { return true; }
 
   protected:
     void compute_block(std::int64_t size) override;
+    void compute_piece(std::int64_t begin, std::int64_t end) override;
 
   private:
+    void compute_range(std::int64_t begin, std::int64_t end);
+
     double memory = 0.0;
   };
 
