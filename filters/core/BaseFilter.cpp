@@ -58,16 +58,6 @@ namespace Quor
     filter.finish_step(size);
   }
 
-  bool BaseFilter::run_steady_step(std::int64_t)
-  {
-    return false;
-  }
-
-  bool BaseFilter::steady_for(std::int64_t) const
-  {
-    return false;
-  }
-
   void BaseFilter::prepare_steady_step(std::int64_t)
   {
   }

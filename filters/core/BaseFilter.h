@@ -37,17 +37,9 @@ namespace Quor
     virtual void gather_inputs(std::int64_t size) = 0;
     virtual void reserve_outputs(std::int64_t size) = 0;
     virtual void on_reconfigure();
-    /// A replayed step on its steady path: when everything the ports need is as the
-    /// filter's last step left it (the same connections, storage large enough for
-    /// `size`, nothing to convert), runs the whole step and returns true. Otherwise it
-    /// changes nothing and returns false, and the ordinary step runs instead. Called by
-    /// the sink, on the thread that runs the cycle, only where input and output block
-    /// sizes are equal. Here: false.
-    virtual bool run_steady_step(std::int64_t size);
-    /// Whether run_steady_step(size) would take its steady path. Here: false.
-    virtual bool steady_for(std::int64_t size) const;
-    /// The steady path's port preparation alone, for a step computed in pieces: only
-    /// after steady_for(size). Here: nothing.
+    /// The port preparation of a replayed step on its steady path (see steady_limit):
+    /// what gather_inputs and reserve_outputs do when everything is as the last step
+    /// left it. Called by the sink, on the thread that runs the cycle. Here: nothing.
     virtual void prepare_steady_step(std::int64_t size);
     /// The work of a filter that runs_in_pieces() on samples `begin` .. `end` - 1 of the
     /// current block, once those before `begin` are computed: compute_block(size) is
@@ -91,15 +83,30 @@ namespace Quor
     /// are up to date, at an input block size equal to `size`.
     static void run_recorded_step(BaseFilter& filter, std::int64_t size)
     {
-      if(!filter.run_steady_step(size))
+      if(can_step_steadily(filter, size))
       {
-        run_ordinary_step(filter, size);
+        filter.prepare_steady_step(size);
+        filter.compute_block(size);
+        filter.finish_step(size);
+        return;
       }
+      run_ordinary_step(filter, size);
+    }
+    /// The same, when no filter upstream has moved its output arrays since this one
+    /// last prepared its ports: the preparation only where the filter needs it.
+    static void run_unmoved_step(BaseFilter& filter, std::int64_t size)
+    {
+      if(filter.steady_prepares)
+      {
+        filter.prepare_steady_step(size);
+      }
+      filter.compute_block(size);
+      filter.finish_step(size);
     }
     static void set_pending(BaseFilter& filter, bool value) { filter.pending = value; }
     /// A recorded step in pieces: can_step_steadily, then prepare_recorded_step, the
     /// pieces in order, and finish_recorded_step.
-    static bool can_step_steadily(const BaseFilter& filter, std::int64_t size) { return filter.steady_for(size); }
+    static bool can_step_steadily(const BaseFilter& filter, std::int64_t size) { return size <= filter.steady_limit; }
     static void prepare_recorded_step(BaseFilter& filter, std::int64_t size) { filter.prepare_steady_step(size); }
     static void run_recorded_piece(BaseFilter& filter, std::int64_t begin, std::int64_t end) { filter.compute_piece(begin, end); }
     static void finish_recorded_step(BaseFilter& filter, std::int64_t size) { filter.finish_step(size); }
@@ -119,6 +126,17 @@ namespace Quor
     std::int32_t output_history_length = 0;
     std::int64_t last_block_size = 0;
     bool pending = false;
+
+    // The steady path of a replayed step, as the last ordinary step left the ports
+    // (set by the typed filters): the largest block it takes, 0 when the filter must
+    // take the ordinary step; whether it has ports to prepare before compute_block even
+    // when no upstream array has moved (an output history to carry, or an upstream
+    // whose output arrays move every step); and whether this filter's own output
+    // arrays move every step. Any other move of an output array changes the graph
+    // generation.
+    std::int64_t steady_limit = 0;
+    bool steady_prepares = true;
+    bool outputs_move_every_step = false;
 
   private:
     static void run_ordinary_step(BaseFilter& filter, std::int64_t size);

@@ -15,6 +15,8 @@ namespace Quor
     , channel_count(buffer_channel_count(rows, columns, interleaved))
     , interleaved(interleaved)
   {
+    // Its output arrays are the caller's buffer, a new one every block.
+    this->outputs_move_every_step = true;
     set_pointer(buffer, buffer_size);
   }
 

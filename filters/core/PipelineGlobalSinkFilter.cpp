@@ -53,6 +53,9 @@ namespace Quor
 
   void PipelineGlobalSinkFilter::replay(std::int64_t size)
   {
+    // While every step so far took its steady path, no output array has moved but those
+    // that move every step, and a filter prepares its ports only where it needs to.
+    bool unmoved = true;
     for(std::size_t r = 0; r < replay_run_count; ++r)
     {
       const ReplayRun& run = replay_runs[r];
@@ -63,30 +66,42 @@ namespace Quor
       {
         in_pieces = can_step_steadily(*filters[i], size);
       }
-      if(!in_pieces)
+      if(in_pieces)
       {
-        for(std::size_t i = 0; i < run.count; ++i)
-        {
-          run_recorded_step(*filters[i], size);
-        }
+        run_in_pieces(filters, run.count, size);
         continue;
       }
       for(std::size_t i = 0; i < run.count; ++i)
       {
-        prepare_recorded_step(*filters[i], size);
-      }
-      for(std::int64_t begin = 0; begin < size; begin += piece_length)
-      {
-        const std::int64_t end = std::min(begin + piece_length, size);
-        for(std::size_t i = 0; i < run.count; ++i)
+        BaseFilter& filter = *filters[i];
+        if(unmoved && can_step_steadily(filter, size))
         {
-          run_recorded_piece(*filters[i], begin, end);
+          run_unmoved_step(filter, size);
+          continue;
         }
+        unmoved = false;
+        run_recorded_step(filter, size);
       }
-      for(std::size_t i = 0; i < run.count; ++i)
+    }
+  }
+
+  void PipelineGlobalSinkFilter::run_in_pieces(BaseFilter* const* filters, std::size_t count, std::int64_t size)
+  {
+    for(std::size_t i = 0; i < count; ++i)
+    {
+      prepare_recorded_step(*filters[i], size);
+    }
+    for(std::int64_t begin = 0; begin < size; begin += piece_length)
+    {
+      const std::int64_t end = std::min(begin + piece_length, size);
+      for(std::size_t i = 0; i < count; ++i)
       {
-        finish_recorded_step(*filters[i], size);
+        run_recorded_piece(*filters[i], begin, end);
       }
+    }
+    for(std::size_t i = 0; i < count; ++i)
+    {
+      finish_recorded_step(*filters[i], size);
     }
   }
 

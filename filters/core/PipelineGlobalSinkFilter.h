@@ -42,6 +42,7 @@ namespace Quor
     void plan_replay();
     void add_replay_run(BaseFilter* const* filters, std::size_t count, bool in_pieces);
     void replay(std::int64_t size);
+    void run_in_pieces(BaseFilter* const* filters, std::size_t count, std::int64_t size);
 
     std::vector<BaseFilter*> terminal_filters;
 

@@ -49,9 +49,7 @@ namespace Quor
     // state without calling them.
     void gather_inputs(std::int64_t size) final;
     void reserve_outputs(std::int64_t size) final;
-    bool run_steady_step(std::int64_t size) final;
-    bool steady_for(std::int64_t size) const final { return size <= steady_limit; }
-    void prepare_steady_step(std::int64_t) final { prepare_steady_ports(); }
+    void prepare_steady_step(std::int64_t size) final;
 
     std::vector<std::unique_ptr<DataType[]>> input_storage;
     std::vector<const DataType*> input_arrays;
@@ -67,16 +65,14 @@ namespace Quor
     // filter when the port reads its output array in place (null when it copies).
     std::vector<const BaseFilter*> sharing_decided_for;
     std::vector<const TypedBaseFilter*> shared_upstream;
-    // The steady path, as the last ordinary step left the ports: per input port the
-    // upstream's output-array slot it reads in place, and the largest block the output
-    // storage takes without growing; 0 when a port copies or anything changed since.
+    // The steady path (see BaseFilter::steady_limit): per input port the upstream's
+    // output-array slot it reads in place. What the last gather_inputs found: every
+    // port reads in place, and whether an upstream moves its arrays every step.
     std::vector<const DataType* const*> steady_sources;
-    std::int64_t steady_limit = 0;
     bool inputs_in_place = false;
-
-    /// The steady state's port preparation: the in-place inputs (an upstream array may
-    /// have moved, as the input endpoint's does every block) and the output history.
-    void prepare_steady_ports();
+    bool inputs_move = false;
+    /// The history of every output port moved ahead of sample 0, as reserve_outputs does.
+    [[gnu::noinline]] void carry_output_history();
 
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
@@ -240,6 +236,7 @@ namespace Quor
     // The steady state: each port reads its upstream output array in place.
     // Everything else is out of line, so that this loop stays a few loads.
     inputs_in_place = true;
+    inputs_move = false;
     for(std::int32_t i = 0; i < input_port_count; ++i)
     {
       const auto port = static_cast<std::size_t>(i);
@@ -255,6 +252,7 @@ namespace Quor
           continue;
         }
       }
+      inputs_move = inputs_move || shared->outputs_move_every_step;
       const DataType* const* slot = shared->output_arrays.data() + connection.output_port;
       steady_sources[port] = slot;
       input_arrays[port] = *slot;
@@ -405,23 +403,11 @@ namespace Quor
     // Both halves of this step went as the steady path assumes: later replayed steps
     // may take it.
     steady_limit = inputs_in_place ? limit : 0;
+    steady_prepares = inputs_move || history > 0;
   }
 
   template<typename DataType_>
-  bool TypedBaseFilter<DataType_>::run_steady_step(std::int64_t size)
-  {
-    if(size > steady_limit)
-    {
-      return false;
-    }
-    prepare_steady_ports();
-    compute_block(size);
-    this->finish_step(size);
-    return true;
-  }
-
-  template<typename DataType_>
-  inline void TypedBaseFilter<DataType_>::prepare_steady_ports()
+  void TypedBaseFilter<DataType_>::prepare_steady_step(std::int64_t)
   {
     // What gather_inputs and reserve_outputs do in the steady state, over plain arrays.
     const DataType** inputs = input_arrays.data();
@@ -431,23 +417,35 @@ namespace Quor
       inputs[i] = *sources[i];
     }
     const std::int64_t history = output_history_length;
-    if(history == 0)
+    if(history != 1)
     {
+      if(history > 1)
+      {
+        carry_output_history();
+      }
       return;
     }
-    // The last `history` samples of the previous block go ahead of sample 0: a forward
-    // copy, as the source lies after the destination.
-    const std::int64_t from = last_block_size - history;
+    // The common case: one sample of history, the last of the previous block.
+    const std::int64_t last = last_block_size - 1;
     DataType* const* outputs = output_arrays.data();
     for(std::int32_t i = 0; i < output_port_count; ++i)
     {
-      DataType* array = outputs[i];
-      if(history == 1)
+      outputs[i][-1] = outputs[i][last];
+    }
+  }
+
+  template<typename DataType_>
+  void TypedBaseFilter<DataType_>::carry_output_history()
+  {
+    const std::int64_t history = output_history_length;
+    const std::int64_t last = last_block_size;
+    for(std::int32_t i = 0; i < output_port_count; ++i)
+    {
+      DataType* array = output_arrays[static_cast<std::size_t>(i)];
+      for(std::int64_t j = 0; j < history; ++j)
       {
-        array[-1] = array[from];
-        continue;
+        array[j - history] = array[last - history + j];
       }
-      std::copy(array + from, array + from + history, array - history);
     }
   }
 
@@ -461,6 +459,9 @@ namespace Quor
     output_storage[port] = grown(history, size, old_array, last, output_initial_values[port]);
     output_arrays[port] = output_storage[port].get() + history;
     output_capacity[port] = size;
+    // Filters downstream may still read the old array until they prepare their ports
+    // again: a replaying sink walks the graph once more.
+    graph_changed();
   }
 
   extern template class TypedBaseFilter<double>;

@@ -76,6 +76,21 @@ namespace
     }
   };
 
+  struct Noise
+  {
+    std::uint64_t state = 12345;
+    Samples block(std::int64_t size)
+    {
+      Samples in(static_cast<std::size_t>(size));
+      for(double& x : in)
+      {
+        state = state * 6364136223846793005u + 1442695040888963407u;
+        x = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+      }
+      return in;
+    }
+  };
+
   // The sink replays its graph with both envelopes (and the power estimate) computed in
   // interleaved pieces; a walk of the same graph computes every filter whole. They must
   // agree bit for bit over block sizes below, at and above a piece, around a growth of
@@ -88,18 +103,13 @@ namespace
     sink.set_input_sampling_rate(48000);
     sink.add_filter(&replayed.output);
 
-    std::uint64_t state = 12345;
+    Noise noise;
     const std::int64_t sizes[] = {40, 40, 16, 7, 100, 100, 33, 1, 17, 64};
     for(int round = 0; round < 2; ++round)
     {
       for(const std::int64_t size : sizes)
       {
-        Samples in(static_cast<std::size_t>(size));
-        for(double& x : in)
-        {
-          state = state * 6364136223846793005u + 1442695040888963407u;
-          x = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
-        }
+        const Samples in = noise.block(size);
         Samples from_replay(in.size()), from_walk(in.size());
         replayed.bind(in, from_replay);
         walked.bind(in, from_walk);
@@ -114,5 +124,36 @@ namespace
     EXPECT_GT(replayed.first.pieces, 0);
     EXPECT_GT(replayed.second.pieces, 0);
     EXPECT_EQ(walked.first.pieces, 0);
+  }
+
+  // Between two cycles of the sink a filter of its graph is pulled on its own with a
+  // longer block, which moves its output array: the replay must not read the old one.
+  TEST(ReplayInPieces, FollowsAnArrayMovedByAPullOutsideTheSink)
+  {
+    Graph replayed;
+    Graph walked;
+    Quor::PipelineGlobalSinkFilter sink;
+    sink.set_input_sampling_rate(48000);
+    sink.add_filter(&replayed.output);
+    Noise noise;
+    const auto cycle = [&](std::int64_t size)
+    {
+      const Samples in = noise.block(size);
+      Samples from_replay(in.size()), from_walk(in.size());
+      replayed.bind(in, from_replay);
+      walked.bind(in, from_walk);
+      sink.process(size);
+      walked.output.process(size);
+      EXPECT_EQ(from_replay, from_walk);
+    };
+    cycle(40);
+    cycle(40);
+    const Samples longer = noise.block(400);
+    replayed.input.set_pointer(longer.data(), 400);
+    walked.input.set_pointer(longer.data(), 400);
+    replayed.power.process(400);
+    walked.power.process(400);
+    cycle(40);
+    cycle(40);
   }
 }
