@@ -1,5 +1,5 @@
-// The modules as a host drives them. The processing entries at 32 to 512 frames
-// give the fixed cost per call: with t(n) the time of an n-frame call,
+// The modules as a host drives them. Every format's processing entries at 32 to
+// 512 frames give the fixed cost per call: with t(n) the time of an n-frame call,
 // (t(512) - t(32)) / 480 is the cost per sample and t(32) - 32 times that the cost
 // per call. Creating an instance is timed up to its first processed block; fifty
 // open instances report the resident memory and threads each adds.
@@ -65,6 +65,8 @@ void BM_Vst2ProcessFloat(benchmark::State& s) { Process(s, Interface::kVst2, fal
 void BM_Vst3ProcessDouble(benchmark::State& s) { Process(s, Interface::kVst3, true); }
 void BM_Vst3ProcessFloat(benchmark::State& s) { Process(s, Interface::kVst3, false); }
 void BM_Lv2ProcessFloat(benchmark::State& s) { Process(s, Interface::kLv2, false); }  // LV2 run
+void BM_ClapProcessDouble(benchmark::State& s) { Process(s, Interface::kClap, true); }
+void BM_ClapProcessFloat(benchmark::State& s) { Process(s, Interface::kClap, false); }
 
 // From the entry point to the first processed block of 32 frames.
 void CreateToFirstBlock(benchmark::State& state, Interface i) {
@@ -151,6 +153,8 @@ BENCHMARK(BM_Vst2ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_Vst3ProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Vst3ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Lv2ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
+BENCHMARK(BM_ClapProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+BENCHMARK(BM_ClapProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Vst2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Vst3CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Lv2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);

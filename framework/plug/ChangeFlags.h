@@ -23,6 +23,14 @@ class ChangeFlags {
     bits_[index / 64].fetch_or(uint64_t{1} << (index % 64), std::memory_order_release);
   }
 
+  // Any thread: whether a flag is raised (a hint: one may be raised just after).
+  bool AnyRaised() const {
+    for (int w = 0; w < words_; ++w) {
+      if (bits_[w].load(std::memory_order_relaxed) != 0) return true;
+    }
+    return false;
+  }
+
   // The taking thread: calls `take(index)` for every raised flag, lowering it first.
   template <typename Take>
   void TakeEach(Take take) {

@@ -1,4 +1,5 @@
 #include "framework/plug/IPlugBase.h"
+#include "framework/plug/SampleLoops.h"
 #include "framework/plug/SubnormalFlush.h"
 
 #include <algorithm>
@@ -48,10 +49,10 @@ IPlugBase::IPlugBase(const PluginDescription& description)
     : description_(description),
       channels_(description.channel_io),
       parameters_(static_cast<size_t>(std::max(0, description.parameter_count))),
-      presets_(static_cast<size_t>(std::max(0, description.preset_count))),
-      input_connected_(static_cast<size_t>(channels_.MaxInputs()), true),
-      output_connected_(static_cast<size_t>(channels_.MaxOutputs()), true),
       pending_(static_cast<int>(parameters_.size())),
+      presets_(static_cast<size_t>(std::max(0, description.preset_count))),
+      input_connected_(static_cast<size_t>(channels_.MaxInputs()), 1),
+      output_connected_(static_cast<size_t>(channels_.MaxOutputs()), 1),
       editor_gesture_open_(parameters_.size(), false) {
   for (size_t i = 0; i < parameters_.size(); ++i) {
     parameters_[i].SetIdentity(static_cast<std::uint32_t>(i), "");
@@ -388,16 +389,6 @@ void IPlugBase::SetOutputConnected(int channel, bool connected) {
   }
 }
 
-bool IPlugBase::IsInputConnected(int channel) const {
-  return channel >= 0 && channel < static_cast<int>(input_connected_.size()) &&
-         input_connected_[static_cast<size_t>(channel)];
-}
-
-bool IPlugBase::IsOutputConnected(int channel) const {
-  return channel >= 0 && channel < static_cast<int>(output_connected_.size()) &&
-         output_connected_[static_cast<size_t>(channel)];
-}
-
 // ---- Host entry points ----
 
 void IPlugBase::SetSampleRate(double rate) {
@@ -494,8 +485,11 @@ bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
 }
 
 void IPlugBase::ApplyPendingChanges() noexcept {
-  const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
-  if (preset >= 0) SelectPresetFromAudioThread(preset);
+  // Read before it is taken: a plain load is much cheaper than the exchange.
+  if (requested_preset_.load(std::memory_order_relaxed) >= 0) {
+    const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);
+    if (preset >= 0) SelectPresetFromAudioThread(preset);
+  }
   pending_.TakeEach([this](int index) {
     try {
       OnParameterChanged(index);
@@ -682,6 +676,9 @@ void IPlugBase::ProcessPiece(double** inputs, double** outputs, int offset, int 
   ProcessBlock(input_pointers_.data(), output_pointers_.data(), frames);
 }
 
+// The one place where samples reach the outputs without arithmetic: a subnormal
+// input would leave unchanged, so the copy clears subnormals (the arithmetic
+// elsewhere runs with them flushed).
 template <typename Sample>
 void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate) {
   if (outputs == nullptr) return;
@@ -695,8 +692,14 @@ void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool 
         for (int k = 0; k < frames; ++k) destination[k] += source[k];
     } else if (source == nullptr) {
       std::fill_n(destination, frames, Sample{0});
-    } else if (source != destination) {
-      std::memmove(destination, source, static_cast<size_t>(frames) * sizeof(Sample));
+    } else {
+      const bool overlap = source != destination && source < destination + frames &&
+                           destination < source + frames;
+      if (overlap) {
+        std::memmove(destination, source, static_cast<size_t>(frames) * sizeof(Sample));
+        source = destination;
+      }
+      sample_loops::CopyClearingSubnormals(source, destination, frames);
     }
   }
 }
@@ -707,7 +710,7 @@ void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noe
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
-    ApplyPendingChanges();
+    if (ChangesWaiting()) ApplyPendingChanges();
     if (Bypassed()) {
       PassThrough(inputs, outputs, frames, false);
       return;
@@ -735,11 +738,13 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
   int offset = 0;
   try {
     PluginLockGuard guard(lock_);
-    ApplyPendingChanges();
+    if (ChangesWaiting()) ApplyPendingChanges();
     if (Bypassed()) {
       PassThrough(inputs, outputs, frames, accumulate);
       return;
     }
+    // The conversions run with subnormals flushed: a subnormal float arrives as
+    // zero, and a result too small for a float leaves as zero.
     while (offset < frames) {
       const int piece = std::min(frames - offset, scratch_frames_);
       for (size_t c = 0; c < input_scratch_.size(); ++c) {
@@ -750,7 +755,7 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
                 : nullptr;
         double* scratch = input_scratch_[c].data();
         if (host != nullptr) {
-          for (int k = 0; k < piece; ++k) scratch[k] = static_cast<double>(host[offset + k]);
+          sample_loops::Widen(host + offset, scratch, piece);
         } else {
           std::fill_n(scratch, piece, 0.0);
         }
@@ -763,12 +768,8 @@ void IPlugBase::ProcessFloat(float** inputs, float** outputs, int frames, bool a
       for (int c = 0; c < OutputChannelCount(); ++c) {
         float* host = outputs != nullptr && IsOutputConnected(c) ? outputs[c] : nullptr;
         if (host == nullptr) continue;
-        const double* scratch = output_scratch_[static_cast<size_t>(c)].data();
-        if (accumulate) {
-          for (int k = 0; k < piece; ++k) host[offset + k] += static_cast<float>(scratch[k]);
-        } else {
-          for (int k = 0; k < piece; ++k) host[offset + k] = static_cast<float>(scratch[k]);
-        }
+        sample_loops::Narrow(output_scratch_[static_cast<size_t>(c)].data(), host + offset, piece,
+                             accumulate);
       }
       offset += piece;
     }

@@ -150,8 +150,15 @@ class IPlugBase {
   int OutputChannelCount() const { return channels_.MaxOutputs(); }
   void SetInputConnected(int channel, bool connected);
   void SetOutputConnected(int channel, bool connected);
-  bool IsInputConnected(int channel) const;
-  bool IsOutputConnected(int channel) const;
+  // Inline: the processing entries ask for every channel of every block.
+  bool IsInputConnected(int channel) const {
+    return static_cast<unsigned>(channel) < input_connected_.size() &&
+           input_connected_[static_cast<size_t>(channel)] != 0;
+  }
+  bool IsOutputConnected(int channel) const {
+    return static_cast<unsigned>(channel) < output_connected_.size() &&
+           output_connected_[static_cast<size_t>(channel)] != 0;
+  }
 
   // ---- Entry points shared by the adapters ----
   // Set once, before the host calls in.
@@ -231,6 +238,11 @@ class IPlugBase {
   void MarkPending(int index) { pending_.Raise(index); }
   // Processing lock held: OnParameterChanged for every parameter marked since.
   void ApplyPendingChanges() noexcept;
+  // Whether a preset or a parameter change waits for the next block: on most
+  // blocks none does, and the audio thread then skips ApplyPendingChanges.
+  bool ChangesWaiting() const {
+    return requested_preset_.load(std::memory_order_relaxed) >= 0 || pending_.AnyRaised();
+  }
   // The editor as other threads see it (null until one is made).
   PlugEditor* LiveEditor() const { return live_editor_.load(std::memory_order_acquire); }
   void ProcessPiece(double** inputs, double** outputs, int offset, int frames);
@@ -264,8 +276,8 @@ class IPlugBase {
   std::vector<double> discarded_output_;
   std::vector<double*> input_pointers_;
   std::vector<double*> output_pointers_;
-  std::vector<bool> input_connected_;
-  std::vector<bool> output_connected_;
+  std::vector<unsigned char> input_connected_;  // 1 connected, 0 not
+  std::vector<unsigned char> output_connected_;
   std::vector<bool> editor_gesture_open_;  // interface thread only
 };
 

@@ -43,6 +43,8 @@ class ClapEditReport {
   int count_;
   std::unique_ptr<Slot[]> slots_;
   std::atomic<bool> flush_wanted_{false};
+  // Something was noted, or left over, since the last flush.
+  std::atomic<bool> noted_{false};
 };
 
 }  // namespace plug

@@ -1,7 +1,6 @@
 #include "host/clap/ClapPlugin.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -48,15 +47,6 @@ Sample* Channel(const clap::AudioBuffer* buffer, std::uint32_t c) {
   Sample* const* channels = ChannelsOf<Sample>(*buffer);
   return channels != nullptr ? channels[c] : nullptr;
 }
-
-// The smallest normal number of the sample type: hosts must get no subnormal
-// output, which slows their own processing and fails their checks.
-template <typename Sample>
-constexpr Sample SmallestNormal();
-template <>
-constexpr float SmallestNormal<float>() { return FLT_MIN; }
-template <>
-constexpr double SmallestNormal<double>() { return DBL_MIN; }
 
 bool IsParamEvent(const clap::EventHeader* event, std::size_t size) {
   return event->space_id == clap::kCoreEventSpace && event->size >= size;
@@ -313,20 +303,13 @@ void ClapPlugin::RunPiece(const clap::Process& process, std::uint32_t offset,
   }
 }
 
+// Channels beyond ours carry silence. (The core's output stage keeps our own
+// channels free of subnormal samples.)
 template <typename Sample>
 void ClapPlugin::FinishOutput(const clap::AudioBuffer& output, std::uint32_t frames) {
-  for (std::uint32_t c = 0; c < output.channel_count; ++c) {
+  for (std::uint32_t c = kOutputChannels; c < output.channel_count; ++c) {
     Sample* samples = Channel<Sample>(&output, c);
-    if (samples == nullptr) continue;
-    if (c >= kOutputChannels) {
-      std::fill_n(samples, frames, Sample(0));  // channels beyond ours carry silence
-      continue;
-    }
-    for (std::uint32_t k = 0; k < frames; ++k) {
-      // Subnormals only: zeros keep their sign, as every format writes them.
-      const Sample x = samples[k];
-      if (x != Sample(0) && std::fabs(x) < SmallestNormal<Sample>()) samples[k] = Sample(0);
-    }
+    if (samples != nullptr) std::fill_n(samples, frames, Sample(0));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 #include "framework/plug/Diagnostics.h"
 #include "host/vst3/Vst3Parameters.h"
@@ -385,30 +386,26 @@ void IPlugVST3::MarkConnected(Sample* const* in, int inputs, Sample* const* out,
   }
 }
 
+template <typename Sample>
 void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
   AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
   AudioBusBuffers* output = data.outputs;
   const int inputs = std::min(plug_->InputChannelCount(), kMaxEffectChannels);
   const int outputs = std::min(plug_->OutputChannelCount(), kMaxEffectChannels);
   // Channels the host does not provide are unconnected: the core reads silence
-  // for them or writes into scratch.
-  if (data.symbolicSampleSize == kSample32) {
-    float* in[kMaxEffectChannels] = {};
-    float* out[kMaxEffectChannels] = {};
-    for (int c = 0; c < inputs; ++c) in[c] = Channel<float>(input, c);
-    for (int c = 0; c < outputs; ++c) out[c] = Channel<float>(output, c);
-    MarkConnected(in, inputs, out, outputs);
+  // for them or writes into scratch. Only the effect's channels are filled in:
+  // clearing the whole arrays on every block costs more than the rest of the call.
+  Sample* in[kMaxEffectChannels];
+  Sample* out[kMaxEffectChannels];
+  for (int c = 0; c < inputs; ++c) in[c] = Channel<Sample>(input, c);
+  for (int c = 0; c < outputs; ++c) out[c] = Channel<Sample>(output, c);
+  MarkConnected(in, inputs, out, outputs);
+  if constexpr (std::is_same_v<Sample, float>) {
     plug_->ProcessFloat(in, out, data.numSamples, /*accumulate=*/false);
-    SilenceFrom<float>(output, outputs, data.numSamples);
   } else {
-    double* in[kMaxEffectChannels] = {};
-    double* out[kMaxEffectChannels] = {};
-    for (int c = 0; c < inputs; ++c) in[c] = Channel<double>(input, c);
-    for (int c = 0; c < outputs; ++c) out[c] = Channel<double>(output, c);
-    MarkConnected(in, inputs, out, outputs);
     plug_->ProcessDouble(in, out, data.numSamples);
-    SilenceFrom<double>(output, outputs, data.numSamples);
   }
+  SilenceFrom<Sample>(output, outputs, data.numSamples);
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
@@ -440,7 +437,11 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
     }
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
     data->outputs[0].silenceFlags = 0;
-    ProcessThroughEffect(*data);
+    if (data->symbolicSampleSize == kSample32) {
+      ProcessThroughEffect<float>(*data);
+    } else {
+      ProcessThroughEffect<double>(*data);
+    }
     return kResultOk;
   } catch (...) {
     diagnostics::ReportFailureFromAudioThread("IPlugVST3::process", "exception swallowed");

@@ -146,6 +146,7 @@ class IPlugVST3 final : public vst3::IComponent,
   bool ApplyParameterChange(vst3::ParamID id, double normalized);
   // Audio thread: every effect parameter's value, as one point at offset 0.
   void ReportEffectParameters(vst3::IParameterChanges* changes);
+  template <typename Sample>
   void ProcessThroughEffect(vst3::ProcessData& data);
   // Audio thread, under the processing lock: which channels the host's buses provide.
   template <typename Sample>

@@ -9,7 +9,7 @@
 
 namespace clap_test {
 
-constexpr clap::Id kBypassId = 0x62706173;
+constexpr clap::Id kBypassId = testhost::kBypassParamId;
 constexpr int kEffectParameters = 8;
 // Stable ids of the effect parameters used by name below.
 constexpr clap::Id kPowerId = 0, kAttackId = 1, kThresholdId = 5, kSlopeId = 6;

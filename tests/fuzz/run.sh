@@ -20,27 +20,48 @@ cmake --build "$build" -j"$jobs" --target fuzzers
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 mkdir -p "$build/artifacts"
-failed=0
-summary=()
-while read -r target; do
-  [[ -n "$target" ]] || continue
-  work="$build/corpus/$target"
+
+# Runs one target for its time; its summary line goes to $build/<target>.summary.
+fuzz_one() {
+  local target=$1 work="$build/corpus/$1" log="$build/$1.log" rc=0 runs
+  rm -f "$build/$target.summary"
   rm -rf "$work" && mkdir -p "$work"
   cp "$here/corpus/$target/"* "$work/" 2>/dev/null || true
-  log="$build/$target.log"
-  echo "== $target (${seconds}s)"
-  rc=0
   "$build/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
     -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" "$work" >"$log" 2>&1 || rc=$?
-  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -n1)
+  runs=$(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}' | tail -n1 || true)
   if [[ $rc -ne 0 ]]; then
-    failed=1
-    tail -n 40 "$log"
-    summary+=("$target: FAILED (exit $rc) after ${runs:-?} executions, see $log")
-  else
-    summary+=("$target: ${runs:-?} executions, no failure")
+    echo "$target: FAILED (exit $rc) after ${runs:-?} executions, see $log" >"$build/$target.summary"
+    return 1
   fi
-done <"$build/fuzzers.txt"
+  echo "$target: ${runs:-?} executions, no failure" >"$build/$target.summary"
+}
+
+# The targets run side by side, as many at a time as there are jobs: each is one
+# process on one core.
+mapfile -t targets < <(grep -v '^$' "$build/fuzzers.txt")
+failed=0
+pids=()
+for target in "${targets[@]}"; do
+  echo "== $target (${seconds}s)"
+  fuzz_one "$target" &
+  pids+=($!)
+  if (( ${#pids[@]} >= jobs )); then
+    wait "${pids[0]}" || failed=1
+    pids=("${pids[@]:1}")
+  fi
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || failed=1
+done
+summary=()
+for target in "${targets[@]}"; do
+  summary+=("$(cat "$build/$target.summary" 2>/dev/null || echo "$target: FAILED, no summary")")
+  if ! grep -q 'no failure' "$build/$target.summary" 2>/dev/null; then
+    failed=1
+    tail -n 40 "$build/$target.log"
+  fi
+done
 
 echo
 printf '%s\n' "${summary[@]}"

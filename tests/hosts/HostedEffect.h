@@ -42,6 +42,9 @@ class HostedEffect {
   virtual bool RestoreState(const std::vector<uint8_t>& state) = 0;
   virtual int CurrentPreset() = 0;
   virtual bool SupportsAccumulating() const = 0;
+  // Switches the format's own bypass for the next block; false for a format whose
+  // hosts have none to switch (VST2, LV2 here).
+  virtual bool SetBypassed(bool /*bypassed*/) { return false; }
   // False for a format whose samples are 32-bit only (LV2): its 64-bit blocks
   // pass through floats and are checked with the 32-bit tolerance.
   virtual bool CarriesDoubles() const { return true; }

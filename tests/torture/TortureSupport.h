@@ -76,28 +76,36 @@ class SignalSource {
   double step_ = 0.1;
 };
 
-// Both outputs finite and adding up to the input, sample by sample. Returns the
-// first failing sample, or -1. The effect runs with subnormal numbers flushed to
-// zero, so below the smallest normal number an output may be zero instead.
-// (`floats`: the samples went through 32-bit floats on the way, as in LV2.)
+// Whether `x` is subnormal in the sample type it travelled in (`floats`: 32-bit).
+inline bool Subnormal(double x, bool floats) {
+  return floats ? x != 0.0 && std::fabs(x) < FLT_MIN : std::fpclassify(x) == FP_SUBNORMAL;
+}
+
+// Both outputs finite, not subnormal and adding up to the input, sample by
+// sample. Returns the first failing sample, or -1. The effect runs with subnormal
+// numbers flushed to zero, so below the smallest normal number an output may be
+// zero instead. (`floats`: the samples went through 32-bit floats on the way, as
+// in LV2.)
 inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames,
                           bool floats = false) {
   const double relative = floats ? 1e-6 : 1e-12;
   const double smallest = floats ? static_cast<double>(FLT_MIN) : DBL_MIN;
   for (int k = 0; k < frames; ++k) {
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
+    if (Subnormal(o0[k], floats) || Subnormal(o1[k], floats)) return k;
     const double error = std::fabs(o0[k] + o1[k] - in[k]);
     if (error > relative * std::fabs(in[k]) + smallest) return k;
   }
   return -1;
 }
 
-// The 32-bit path: each output rounded to float once (and added onto `bias0`
-// and `bias1` when accumulating).
+// The 32-bit path: each output rounded to float once and not subnormal (and
+// added onto `bias0` and `bias1` when accumulating).
 inline int FirstBadSample(const float* in, const float* o0, const float* o1, int frames,
                           float bias0, float bias1) {
   for (int k = 0; k < frames; ++k) {
     if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
+    if (Subnormal(o0[k], true) || Subnormal(o1[k], true)) return k;
     const double sum = (static_cast<double>(o0[k]) - bias0) + (static_cast<double>(o1[k]) - bias1);
     const double error = std::fabs(sum - in[k]);
     if (error > 1e-6 * (std::fabs(in[k]) + std::fabs(bias0) + std::fabs(bias1)) + FLT_MIN)

@@ -56,6 +56,10 @@ class ClapEffect : public HostedEffect {
   bool RestoreState(const std::vector<uint8_t>& state) override { return in_.LoadState(state); }
   int CurrentPreset() override { return -1; }
   bool SupportsAccumulating() const override { return false; }
+  bool SetBypassed(bool bypassed) override {
+    events_.ParamValue(testhost::kBypassParamId, bypassed ? 1.0 : 0.0);
+    return true;
+  }
   size_t StateHeaderBytes() const override { return 0; }
   testhost::ClapInstance& Instance() { return in_; }
 

@@ -43,6 +43,9 @@ class ClapModule {
   const clap::PluginFactory* factory_ = nullptr;
 };
 
+// The module's bypass parameter.
+constexpr clap::Id kBypassParamId = 0x62706173;
+
 // Input events: kept sorted by time, as hosts must pass them. Room for
 // kCapacity events is made up front, so that adding events and processing them
 // allocates nothing (the audit counts the host's allocations too).

@@ -44,6 +44,10 @@ class Vst3Effect : public HostedEffect {
   }
   int CurrentPreset() override { return -1; }  // VST3 publishes no current-program query
   bool SupportsAccumulating() const override { return false; }
+  bool SetBypassed(bool bypassed) override {
+    changes_.Add(testhost::kBypassParameter, 0, bypassed ? 1.0 : 0.0);
+    return true;
+  }
   size_t StateHeaderBytes() const override { return 0; }
   testhost::Vst3Instance& Instance() { return in_; }
 
