@@ -91,52 +91,23 @@ namespace
     }
   };
 
-  // The sink replays its graph with both envelopes (and the power estimate) computed in
-  // interleaved pieces; a walk of the same graph computes every filter whole. They must
-  // agree bit for bit over block sizes below, at and above a piece, around a growth of
-  // the storage and after the histories restart.
-  TEST(ReplayInPieces, MatchesAWalkOfTheGraphBitForBit)
+  /// The same graph twice: one replayed by a sink, one walked from its end, fed the
+  /// same noise block by block.
+  struct ReplayAndWalk
   {
     Graph replayed;
     Graph walked;
     Quor::PipelineGlobalSinkFilter sink;
-    sink.set_input_sampling_rate(48000);
-    sink.add_filter(&replayed.output);
-
     Noise noise;
-    const std::int64_t sizes[] = {40, 40, 16, 7, 100, 100, 33, 1, 17, 64};
-    for(int round = 0; round < 2; ++round)
+
+    ReplayAndWalk()
     {
-      for(const std::int64_t size : sizes)
-      {
-        const Samples in = noise.block(size);
-        Samples from_replay(in.size()), from_walk(in.size());
-        replayed.bind(in, from_replay);
-        walked.bind(in, from_walk);
-        sink.process(size);
-        walked.output.process(size);
-        ASSERT_EQ(from_replay, from_walk) << "block of " << size << ", round " << round;
-      }
-      replayed.power.reconfigure();
-      walked.power.reconfigure();
+      sink.set_input_sampling_rate(48000);
+      sink.add_filter(&replayed.output);
     }
-    // The replayed envelopes ran in pieces; the walked ones whole, once per block.
-    EXPECT_GT(replayed.first.pieces, 0);
-    EXPECT_GT(replayed.second.pieces, 0);
-    EXPECT_EQ(walked.first.pieces, 0);
-  }
 
-  // Between two cycles of the sink a filter of its graph is pulled on its own with a
-  // longer block, which moves its output array: the replay must not read the old one.
-  TEST(ReplayInPieces, FollowsAnArrayMovedByAPullOutsideTheSink)
-  {
-    Graph replayed;
-    Graph walked;
-    Quor::PipelineGlobalSinkFilter sink;
-    sink.set_input_sampling_rate(48000);
-    sink.add_filter(&replayed.output);
-    Noise noise;
-    const auto cycle = [&](std::int64_t size)
+    /// One block through both: what the replay gave equals what the walk gave.
+    bool cycle(std::int64_t size)
     {
       const Samples in = noise.block(size);
       Samples from_replay(in.size()), from_walk(in.size());
@@ -144,16 +115,47 @@ namespace
       walked.bind(in, from_walk);
       sink.process(size);
       walked.output.process(size);
-      EXPECT_EQ(from_replay, from_walk);
-    };
-    cycle(40);
-    cycle(40);
-    const Samples longer = noise.block(400);
-    replayed.input.set_pointer(longer.data(), 400);
-    walked.input.set_pointer(longer.data(), 400);
-    replayed.power.process(400);
-    walked.power.process(400);
-    cycle(40);
-    cycle(40);
+      return from_replay == from_walk;
+    }
+  };
+
+  // The sink replays its graph with both envelopes (and the power estimate) computed in
+  // interleaved pieces; a walk of the same graph computes every filter whole. They must
+  // agree bit for bit over block sizes below, at and above a piece, around a growth of
+  // the storage and after the histories restart.
+  TEST(ReplayInPieces, MatchesAWalkOfTheGraphBitForBit)
+  {
+    ReplayAndWalk graphs;
+    const std::int64_t sizes[] = {40, 40, 16, 7, 100, 100, 33, 1, 17, 64};
+    for(int round = 0; round < 2; ++round)
+    {
+      for(const std::int64_t size : sizes)
+      {
+        ASSERT_TRUE(graphs.cycle(size)) << "block of " << size << ", round " << round;
+      }
+      graphs.replayed.power.reconfigure();
+      graphs.walked.power.reconfigure();
+    }
+    // The replayed envelopes ran in pieces; the walked ones whole, once per block.
+    EXPECT_GT(graphs.replayed.first.pieces, 0);
+    EXPECT_GT(graphs.replayed.second.pieces, 0);
+    EXPECT_EQ(graphs.walked.first.pieces, 0);
+  }
+
+  // Between two cycles of the sink a filter of its graph is pulled on its own with a
+  // longer block, which moves its output array: the replay must not read the old one.
+  TEST(ReplayInPieces, FollowsAnArrayMovedByAPullOutsideTheSink)
+  {
+    ReplayAndWalk graphs;
+    EXPECT_TRUE(graphs.cycle(40));
+    EXPECT_TRUE(graphs.cycle(40));
+    const Samples longer = graphs.noise.block(400);
+    for(Graph* graph : {&graphs.replayed, &graphs.walked})
+    {
+      graph->input.set_pointer(longer.data(), 400);
+      graph->power.process(400);
+    }
+    EXPECT_TRUE(graphs.cycle(40));
+    EXPECT_TRUE(graphs.cycle(40));
   }
 }
