@@ -73,6 +73,15 @@ namespace Quor
     bool inputs_move = false;
     /// The history of every output port moved ahead of sample 0, as reserve_outputs does.
     [[gnu::noinline]] void carry_output_history();
+    /// Positions -history .. -1 of `array` take the last `history` of the `last` samples
+    /// before, in ascending order (a forward copy: the source lies after the destination).
+    static void carry_history(DataType* array, std::int64_t history, std::int64_t last)
+    {
+      for(std::int64_t j = 0; j < history; ++j)
+      {
+        array[j - history] = array[last - history + j];
+      }
+    }
 
     void reset_input_fields(std::int32_t count);
     void reset_output_fields(std::int32_t count);
@@ -284,11 +293,7 @@ namespace Quor
     const std::int64_t previous = scale_block_size(last_block_size, input_sampling_rate, output_sampling_rate);
     if(input_capacity[port] >= size)
     {
-      DataType* array = input_storage[port].get() + history;
-      for(std::int64_t j = 0; j < history; ++j)
-      {
-        array[j - history] = array[previous - history + j];
-      }
+      carry_history(input_storage[port].get() + history, history, previous);
     }
     else
     {
@@ -392,11 +397,7 @@ namespace Quor
       }
       else
       {
-        DataType* array = output_arrays[port];
-        for(std::int64_t j = 0; j < history; ++j)
-        {
-          array[j - history] = array[last - history + j];
-        }
+        carry_history(output_arrays[port], history, last);
       }
       limit = std::min(limit, output_capacity[port]);
     }
@@ -441,11 +442,7 @@ namespace Quor
     const std::int64_t last = last_block_size;
     for(std::int32_t i = 0; i < output_port_count; ++i)
     {
-      DataType* array = output_arrays[static_cast<std::size_t>(i)];
-      for(std::int64_t j = 0; j < history; ++j)
-      {
-        array[j - history] = array[last - history + j];
-      }
+      carry_history(output_arrays[static_cast<std::size_t>(i)], history, last);
     }
   }
 
