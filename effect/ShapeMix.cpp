@@ -118,28 +118,27 @@ void ShapeMix::Process(const double* const* inputs, const double* const* transie
 void ShapeMix::ProcessRamping(const double* const* inputs, const double* const* transient,
                               const double* const* sustain, double* const* outputs, int offset,
                               int frames) const {
-  // Sample k of this piece is sample done + 1 + k of each ramp.
-  std::array<double, kCount> start{}, step{};
-  for (int q = 0; q < kCount; ++q) {
-    const Ramp& ramp = ramps_[static_cast<size_t>(q)];
-    start[static_cast<size_t>(q)] = ramp.start;
-    step[static_cast<size_t>(q)] = ramp.step;
+  // Sample k of this piece is sample done + 1 + k of each ramp, whose value is
+  // start + step (done + 1 + k): the sample numbers are whole numbers, exact as doubles.
+  std::array<double, kCount> start{}, step{}, first{};
+  for (size_t q = 0; q < kCount; ++q) {
+    start[q] = ramps_[q].start;
+    step[q] = ramps_[q].step;
+    first[q] = ramps_[q].done + 1.0;
   }
-  std::array<int, kCount> first{};
-  for (int q = 0; q < kCount; ++q) first[static_cast<size_t>(q)] = ramps_[static_cast<size_t>(q)].done + 1;
   for (int c = 0; c < channels_; ++c) {
     const double* x = inputs[c] + offset;
     const double* t = transient[c] + offset;
     const double* s = sustain[c] + offset;
     double* y = outputs[c] + offset;
-    for (int k = 0; k < frames; ++k) {
+    double k = 0.0;
+    for (int i = 0; i < frames; ++i, k += 1.0) {
       const auto at = [&](Quantity q) { return start[q] + step[q] * (first[q] + k); };
       const double transient_gain = at(kTransientGain), sustain_gain = at(kSustainGain);
-      const double mix = (x[k] + (transient_gain - 1.0) * t[k]) + (sustain_gain - 1.0) * s[k];
-      const double blend =
-          (at(kMixWeight) * mix + at(kTransientWeight) * (transient_gain * t[k])) +
-          at(kSustainWeight) * (sustain_gain * s[k]);
-      y[k] = at(kOutputGain) * blend;
+      const double mix = (x[i] + (transient_gain - 1.0) * t[i]) + (sustain_gain - 1.0) * s[i];
+      const double blend = (at(kMixWeight) * mix + at(kTransientWeight) * (transient_gain * t[i])) +
+                           at(kSustainWeight) * (sustain_gain * s[i]);
+      y[i] = at(kOutputGain) * blend;
     }
   }
 }
