@@ -25,7 +25,7 @@ class ClapEffect : public HostedEffect {
       : in_(module), infos_(in_.Infos()), mappings_(kBrindleParameterCount) {
     for (int i = 0; i < kBrindleParameterCount; ++i) {
       const BrindleParameterDefinition& p = kBrindleParameters[i];
-      mappings_[i].DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.label);
+      mappings_[i].DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.unit);
       if (p.shape_exponent != 1.0) mappings_[i].SetShapeExponent(p.shape_exponent);
     }
   }
