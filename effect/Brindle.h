@@ -40,6 +40,7 @@ class Brindle : public plug::IPlugBase {
   // Blocks until the gain curve's background table rebuild has finished, so that
   // an offline render reads the table built from the latest settings.
   void WaitForGainTable();
+  void WaitForBackgroundWork() override { WaitForGainTable(); }
 
   // Read access to the graph for tests and tools.
   const Quor::PowerFilter<double>& PowerEstimator() const { return power_estimator; }

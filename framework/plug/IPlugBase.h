@@ -61,6 +61,11 @@ class IPlugBase {
   virtual void ProcessBlock(double** inputs, double** outputs, int frames) = 0;
   virtual void OnActivate(bool /*active*/) {}
   virtual void OnPresetsChanged() {}
+  // Blocks until work the effect does in the background on its settings (a table
+  // rebuild) has caught up, so that an offline render or a host that activates
+  // right after a change gets exactly the latest settings. Any thread but the
+  // audio thread; never called while processing is on.
+  virtual void WaitForBackgroundWork() {}
   // Makes the effect's editor, the first time a host asks for it (interface thread).
   // The default makes none.
   virtual std::unique_ptr<PlugEditor> CreateEditor() { return nullptr; }
