@@ -19,10 +19,24 @@ namespace torture {
 
 namespace {
 
-// Whether the format's test host runs the plug-in yet: each format offers every
-// plug-in of the module once its adapter does.
-bool Offers(Interface, const plug::PluginDescription& plugin) {
-  return &plugin == plug::ModulePlugins()[0];
+// Whether the format's test host runs the plug-in: every plug-in of the module
+// once the format's adapter offers them all.
+bool Offers(Interface format, const plug::PluginDescription& plugin) {
+  const bool first = &plugin == plug::ModulePlugins()[0];
+  switch (format) {
+    case Interface::kVst2:
+      return first;
+    // (one line per format)
+    case Interface::kVst3:
+      return first;
+    // (one line per format)
+    case Interface::kLv2:
+      return first;
+    // (one line per format)
+    case Interface::kClap:
+      return first;
+  }
+  return false;
 }
 
 void PutDouble(std::vector<uint8_t>& bytes, size_t at, double value) {
