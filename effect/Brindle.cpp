@@ -23,17 +23,6 @@ Brindle::Brindle(EditorMaker make_editor)
       transient_endpoint(nullptr, 1, 0, false),
       sustain_endpoint(nullptr, 1, 0, false),
       graph_sink() {
-  for (int i = 0; i < kBrindleParameterCount; ++i) {
-    const BrindleParameterDefinition& p = kBrindleParameters[i];
-    plug::PlugParameter* parameter = ParameterAt(i);
-    parameter->DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.label);
-    parameter->SetIdentity(p.id, p.symbol);
-    if (p.shape_exponent != 1.0) parameter->SetShapeExponent(p.shape_exponent);
-  }
-
-  DefinePreset("Serial Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});
-  DefinePreset("Parallel Shaper", {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0});
-
   power_estimator.set_input_port(0, &input_endpoint, 0);
   slow_envelope.set_input_port(0, &power_estimator, 0);
   fast_envelope.set_input_port(0, &power_estimator, 0);
@@ -54,6 +43,9 @@ Brindle::Brindle(EditorMaker make_editor)
   graph_sink.add_filter(&transient_endpoint);
   graph_sink.add_filter(&sustain_endpoint);
 
+  // Every filter takes its setting from its parameter before the first block,
+  // whichever host opens the effect.
+  NotifyAllParameters();
   Reset();
 }
 

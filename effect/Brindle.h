@@ -18,7 +18,7 @@
 // transient part), output 1 the input weighted by g (the sustained part), g
 // falling when the input's power rises faster than a slow envelope follows.
 // Platform neutral: each host adapter owns one through plug::CreatePlug() (with
-// the editor); the command-line tool makes one without. Threads as IPlugBase sets
+// the editor); the command-line tool makes one without (plug::CreateEffect). Threads as IPlugBase sets
 // out: the hooks run under the processing lock (the audio thread's while
 // processing is on); the graph is touched nowhere else.
 class Brindle : public plug::IPlugBase {
@@ -28,7 +28,7 @@ class Brindle : public plug::IPlugBase {
 
   // `make_editor` builds the editor when a host asks for one; without it the
   // effect has none (the command-line tool).
-  using EditorMaker = std::unique_ptr<plug::PlugEditor> (*)(plug::IPlugBase& plug);
+  using EditorMaker = plug::EditorMaker;
   explicit Brindle(EditorMaker make_editor = nullptr);
   ~Brindle() override;
 
@@ -40,6 +40,7 @@ class Brindle : public plug::IPlugBase {
   // Blocks until the gain curve's background table rebuild has finished, so that
   // an offline render reads the table built from the latest settings.
   void WaitForGainTable();
+  void WaitForBackgroundWork() override { WaitForGainTable(); }
 
   // Read access to the graph for tests and tools.
   const Quor::PowerFilter<double>& PowerEstimator() const { return power_estimator; }

@@ -1,9 +1,16 @@
-// The effect as the modules instantiate it: with its editor, made when a host asks.
-#include "effect/Brindle.h"
+// The family's plug-ins as the modules instantiate them: with their editors,
+// made when a host asks.
+#include "effect/BrindleDescription.h"
 #include "effect/BrindleEditor.h"
+#include "effect/Plugins.h"
 
 namespace plug {
 
-std::unique_ptr<IPlugBase> CreatePlug() { return std::make_unique<Brindle>(&MakeBrindleEditor); }
+std::unique_ptr<IPlugBase> CreatePlug(const PluginDescription& description) {
+  const EditorMaker editor = &description == &kBrindleDescription ? &MakeBrindleEditor : nullptr;
+  return MakeBrindlePlugin(description, editor);
+}
+
+std::unique_ptr<IPlugBase> CreatePlug() { return CreatePlug(ModuleDescription()); }
 
 }  // namespace plug

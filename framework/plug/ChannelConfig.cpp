@@ -46,6 +46,11 @@ ChannelConfig::ChannelConfig(const char* text) {
   }
 }
 
+ChannelConfig::ChannelConfig(int inputs, int outputs)
+    : pairs_{Pair{inputs, outputs}},
+      max_inputs_(std::max(inputs, 0)),
+      max_outputs_(std::max(outputs, 0)) {}
+
 bool ChannelConfig::LegalIO(int inputs, int outputs) const {
   for (const Pair& pair : pairs_) {
     if ((inputs < 0 || inputs == pair.inputs) && (outputs < 0 || outputs == pair.outputs)) {

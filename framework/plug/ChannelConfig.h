@@ -14,6 +14,8 @@ class ChannelConfig {
   };
 
   explicit ChannelConfig(const char* text);
+  // The one pair of a plug-in whose buses fix its channels.
+  ChannelConfig(int inputs, int outputs);
 
   // True when some allowed pair matches; a negative count matches any value.
   bool LegalIO(int inputs, int outputs) const;

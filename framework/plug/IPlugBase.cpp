@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "framework/plug/Diagnostics.h"
+#include "framework/plug/ParameterCodec.h"
 
 namespace plug {
 
@@ -43,21 +44,74 @@ std::string DescribeParameter(const IPlugBase& owner, int index, Describe descri
   }
 }
 
+// Whether a scanned codec state holds the bypass switch on (the last pair wins).
+bool BypassPairOf(const StateChunk& state, const codec::Extent& extent) {
+  bool bypassed = false;
+  for (std::uint32_t k = 0; k < extent.count; ++k) {
+    const codec::Pair pair = codec::PairAt(state, extent, k);
+    if (pair.id == codec::kBypassId) bypassed = pair.value >= 0.5;
+  }
+  return bypassed;
+}
+
 }  // namespace
 
 IPlugBase::IPlugBase(const PluginDescription& description)
     : description_(description),
-      channels_(description.channel_io),
-      parameters_(static_cast<size_t>(std::max(0, description.parameter_count))),
+      channels_(ChannelCount(description.inputs), ChannelCount(description.outputs)),
+      parameters_(static_cast<size_t>(description.parameters.size())),
       pending_(static_cast<int>(parameters_.size())),
-      presets_(static_cast<size_t>(std::max(0, description.preset_count))),
+      presets_(static_cast<size_t>(description.presets.size() +
+                                   std::max(0, description.empty_preset_slots))),
       input_connected_(static_cast<size_t>(channels_.MaxInputs()), 1),
       output_connected_(static_cast<size_t>(channels_.MaxOutputs()), 1),
       editor_gesture_open_(parameters_.size(), false) {
-  for (size_t i = 0; i < parameters_.size(); ++i) {
-    parameters_[i].SetIdentity(static_cast<std::uint32_t>(i), "");
-  }
+  DefineFromDescription();
   BuildScratch(kInitialBlockSize, nullptr);
+}
+
+void IPlugBase::DefineFromDescription() {
+  for (size_t i = 0; i < parameters_.size(); ++i) {
+    const ParameterDescription& d = description_.parameters[static_cast<int>(i)];
+    PlugParameter& parameter = parameters_[i];
+    if (d.IsChoice()) {
+      parameter.DefineInt(d.name, static_cast<int>(d.default_value), static_cast<int>(d.minimum),
+                          static_cast<int>(d.maximum), d.unit);
+      for (int k = 0; k < d.choices.size(); ++k)
+        parameter.SetDisplayText(static_cast<int>(d.minimum) + k, d.choices[k]);
+    } else {
+      parameter.DefineDouble(d.name, d.default_value, d.minimum, d.maximum, d.step, d.unit);
+      if (d.shape_exponent != 1.0) parameter.SetShapeExponent(d.shape_exponent);
+    }
+    parameter.SetIdentity(d.id, d.symbol);
+  }
+  for (size_t p = 0; p < static_cast<size_t>(description_.presets.size()); ++p) {
+    const PresetDescription& preset = description_.presets[static_cast<int>(p)];
+    std::vector<double> values;
+    for (const PlugParameter& parameter : parameters_) values.push_back(parameter.Default());
+    for (const PresetValue& value : preset.values) {
+      const int index = ParameterIndexOfId(description_, value.id);
+      if (index >= 0) values[static_cast<size_t>(index)] = value.value;
+    }
+    PresetSlot& slot = presets_[p];
+    slot.initialised = true;
+    slot.name = PresetName(preset.name);
+    // Through the parameter so that a value outside its range is stored clamped.
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+      PlugParameter probe = parameters_[i];
+      probe.Set(values[i]);
+      values[i] = probe.CurrentValue();
+    }
+    StateChunk block;
+    if (description_.state_layout == StateLayout::kParameterCodec) {
+      codec::PutHeader(block, static_cast<std::uint32_t>(parameters_.size()));
+      for (size_t i = 0; i < parameters_.size(); ++i)
+        codec::PutPair(block, {parameters_[i].Id(), values[i]});
+    } else {
+      for (double value : values) block.PutDouble(value);
+    }
+    slot.values = std::move(block);
+  }
 }
 
 IPlugBase::~IPlugBase() {
@@ -240,12 +294,76 @@ bool IPlugBase::SerializeParams(StateChunk& chunk) noexcept {
   }
 }
 
+std::vector<double> IPlugBase::CurrentValues() const {
+  std::vector<double> values;
+  values.reserve(parameters_.size());
+  for (const PlugParameter& parameter : parameters_) values.push_back(parameter.CurrentValue());
+  return values;
+}
+
+void IPlugBase::NotifyRestored(const std::vector<double>& previous) {
+  if (ProcessingActive()) {
+    // The audio thread applies the restored values at its next block.
+    for (int i = 0; i < ParameterCount(); ++i) MarkPending(i);
+  } else {
+    PluginLockGuard processing(lock_);
+    for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
+  }
+}
+
+bool IPlugBase::SaveParameters(StateChunk& chunk) noexcept {
+  return description_.state_layout == StateLayout::kParameterCodec ? SerializeParamsCodec(chunk)
+                                                                   : SerializeParams(chunk);
+}
+
+int IPlugBase::LoadParameters(const StateChunk& chunk, int position) noexcept {
+  return description_.state_layout == StateLayout::kParameterCodec
+             ? UnserializeParamsCodec(chunk, position)
+             : UnserializeParams(chunk, position);
+}
+
+bool IPlugBase::SerializeParamsCodec(StateChunk& chunk) noexcept {
+  try {
+    PluginLockGuard guard(state_lock_);
+    codec::PutHeader(chunk, static_cast<std::uint32_t>(parameters_.size()));
+    for (const PlugParameter& parameter : parameters_)
+      codec::PutPair(chunk, {parameter.Id(), parameter.CurrentValue()});
+    return true;
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SerializeParamsCodec");
+    return false;
+  }
+}
+
+int IPlugBase::UnserializeParamsCodec(const StateChunk& chunk, int position) noexcept {
+  try {
+    PluginLockGuard guard(state_lock_);
+    codec::Extent extent;
+    if (!codec::Scan(chunk, position, &extent)) return -1;
+    const std::vector<double> previous = CurrentValues();
+    std::vector<double> restored;
+    restored.reserve(parameters_.size());
+    for (const PlugParameter& parameter : parameters_) restored.push_back(parameter.Default());
+    for (std::uint32_t k = 0; k < extent.count; ++k) {
+      const codec::Pair pair = codec::PairAt(chunk, extent, k);
+      const int index = ParameterIndexOfId(description_, pair.id);
+      if (index < 0) continue;  // another build's parameter, or the framework's own
+      if (std::isfinite(pair.value)) restored[static_cast<size_t>(index)] = pair.value;
+      else restored[static_cast<size_t>(index)] = parameters_[static_cast<size_t>(index)].Default();
+    }
+    for (size_t i = 0; i < parameters_.size(); ++i) parameters_[i].Set(restored[i]);
+    NotifyRestored(previous);
+    return extent.end;
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::UnserializeParamsCodec");
+    return -1;
+  }
+}
+
 int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
-    std::vector<double> previous;
-    previous.reserve(parameters_.size());
-    for (const PlugParameter& parameter : parameters_) previous.push_back(parameter.CurrentValue());
+    const std::vector<double> previous = CurrentValues();
 
     for (PlugParameter& parameter : parameters_) {
       if (position < 0) break;
@@ -260,13 +378,7 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept
       parameter.Set(value);
       position = next;
     }
-    if (ProcessingActive()) {
-      // The audio thread applies the restored values at its next block.
-      for (int i = 0; i < ParameterCount(); ++i) MarkPending(i);
-    } else {
-      PluginLockGuard processing(lock_);
-      for (int i = 0; i < ParameterCount(); ++i) NotifyChanged(i, previous[static_cast<size_t>(i)]);
-    }
+    NotifyRestored(previous);
     return position;
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::UnserializeParams");
@@ -277,6 +389,15 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept
 bool IPlugBase::SaveFullState(StateChunk& state) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
+    if (description_.state_layout == StateLayout::kParameterCodec) {
+      // The parameters' pairs, then the bypass switch's.
+      state.Clear();
+      codec::PutHeader(state, static_cast<std::uint32_t>(parameters_.size() + 1));
+      for (const PlugParameter& parameter : parameters_)
+        codec::PutPair(state, {parameter.Id(), parameter.CurrentValue()});
+      codec::PutPair(state, {codec::kBypassId, Bypassed() ? 1.0 : 0.0});
+      return true;
+    }
     WriteChunkHeader(state);
     return SaveState(state);
   } catch (...) {
@@ -289,6 +410,15 @@ bool IPlugBase::LoadFullState(const StateChunk& state) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
     int position = 0;
+    if (description_.state_layout == StateLayout::kParameterCodec) {
+      codec::Extent extent;
+      if (!codec::Scan(state, 0, &extent)) return false;
+      if (UnserializeParamsCodec(state, 0) < 0) return false;
+      SetBypassed(BypassPairOf(state, extent));
+      ModifyCurrentPreset();
+      RefreshControls();
+      return true;
+    }
     // Any version: the parameter block follows the header alike (or stands alone).
     ReadChunkHeader(state, position);
     position = LoadState(state, position);

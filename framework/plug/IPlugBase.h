@@ -61,12 +61,19 @@ class IPlugBase {
   virtual void ProcessBlock(double** inputs, double** outputs, int frames) = 0;
   virtual void OnActivate(bool /*active*/) {}
   virtual void OnPresetsChanged() {}
+  // Blocks until work the effect does in the background on its settings (a table
+  // rebuild) has caught up, so that an offline render or a host that activates
+  // right after a change gets exactly the latest settings. Any thread but the
+  // audio thread; never called while processing is on.
+  virtual void WaitForBackgroundWork() {}
   // Makes the effect's editor, the first time a host asks for it (interface thread).
   // The default makes none.
   virtual std::unique_ptr<PlugEditor> CreateEditor() { return nullptr; }
-  virtual bool SaveState(StateChunk& chunk) { return SerializeParams(chunk); }
+  // The parameters in the description's state layout (SaveParameters /
+  // LoadParameters); an effect with more to store wraps them.
+  virtual bool SaveState(StateChunk& chunk) { return SaveParameters(chunk); }
   virtual int LoadState(const StateChunk& chunk, int position) {
-    return UnserializeParams(chunk, position);
+    return LoadParameters(chunk, position);
   }
 
   // ---- Services to the effect ----
@@ -83,7 +90,8 @@ class IPlugBase {
   bool ProcessingActive() const { return processing_.load(std::memory_order_acquire); }
 
   // Fills the next free preset slot with `values` (one per parameter, in index
-  // order); does nothing when no slot is free.
+  // order); does nothing when no slot is free. (The description's presets fill
+  // the first slots when the core is made.)
   void DefinePreset(const char* name, std::initializer_list<double> values);
 
   // Editor ownership: the core owns the attached editor and sets every control
@@ -117,22 +125,40 @@ class IPlugBase {
   void RenameCurrentPreset(const char* name) noexcept;
   void FillEmptyPresets() noexcept;
 
-  // The full state (FullState.h): the header, then SaveState. `state` is emptied
-  // first; false on failure.
+  // The full state of an instance, as a session holds it. `state` is emptied
+  // first; false on failure. With StateLayout::kParameterBlock: the header of
+  // FullState.h, then SaveState. With kParameterCodec: SaveState's pairs and the
+  // bypass switch's, in one ParameterCodec state.
   bool SaveFullState(StateChunk& state) noexcept;
-  // Restores a full state, or a bare parameter block without the header, through
-  // LoadState (same clamping and short-data rules), then stores the live values
-  // into the current slot. True when the data was read completely; the controls
-  // are then refreshed. While processing is on the values reach the effect at the
-  // next block.
+  // Restores what SaveFullState wrote, then stores the live values into the
+  // current slot. Parameter block: also a bare block without the header, through
+  // LoadState (same clamping and short-data rules). Codec: through LoadState, and
+  // the bypass switch (off when the state has none); a state that is not whole, or
+  // of a newer major version, changes nothing. True when the data was read
+  // completely; the controls are then refreshed. While processing is on the
+  // values reach the effect at the next block.
   bool LoadFullState(const StateChunk& state) noexcept;
 
+  // The parameters alone in the description's layout: appended to `chunk`.
+  bool SaveParameters(StateChunk& chunk) noexcept;
+  // Answers the position after what was read, or -1 (see the layouts' readers).
+  int LoadParameters(const StateChunk& chunk, int position) noexcept;
+
+  // The parameter block layout: one double per parameter in index order.
   bool SerializeParams(StateChunk& chunk) noexcept;
   // Stored values are clamped into their ranges; a stored NaN leaves the
   // parameter as it was. The first parameter without its 8 bytes becomes 0.0
   // clamped into its range and reading stops (answers -1); every parameter is
   // notified either way.
   int UnserializeParams(const StateChunk& chunk, int position) noexcept;
+  // The codec layout (ParameterCodec.h): every parameter's pair in index order.
+  bool SerializeParamsCodec(StateChunk& chunk) noexcept;
+  // Reads a codec state at `position`: known IDs take their values (clamped into
+  // range; a value that is not finite, or no pair at all, gives the default),
+  // unknown IDs are skipped; every parameter is notified. A state that is not
+  // whole or has a newer major version changes nothing and answers -1; otherwise
+  // the position after it.
+  int UnserializeParamsCodec(const StateChunk& chunk, int position) noexcept;
   // Appends every slot in order: int32 name length, the name's bytes, one byte
   // 1 or 0 for initialised and, when initialised, the slot's parameter block.
   bool SerializePresets(StateChunk& chunk) noexcept;
@@ -227,6 +253,12 @@ class IPlugBase {
  private:
   // Builds the scratch for `frames` aside and swaps it in (under `lock` when given).
   void BuildScratch(int frames, PluginLock* lock);
+  // Defines the parameters and the first preset slots from the description.
+  void DefineFromDescription();
+  // Notifies every parameter that `assign` may have changed: at the next block
+  // while processing is on, else now against the values before (`previous`).
+  void NotifyRestored(const std::vector<double>& previous);
+  std::vector<double> CurrentValues() const;
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
   bool NotifyChanged(int index, double previous) noexcept;
@@ -285,11 +317,8 @@ class IPlugBase {
 // larger block size, which bounds the scratch memory a host can make us allocate.
 constexpr int kMaxScratchFrames = 32768;
 
-// Defined by the effect the module links, the pair is the module's identity and
-// content. CreatePlug makes the one object each instance is (any thread but the
-// audio thread); ModuleDescription is that object's description, for what the
-// adapters announce before any instance exists (any thread).
-std::unique_ptr<IPlugBase> CreatePlug();
-const PluginDescription& ModuleDescription();
+// What a module holds: ModuleContents.h.
 
 }  // namespace plug
+
+#include "ModuleContents.h"

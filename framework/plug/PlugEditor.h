@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 namespace plug {
+
+class IPlugBase;
 
 // What the framework core knows of an editor. Made on the interface thread when a
 // host first asks for it (IPlugBase::Editor) and used on that thread only, except
@@ -31,5 +35,9 @@ class PlugEditor {
   // A descriptor a host run loop can watch for window events, or -1.
   virtual int EventFd() const { return -1; }
 };
+
+// Builds an editor for `plug` (interface thread); null when there is none.
+class PlugEditor;
+using EditorMaker = std::unique_ptr<PlugEditor> (*)(IPlugBase& plug);
 
 }  // namespace plug

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "effect/Brindle.h"
 #include "framework/plug/IPlugBase.h"
 #include "framework/plug/PlugEditor.h"
 
@@ -57,7 +56,7 @@ double Lv2Core::Plain(int index) const {
 
 void Lv2Core::Start() {
   plug_->ResetFromHost();
-  if (auto* brindle = dynamic_cast<Brindle*>(plug_.get())) brindle->WaitForGainTable();
+  plug_->WaitForBackgroundWork();
   plug_->ActivateFromHost(true);
 }
 

@@ -10,7 +10,7 @@ set(brindle_vst3_module_info_dir ${CMAKE_CURRENT_LIST_DIR})
 function(brindle_vst3_module_info module bundle_dir bundle_name install_bundle_dir)
   set(here ${brindle_vst3_module_info_dir})
   set(sources ${here}/Vst3ModuleInfoMain.cpp ${here}/Vst3ModuleInfo.cpp ${here}/Vst3Identity.cpp
-      ${PROJECT_SOURCE_DIR}/effect/ModuleDescription.cpp)
+      ${PROJECT_SOURCE_DIR}/effect/ModulePlugins.cpp)
   set(output ${bundle_dir}/Contents/Resources/moduleinfo.json)
 
   if(CMAKE_CROSSCOMPILING)
@@ -19,6 +19,8 @@ function(brindle_vst3_module_info module bundle_dir bundle_name install_bundle_d
     set(headers
       ${here}/Vst3ModuleInfo.h ${here}/Vst3Identity.h ${here}/Vst3Abi.h
       ${PROJECT_SOURCE_DIR}/effect/BrindleDescription.h
+      ${PROJECT_SOURCE_DIR}/effect/BrindleParameters.h
+      ${PROJECT_SOURCE_DIR}/framework/plug/ModuleContents.h
       ${PROJECT_SOURCE_DIR}/framework/plug/PluginDescription.h
       ${CMAKE_BINARY_DIR}/generated/BrindleVersion.h)
     add_custom_command(OUTPUT ${generator}

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "framework/plug/IPlugBase.h"
+#include "framework/plug/ModuleContents.h"
 
 namespace vst3id {
 

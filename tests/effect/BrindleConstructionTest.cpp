@@ -85,10 +85,11 @@ TEST(BrindleConstruction, GraphRunsAt44100WithTheTimeConstantsOfTheDefaults) {
   EXPECT_EQ(effect.SlowEnvelopeNegation().get_volume(), -1.0);
   EXPECT_EQ(effect.PowerEstimator().get_memory(), TimeFactor(10.0, 44100.0));
   EXPECT_EQ(effect.FastEnvelope().get_attack(), TimeFactor(10.0, 10.0, 44100.0));
-  // The curve's own settings until the parameters reach it.
-  EXPECT_EQ(effect.GainCurve().get_inverse_threshold(), 1.0);
-  EXPECT_EQ(effect.GainCurve().get_ratio(), 1.0);
-  EXPECT_EQ(effect.GainCurve().get_softness(), 0.0001);
+  // The curve takes the parameters' settings when the effect is made, before any
+  // host opens it: -30 dB, slope 2, softness -2.
+  EXPECT_DOUBLE_EQ(effect.GainCurve().get_inverse_threshold(), 1000.0);
+  EXPECT_EQ(effect.GainCurve().get_ratio(), 2.0);
+  EXPECT_EQ(effect.GainCurve().get_softness(), 0.01);
 }
 
 TEST(BrindleConstruction, Description) {

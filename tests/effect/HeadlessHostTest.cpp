@@ -7,10 +7,10 @@ namespace brindle_test {
 namespace {
 
 TEST(HeadlessHost, OpeningNotifiesEveryParameter) {
-  Brindle bare;
-  EXPECT_EQ(bare.GainCurve().get_ratio(), 1.0);  // not yet reached by Slope
   plug::HeadlessHost host(std::make_unique<Brindle>());
-  EXPECT_EQ(host.As<Brindle>()->GainCurve().get_ratio(), 2.0);
+  host.Plug().ParameterAt(kSlope)->Set(3.0);  // behind the effect's back
+  host.Plug().NotifyAllParameters();
+  EXPECT_EQ(host.As<Brindle>()->GainCurve().get_ratio(), 3.0);
   EXPECT_EQ(host.Plug().Host(), &host);
 }
 

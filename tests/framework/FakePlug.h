@@ -8,22 +8,32 @@
 namespace plug::testing {
 
 // A plug-in with eight parameters on [0, 1] (index 1 on [0.25, 1], index 7 on [-4, 0],
-// all at 0.5 but index 7 at -2) and two preset slots, a
+// all at 0.5 but index 7 at -2) and two empty preset slots, a
 // mono input and a stereo output, that records what the framework asks of it.
 // Output 0 is the input, output 1 the input doubled.
+inline constexpr ParameterDescription kFakeParameters[] = {
+    {0, "p0", "P", "u", 0.0, 1.0, 0.5, 0.1},      {1, "raised", "Raised", "u", 0.25, 1.0, 0.5, 0.1},
+    {2, "p2", "P", "u", 0.0, 1.0, 0.5, 0.1},      {3, "p3", "P", "u", 0.0, 1.0, 0.5, 0.1},
+    {4, "p4", "P", "u", 0.0, 1.0, 0.5, 0.1},      {5, "p5", "P", "u", 0.0, 1.0, 0.5, 0.1},
+    {6, "p6", "P", "u", 0.0, 1.0, 0.5, 0.1},      {7, "last", "Last", "-", -4.0, 0.0, -2.0, 0.1}};
+inline constexpr ChannelDescription kFakeIn[] = {{"In", "in"}};
+inline constexpr ChannelDescription kFakeOut[] = {{"Out 1", "out_1"}, {"Out 2", "out_2"}};
+inline constexpr BusDescription kFakeInputs[] = {{"Input", kFakeIn, BusRole::kMain}};
+inline constexpr BusDescription kFakeOutputs[] = {{"Output", kFakeOut, BusRole::kMain}};
+
 inline PluginDescription FakeDescription() {
-  return PluginDescription{"Fake", "", "Tester", 0x00010000, FourCharCode('f', 'a', 'k', 'e'),
-                           FourCharCode('T', 's', 't', 'r'), "1-2", 8, 2, 0,
-                           false, false, false};
+  PluginDescription description{"Fake", "", "Tester", "", "", "", 0x00010000,
+                                FourCharCode('f', 'a', 'k', 'e'), FourCharCode('T', 's', 't', 'r'),
+                                FormatIdentity{{0, 0, 0, 0}, "", "", "", {}},
+                                kFakeInputs, kFakeOutputs, kFakeParameters, {},
+                                StateLayout::kParameterBlock, 0, false, false, false, false};
+  description.empty_preset_slots = 2;
+  return description;
 }
 
 class FakePlug : public IPlugBase {
  public:
-  FakePlug() : IPlugBase(FakeDescription()) {
-    for (int i = 0; i < 7; ++i) ParameterAt(i)->DefineDouble("P", 0.5, 0.0, 1.0, 0.1, "u");
-    ParameterAt(1)->DefineDouble("Raised", 0.5, 0.25, 1.0, 0.1, "u");
-    ParameterAt(7)->DefineDouble("Last", -2.0, -4.0, 0.0, 0.1, "-");
-  }
+  FakePlug() : IPlugBase(FakeDescription()) {}
 
   void Reset() override { ++resets; }
   void OnParameterChanged(int index) override {

@@ -29,13 +29,18 @@ TEST(PlugConstruction, FrameworkStateBeforeTheEffectDefinesAnything) {
     Bare() : IPlugBase(FakeDescription()) {}
     void ProcessBlock(double**, double**, int) override {}
   } bare;
+  // The parameters as the description defines them.
   ASSERT_EQ(bare.ParameterCount(), 8);
   for (int i = 0; i < 8; ++i) {
     const PlugParameter* p = bare.ParameterAt(i);
-    EXPECT_EQ(p->CurrentValue(), 0.0);
-    EXPECT_EQ(p->Maximum(), 1.0);
-    EXPECT_EQ(p->Step(), 1.0);
+    const ParameterDescription& d = kFakeParameters[i];
+    EXPECT_EQ(p->CurrentValue(), d.default_value);
+    EXPECT_EQ(p->Minimum(), d.minimum);
+    EXPECT_EQ(p->Maximum(), d.maximum);
+    EXPECT_EQ(p->Step(), 0.1);
     EXPECT_EQ(p->ShapeExponent(), 1.0);
+    EXPECT_EQ(p->Id(), d.id);
+    EXPECT_EQ(p->Symbol(), d.symbol);
   }
   EXPECT_EQ(bare.ParameterAt(8), nullptr);
   EXPECT_EQ(bare.ParameterAt(-1), nullptr);

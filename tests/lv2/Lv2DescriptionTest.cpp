@@ -86,7 +86,7 @@ TEST_F(Description, ControlPortsAreTheParametersInOrderWithPlainRangesAndUnits) 
     lilv_node_free(max);
     // Plain units, linear: no taper property (the editor keeps its own).
     EXPECT_TRUE(Values(lilv_port_get_properties(plugin, port)).empty());
-    const std::string label = p.label;
+    const std::string label = p.unit;
     const char* unit = label == "ms" ? LV2_UNITS__ms
                        : label == "%" ? LV2_UNITS_PREFIX "pc"
                        : label == "dB" ? LV2_UNITS__db

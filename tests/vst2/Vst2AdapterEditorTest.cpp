@@ -49,9 +49,18 @@ class FakeEditor : public plug::PlugEditor {
   std::shared_ptr<EditorLog> log_;
 };
 
+constexpr plug::ParameterDescription kParameters[] = {{0, "gain", "Gain", "", 0.0, 1.0, 0.5, 0.01},
+                                                     {1, "mix", "Mix", "%", 0.0, 1.0, 0.0, 0.01}};
+constexpr plug::PresetDescription kPresets[] = {{"Only", {}}};
+constexpr plug::ChannelDescription kIn[] = {{"In", "in"}};
+constexpr plug::ChannelDescription kOut[] = {{"Out 1", "out_1"}, {"Out 2", "out_2"}};
+constexpr plug::BusDescription kInputs[] = {{"Input", kIn, plug::BusRole::kMain}};
+constexpr plug::BusDescription kOutputs[] = {{"Output", kOut, plug::BusRole::kMain}};
 const plug::PluginDescription kDescription = {
-    "Fake", "", "Tester", 0x00010000, plug::FourCharCode('f', 'a', 'k', 'e'),
-    plug::FourCharCode('T', 'e', 's', 't'), "1-2", 2, 1, 0, false, false, false};
+    "Fake", "", "Tester", "", "", "", 0x00010000, plug::FourCharCode('f', 'a', 'k', 'e'),
+    plug::FourCharCode('T', 'e', 's', 't'), plug::FormatIdentity{{0, 0, 0, 0}, "", "", "", {}},
+    kInputs, kOutputs, kParameters, kPresets, plug::StateLayout::kParameterBlock, 0, false, false,
+    false, false};
 
 struct Faults {
   bool process_throws = false;
@@ -62,10 +71,7 @@ class FakePlug : public plug::IPlugBase {
  public:
   FakePlug(std::shared_ptr<EditorLog> log, std::shared_ptr<Faults> faults)
       : IPlugBase(kDescription), faults_(std::move(faults)) {
-    ParameterAt(0)->DefineDouble("Gain", 0.5, 0.0, 1.0, 0.01, "");
-    ParameterAt(1)->DefineDouble("Mix", 0.0, 0.0, 1.0, 0.01, "%");
     if (log) AttachEditor(std::make_unique<FakeEditor>(std::move(log)));
-    DefinePreset("Only", {0.5, 0.0});
   }
   void Reset() override {
     if (faults_->reset_throws) throw std::runtime_error("reset");

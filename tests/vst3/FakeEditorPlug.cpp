@@ -11,16 +11,34 @@ namespace vst3test {
 
 namespace {
 
+using plug::ParameterDescription;
+using plug::PresetValue;
+
+// Brindle's identities and buses with eight plain settings and two presets of their own.
+constexpr ParameterDescription Setting(std::uint32_t id, const char* symbol) {
+  return ParameterDescription{id, symbol, "Setting", "", 0.0, 1.0, 0.5, 0.01, 1.0};
+}
+constexpr ParameterDescription kSettings[] = {Setting(0, "s0"), Setting(1, "s1"), Setting(2, "s2"),
+                                              Setting(3, "s3"), Setting(4, "s4"), Setting(5, "s5"),
+                                              Setting(6, "s6"), Setting(7, "s7")};
+constexpr PresetValue kSecondValues[] = {{0, 0.1}, {1, 0.2}, {2, 0.3}, {3, 0.4},
+                                         {4, 0.5}, {5, 0.6}, {6, 0.7}, {7, 0.8}};
+constexpr plug::PresetDescription kPresets[] = {{"First", {}}, {"Second", kSecondValues}};
+
+constexpr plug::PluginDescription FakeDescription() {
+  plug::PluginDescription description = kBrindleDescription;
+  description.parameters = kSettings;
+  description.presets = kPresets;
+  return description;
+}
+constexpr plug::PluginDescription kFakeDescription = FakeDescription();
+constexpr const plug::PluginDescription* kFakePlugins[] = {&kFakeDescription};
+
 FakeEditor* last_editor = nullptr;
 
 class FakeEditorPlug final : public plug::IPlugBase {
  public:
-  explicit FakeEditorPlug(bool with_editor) : IPlugBase(kBrindleDescription) {
-    for (int i = 0; i < ParameterCount(); ++i) {
-      ParameterAt(i)->DefineDouble("Setting", 0.5, 0.0, 1.0, 0.01, "");
-    }
-    DefinePreset("First", {0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5});
-    DefinePreset("Second", {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8});
+  explicit FakeEditorPlug(bool with_editor) : IPlugBase(kFakeDescription) {
     if (with_editor) {
       auto editor = std::make_unique<FakeEditor>();
       last_editor = editor.get();
@@ -51,12 +69,19 @@ FakeEditor* LastFakeEditor() { return last_editor; }
 
 namespace plug {
 
-const PluginDescription& ModuleDescription() { return kBrindleDescription; }
+Table<const PluginDescription*> ModulePlugins() { return vst3test::kFakePlugins; }
 
-std::unique_ptr<IPlugBase> CreatePlug() {
+std::unique_ptr<IPlugBase> CreatePlug(const PluginDescription& description) {
+  if (&description != &vst3test::kFakeDescription) return nullptr;
   const vst3test::FakePlugOptions options = vst3test::NextFakePlug();
   if (options.fail_creation) throw std::runtime_error("cannot build the effect");
   return std::make_unique<vst3test::FakeEditorPlug>(options.with_editor);
 }
+
+std::unique_ptr<IPlugBase> CreateEffect(const PluginDescription& description) {
+  return CreatePlug(description);
+}
+
+std::unique_ptr<IPlugBase> CreatePlug() { return CreatePlug(ModuleDescription()); }
 
 }  // namespace plug

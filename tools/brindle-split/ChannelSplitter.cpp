@@ -29,7 +29,7 @@ ChannelSplitter::ChannelSplitter(const EffectSettings& settings, double sample_r
   for (const ParameterSetting& setting : settings.settings) {
     ApplyPlainValue(host_.Plug(), setting.index, setting.value);
   }
-  if (auto* brindle = dynamic_cast<Brindle*>(&host_.Plug())) brindle->WaitForGainTable();
+  host_.Plug().WaitForBackgroundWork();
 }
 
 void ChannelSplitter::Split(const double* input, double* transient, double* sustain,
