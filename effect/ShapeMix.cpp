@@ -78,14 +78,14 @@ void ShapeMix::SetOutputGain(double decibels) {
   if (!std::isnan(decibels)) ramps_[kOutputGain].MoveTo(OutputGain(decibels), ramp_frames_);
 }
 
-void ShapeMix::SetListen(ShapeListen listen) {
+void ShapeMix::SetListen(Listen listen) {
   if (listen == listen_) return;  // at rest there, or already on the way
   listen_ = listen;
   // All three start afresh together, from the blend of the moment, so that they keep
   // summing to 1 (a weight left on its own older ramp would arrive early).
-  ramps_[kMixWeight].RestartTo(listen == ShapeListen::kMix ? 1.0 : 0.0, ramp_frames_);
-  ramps_[kTransientWeight].RestartTo(listen == ShapeListen::kTransient ? 1.0 : 0.0, ramp_frames_);
-  ramps_[kSustainWeight].RestartTo(listen == ShapeListen::kSustain ? 1.0 : 0.0, ramp_frames_);
+  ramps_[kMixWeight].RestartTo(listen == Listen::kMix ? 1.0 : 0.0, ramp_frames_);
+  ramps_[kTransientWeight].RestartTo(listen == Listen::kTransient ? 1.0 : 0.0, ramp_frames_);
+  ramps_[kSustainWeight].RestartTo(listen == Listen::kSustain ? 1.0 : 0.0, ramp_frames_);
 }
 
 void ShapeMix::Settle() {
@@ -157,7 +157,7 @@ void ShapeMix::ProcessAtRest(const double* const* inputs, const double* const* t
     const double* s = sustain[c] + offset;
     double* y = outputs[c] + offset;
     switch (listen_) {
-      case ShapeListen::kMix: {
+      case Listen::kMix: {
         const double a = transient_gain - 1.0, b = sustain_gain - 1.0;
         if (a == 0.0 && b == 0.0) {
           // x itself: x + 0 t + 0 s would turn -0 into +0 and let a non-finite part in.
@@ -173,11 +173,11 @@ void ShapeMix::ProcessAtRest(const double* const* inputs, const double* const* t
         for (int k = 0; k < frames; ++k) y[k] = output_gain * ((x[k] + a * t[k]) + b * s[k]);
         break;
       }
-      case ShapeListen::kTransient:
+      case Listen::kTransient:
 #pragma GCC ivdep
         for (int k = 0; k < frames; ++k) y[k] = output_gain * (transient_gain * t[k]);
         break;
-      case ShapeListen::kSustain:
+      case Listen::kSustain:
 #pragma GCC ivdep
         for (int k = 0; k < frames; ++k) y[k] = output_gain * (sustain_gain * s[k]);
         break;

@@ -2,8 +2,7 @@
 
 #include <array>
 
-// What the shaper plug-ins hear.
-enum class ShapeListen { kMix, kTransient, kSustain };
+#include "effect/BrindleParameters.h"
 
 // Recombines a split with a gain on each part: per channel, from the input x and its
 // transient t and sustain s, Mix gives x + (gT - 1) t + (gS - 1) s (x itself, bit for
@@ -23,8 +22,10 @@ class ShapeMix {
   // Long enough not to click on a jump of the full range, short enough to follow a
   // knob by hand.
   static constexpr double kRampMilliseconds = 20.0;
-  // A part gain at or below this removes the part: gain 0 exactly.
-  static constexpr double kPartRemovedDecibels = -60.0;
+  // A part gain at or below this, the bottom of its range, removes the part: gain 0
+  // exactly.
+  static constexpr double kPartRemovedDecibels = brindle_parameters::kTransientGain.minimum;
+  static_assert(brindle_parameters::kSustainGain.minimum == kPartRemovedDecibels);
 
   // `channels` at least 1; rate in Hz, > 0 (std::invalid_argument otherwise). Starts
   // at rest: all gains 0 dB, Listen Mix.
@@ -40,8 +41,8 @@ class ShapeMix {
   void SetTransientGain(double decibels);
   void SetSustainGain(double decibels);
   void SetOutputGain(double decibels);
-  void SetListen(ShapeListen listen);
-  ShapeListen Listen() const { return listen_; }
+  void SetListen(Listen listen);
+  Listen Listening() const { return listen_; }
   // Every gain and weight to its target at once (a restart of the stream).
   void Settle();
   bool Ramping() const;
@@ -83,6 +84,6 @@ class ShapeMix {
 
   const int channels_;
   int ramp_frames_ = 1;
-  ShapeListen listen_ = ShapeListen::kMix;
+  Listen listen_ = Listen::kMix;
   std::array<Ramp, kCount> ramps_{};
 };

@@ -150,6 +150,7 @@ SplitGraph::SplitGraph(int channels, double sample_rate, int max_frames)
   ApplyThreshold(gain_curve_, settings_.threshold_db);
   ApplySlope(gain_curve_, settings_.slope);
   ApplySoftness(gain_curve_, settings_.softness);
+  SetLink(link_percent_);
   Reset(sample_rate, max_frames);
 }
 
@@ -257,7 +258,7 @@ void SplitGraph::Set(BrindleParameter index, double value) {
 
 void SplitGraph::SetLink(double percent) {
   if (std::isnan(percent)) return;
-  link_percent_ = std::clamp(percent, 0.0, 100.0);
+  link_percent_ = std::clamp(percent, brindle_parameters::kLink.minimum, brindle_parameters::kLink.maximum);
   if (detector_link_) detector_link_->set_link(link_percent_ / 100.0);
 }
 

@@ -51,7 +51,7 @@ class SplitGraph {
   static constexpr int kMaxChannels = 2;
 
   // `channels` is 1 or 2 (std::invalid_argument otherwise). Starts at the parameter
-  // table's defaults and link 0, then Reset(sample_rate, max_frames).
+  // table's defaults (the link's included), then Reset(sample_rate, max_frames).
   SplitGraph(int channels, double sample_rate, int max_frames);
   ~SplitGraph();
   SplitGraph(const SplitGraph&) = delete;
@@ -83,7 +83,8 @@ class SplitGraph {
   void SetSoftness(double exponent);
   // The same by the parameter table's index; other indices change nothing.
   void Set(BrindleParameter index, double value);
-  // 0 .. 100 %; kept but without effect for one channel.
+  // In the Link parameter's range (0 .. 100 %), a NaN ignored; kept but without effect
+  // for one channel.
   void SetLink(double percent);
 
   // Channel c of `inputs` splits into `transient[c]` ((1 - g) x) and `sustain[c]`
@@ -116,7 +117,7 @@ class SplitGraph {
   double sample_rate_ = 0.0;
   int max_frames_ = 0;
   SplitSettings settings_ = SplitSettings::Defaults();
-  double link_percent_ = 0.0;
+  double link_percent_ = brindle_parameters::kLink.default_value;
   bool summary_enabled_ = false;
   SplitSummary summary_;
 

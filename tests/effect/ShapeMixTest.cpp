@@ -88,8 +88,8 @@ TEST(ShapeMix, UnityGainsGiveTheInputBitForBit) {
 TEST(ShapeMix, ListenedPartsAddUpAsTheSplitDoes) {
   const Parts parts = SplitOf(TestSignal(8000));
   ShapeMix transient(1, 44100.0), sustain(1, 44100.0);
-  transient.SetListen(ShapeListen::kTransient);
-  sustain.SetListen(ShapeListen::kSustain);
+  transient.SetListen(Listen::kTransient);
+  sustain.SetListen(Listen::kSustain);
   transient.Settle();
   sustain.Settle();
   const Signal t = Mix(transient, parts, 256), s = Mix(sustain, parts, 256);
@@ -106,7 +106,7 @@ TEST(ShapeMix, RemovedPartIsExactlyZero) {
 
   const Parts parts = SplitOf(TestSignal(4000));
   ShapeMix listen(1, 44100.0), mix(1, 44100.0);
-  listen.SetListen(ShapeListen::kTransient);
+  listen.SetListen(Listen::kTransient);
   for (ShapeMix* m : {&listen, &mix}) {
     m->SetTransientGain(-60.0);
     m->Settle();
@@ -141,17 +141,17 @@ struct GainEvent {
 };
 struct GainJumpCase {
   const char* name;
-  ShapeListen listen;
+  Listen listen;
   std::vector<GainEvent> events;
 };
 
 TEST_F(ToneParts, GainJumpsRampWithoutSteps) {
   const GainJumpCase cases[] = {
-      {"transient up", ShapeListen::kMix, {{1000, 0, 12.0}}},
-      {"sustain removed", ShapeListen::kMix, {{1000, 1, -60.0}}},
-      {"output full range", ShapeListen::kMix, {{0, 2, -24.0}, {1000, 2, 12.0}}},
-      {"listened transient removed", ShapeListen::kTransient, {{0, 0, 12.0}, {1000, 0, -60.0}}},
-      {"turned back mid-ramp", ShapeListen::kMix, {{1000, 0, 12.0}, {1400, 0, -20.0}}},
+      {"transient up", Listen::kMix, {{1000, 0, 12.0}}},
+      {"sustain removed", Listen::kMix, {{1000, 1, -60.0}}},
+      {"output full range", Listen::kMix, {{0, 2, -24.0}, {1000, 2, 12.0}}},
+      {"listened transient removed", Listen::kTransient, {{0, 0, 12.0}, {1000, 0, -60.0}}},
+      {"turned back mid-ramp", Listen::kMix, {{1000, 0, 12.0}, {1400, 0, -20.0}}},
   };
   for (const GainJumpCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,8 +166,8 @@ TEST_F(ToneParts, GainJumpsRampWithoutSteps) {
     double g[3] = {1.0, 1.0, 1.0}, lowest = 1e9, highest = 0.0;
     const auto overall = [&] {
       const double a = kTransientShare;
-      const double part = c.listen == ShapeListen::kMix ? 1.0 + (g[0] - 1.0) * a + (g[1] - 1.0) * (1.0 - a)
-                          : c.listen == ShapeListen::kTransient ? g[0] * a
+      const double part = c.listen == Listen::kMix ? 1.0 + (g[0] - 1.0) * a + (g[1] - 1.0) * (1.0 - a)
+                          : c.listen == Listen::kTransient ? g[0] * a
                                                                 : g[1] * (1.0 - a);
       lowest = std::min(lowest, g[2] * part);
       highest = std::max(highest, g[2] * part);
@@ -218,9 +218,9 @@ TEST(ShapeMix, ListenSwitchesCrossFade) {
     const int n = mix.RampFrames();
     ASSERT_GT(n, 450);
     const Signal y = Mix(mix, steady, 50, [&](size_t k) {
-      if (k == 1000) mix.SetListen(ShapeListen::kTransient);
-      if (k == 1450) mix.SetListen(ShapeListen::kSustain);  // mid-fade
-      if (k == 3500) mix.SetListen(ShapeListen::kMix);
+      if (k == 1000) mix.SetListen(Listen::kTransient);
+      if (k == 1450) mix.SetListen(Listen::kSustain);  // mid-fade
+      if (k == 3500) mix.SetListen(Listen::kMix);
     });
     const double low = std::min({level.x, level.t, level.s}), high = std::max({level.x, level.t, level.s});
     EXPECT_LE(LargestStep(y), (high - low) / n * (1.0 + 1e-9) + 1e-15);

@@ -35,7 +35,7 @@ TEST(SplitAudioPath, AllocatesNothingAndWaitsForNobody) {
       graph.SetLink(10.0 * round);
       if (round % 3 == 0) graph.SetSlope(2.0 + round);  // starts a rebuild
       mix.SetTransientGain(round % 2 == 0 ? 6.0 : -60.0);
-      mix.SetListen(round % 3 == 1 ? ShapeListen::kSustain : ShapeListen::kMix);
+      mix.SetListen(round % 3 == 1 ? Listen::kSustain : Listen::kMix);
       graph.Process(x, t, s, frames);
       mix.Process(x, t, s, y, frames);
       ++round;

@@ -111,6 +111,7 @@ TEST(SplitGraph, UnlinkedChannelsAreEachTheMonoSplit) {
       SCOPED_TRACE(testing::Message() << "rate " << row.rate << ", block " << block);
       SplitGraph stereo(2, row.rate, block);
       Configure(stereo, row);
+      stereo.SetLink(0.0);
       const Split both = SplitThrough(stereo, {left, right}, block);
       const Split mono_left = RunMono(row, left, block), mono_right = RunMono(row, right, block);
       EXPECT_TRUE(SameBits(both.transient[0], mono_left.transient[0]));
