@@ -9,8 +9,7 @@
 #include "effect/TimeFactor.h"
 
 Brindle::Brindle(EditorMaker make_editor)
-    : plug::IPlugBase(kBrindleDescription),
-      make_editor_(make_editor),
+    : plug::IPlugBase(kBrindleDescription, make_editor),
       input_endpoint(nullptr, 1, 0, false),
       power_estimator(1),
       slow_envelope(1),
@@ -52,10 +51,6 @@ Brindle::Brindle(EditorMaker make_editor)
 Brindle::~Brindle() {
   // The editor refers to this object; it goes while the effect is still whole.
   AttachEditor(nullptr);
-}
-
-std::unique_ptr<plug::PlugEditor> Brindle::CreateEditor() {
-  return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
 }
 
 void Brindle::Reset() {

@@ -35,7 +35,6 @@ class Brindle : public plug::IPlugBase {
   void Reset() override;
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
-  std::unique_ptr<plug::PlugEditor> CreateEditor() override;
 
   // Blocks until the gain curve's background table rebuild has finished, so that
   // an offline render reads the table built from the latest settings.
@@ -56,7 +55,6 @@ class Brindle : public plug::IPlugBase {
   // Runs the graph once over silence of the largest block (see Reset).
   void PrepareForBlocks();
 
-  const EditorMaker make_editor_;
   Quor::InPointerFilter<double> input_endpoint;
   Quor::PowerFilter<double> power_estimator;
   Quor::AttackReleaseFilter<double> slow_envelope;

@@ -10,8 +10,7 @@ int Blocks(int block_size) { return std::min(block_size, plug::kMaxScratchFrames
 }  // namespace
 
 BrindleShaper::BrindleShaper(const plug::PluginDescription& description, plug::EditorMaker make_editor)
-    : plug::IPlugBase(description),
-      make_editor_(make_editor),
+    : plug::IPlugBase(description, make_editor),
       link_(plug::ParameterIndexOfId(description, kLinkId)),
       transient_gain_(plug::ParameterIndexOfId(description, kTransientGainId)),
       sustain_gain_(plug::ParameterIndexOfId(description, kSustainGainId)),
@@ -25,10 +24,6 @@ BrindleShaper::BrindleShaper(const plug::PluginDescription& description, plug::E
 }
 
 BrindleShaper::~BrindleShaper() { AttachEditor(nullptr); }
-
-std::unique_ptr<plug::PlugEditor> BrindleShaper::CreateEditor() {
-  return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
-}
 
 void BrindleShaper::MakeParts(int frames) {
   if (frames <= part_frames_) return;

@@ -22,7 +22,6 @@ class BrindleShaper : public plug::IPlugBase {
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
   void WaitForBackgroundWork() override;
-  std::unique_ptr<plug::PlugEditor> CreateEditor() override;
 
   const SplitGraph& Split() const { return split_; }
 
@@ -30,7 +29,6 @@ class BrindleShaper : public plug::IPlugBase {
   // The split's parts of every channel, for blocks of up to `frames` (not on the audio thread).
   void MakeParts(int frames);
 
-  const plug::EditorMaker make_editor_;
   // The indexes of the parameters beyond the splitter's eight (-1 when absent).
   const int link_, transient_gain_, sustain_gain_, listen_, output_;
   SplitGraph split_;

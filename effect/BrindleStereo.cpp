@@ -5,18 +5,13 @@
 #include "effect/BrindleDescription.h"
 
 BrindleStereo::BrindleStereo(plug::EditorMaker make_editor)
-    : plug::IPlugBase(kBrindleStereoDescription),
-      make_editor_(make_editor),
+    : plug::IPlugBase(kBrindleStereoDescription, make_editor),
       link_(plug::ParameterIndexOfId(kBrindleStereoDescription, kLinkId)),
       split_(2, SampleRate(), std::min(BlockSize(), plug::kMaxScratchFrames)) {
   NotifyAllParameters();
 }
 
 BrindleStereo::~BrindleStereo() { AttachEditor(nullptr); }
-
-std::unique_ptr<plug::PlugEditor> BrindleStereo::CreateEditor() {
-  return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
-}
 
 void BrindleStereo::Reset() {
   plug::PluginLockGuard guard(Lock());

@@ -18,12 +18,10 @@ class BrindleStereo : public plug::IPlugBase {
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
   void WaitForBackgroundWork() override;
-  std::unique_ptr<plug::PlugEditor> CreateEditor() override;
 
   const SplitGraph& Split() const { return split_; }
 
  private:
-  const plug::EditorMaker make_editor_;
   const int link_;  // the Link parameter's index
   SplitGraph split_;
 };
