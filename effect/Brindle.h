@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "effect/SplitSettings.h"
 #include "filters/core/InPointerFilter.h"
 #include "filters/core/OneMinusFilter.h"
 #include "filters/core/OutPointerFilter.h"
@@ -23,8 +24,8 @@
 // processing is on); the graph is touched nowhere else.
 class Brindle : public plug::IPlugBase {
  public:
-  static constexpr std::uint64_t kGainTableSize = 0x40000;
-  static constexpr std::uint64_t kGainTablePrecision = 64;
+  static constexpr std::uint64_t kGainTableSize = kSplitGainTableSize;
+  static constexpr std::uint64_t kGainTablePrecision = kSplitGainTablePrecision;
 
   // `make_editor` builds the editor when a host asks for one; without it the
   // effect has none (the command-line tool).
