@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +69,10 @@ class X11TestScreen {
   std::map<Window, Colormap> colormaps_;  // of the parents made with a visual
   std::map<HostVisual, XVisualInfo> host_visuals_;
 };
+
+inline void PrintTo(X11TestScreen::HostVisual visual, std::ostream* out) {
+  *out << (visual == X11TestScreen::HostVisual::kArgb32 ? "Argb32" : "AnotherTrueColorOf24Bits");
+}
 
 // A fixture on the shared screen: skipped, saying why, where Xvfb is not
 // installed; failed when a server cannot start.

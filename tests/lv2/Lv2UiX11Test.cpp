@@ -219,10 +219,7 @@ TEST_P(Lv2UiInHostVisual, OpensInTheParentsVisualShowingTheOffscreenRender) {
 
 INSTANTIATE_TEST_SUITE_P(Visuals, Lv2UiInHostVisual,
                          ::testing::Values(HostVisual::kAnotherTrueColor24, HostVisual::kArgb32),
-                         [](const auto& info) {
-                           return std::string(info.param == HostVisual::kArgb32 ? "Argb32"
-                                                                                : "AnotherTrueColorOf24Bits");
-                         });
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // The window named `name` below `window`, searched depth first; 0 when none.
 Window FindNamedWindow(Display* display, Window window, const char* name) {
@@ -283,8 +280,10 @@ TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
   // A folder with only our bundle in it, for jalv's search.
-  std::filesystem::create_symlink(Lv2World::BuiltBundle(), work.Path() / "Brindle.lv2");
-  setenv("LV2_PATH", work.Path().c_str(), 1);
+  const std::filesystem::path bundles = work.Path() / "lv2";
+  std::filesystem::create_directory(bundles);
+  std::filesystem::create_symlink(Lv2World::BuiltBundle(), bundles / "Brindle.lv2");
+  setenv("LV2_PATH", bundles.c_str(), 1);
   const CommandResult up = RunCommand("jack_wait -s " + Quoted(server) + " -w -t 20", "", 30);
   ASSERT_EQ(up.status, 0) << up.output;
   const std::string log = (work.Path() / "jalv.log").string();
