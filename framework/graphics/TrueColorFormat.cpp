@@ -6,8 +6,8 @@ TrueColorFormat::TrueColorFormat(uint32_t red_mask, uint32_t green_mask, uint32_
                                  int depth) {
   const uint64_t depth_bits = depth > 0 && depth <= 32 ? (uint64_t{1} << depth) - 1 : 0;
   const uint64_t all = uint64_t{red_mask} | green_mask | blue_mask;
-  const bool apart = (red_mask & green_mask) == 0 && (red_mask & blue_mask) == 0 &&
-                     (green_mask & blue_mask) == 0;
+  const bool apart =
+      (red_mask & green_mask) == 0 && (red_mask & blue_mask) == 0 && (green_mask & blue_mask) == 0;
   usable_ = depth_bits != 0 && apart && (all & ~depth_bits) == 0 && FillTable(red_mask, red_) &&
             FillTable(green_mask, green_) && FillTable(blue_mask, blue_);
   if (!usable_) return;

@@ -5,8 +5,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,16 +50,8 @@ Visual* TrueColorVisualOf(Display* display, Screen* screen, int* depth) {
   return deepest;
 }
 
-// Why the window did not open, one line to the diagnostics.
-__attribute__((format(printf, 1, 2))) void ReportOpenFailure(const char* format, ...) {
-  if (!diagnostics::Enabled()) return;
-  char what[400];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(what, sizeof what, format, arguments);
-  va_end(arguments);
-  diagnostics::ReportFailure("X11 editor window", what);
-}
+// Where the diagnostics say why the window did not open.
+constexpr const char* kWhere = "X11 editor window";
 
 MouseModifiers ModifiersOf(unsigned int state, unsigned int button) {
   MouseModifiers m;
@@ -85,12 +75,13 @@ bool X11EditorWindow::Open(void* parent, IGraphics& graphics) {
   Close();
   const Window parent_window = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
   if (parent_window == 0) {
-    ReportOpenFailure("no parent window");
+    diagnostics::ReportFailureFormatted(kWhere, "no parent window");
     return false;
   }
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
-    ReportOpenFailure("cannot open the X display \"%s\"", XDisplayName(nullptr));
+    diagnostics::ReportFailureFormatted(kWhere, "cannot open the X display \"%s\"",
+                                        XDisplayName(nullptr));
     return false;
   }
   // Closing the connection also frees whatever OpenOn made on it before it failed.
@@ -109,13 +100,14 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
   // Check the parent exists before building inside it.
   XWindowAttributes parent_attributes;
   if (!XGetWindowAttributes(display, parent_window, &parent_attributes) || trap.ErrorsSoFar()) {
-    ReportOpenFailure("the parent window 0x%lx is not there (%s)", parent_window,
-                      trap.LatestError().c_str());
+    diagnostics::ReportFailureFormatted(kWhere, "the parent window 0x%lx is not there (%s)",
+                                        parent_window, trap.LatestError().c_str());
     return false;
   }
   if (parent_attributes.c_class == InputOnly) {
-    ReportOpenFailure("the parent window 0x%lx is InputOnly: it cannot hold a window that draws",
-                      parent_window);
+    diagnostics::ReportFailureFormatted(
+        kWhere, "the parent window 0x%lx is InputOnly: it cannot hold a window that draws",
+        parent_window);
     return false;
   }
   // The parent's visual, so that the pixels mean what they mean to the host's
@@ -127,7 +119,8 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
   if (visual->c_class != TrueColor) {
     Visual* fallback = TrueColorVisualOf(display, screen, &depth);
     if (fallback == nullptr) {
-      ReportOpenFailure(
+      diagnostics::ReportFailureFormatted(
+          kWhere,
           "the parent window 0x%lx has visual 0x%lx of class %d, and its screen has no TrueColor "
           "visual to draw in",
           parent_window, XVisualIDFromVisual(visual), visual->c_class);
@@ -139,18 +132,18 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
                                static_cast<uint32_t>(visual->green_mask),
                                static_cast<uint32_t>(visual->blue_mask), depth);
   if (!format.Usable()) {
-    ReportOpenFailure("visual 0x%lx (depth %d, masks 0x%lx 0x%lx 0x%lx) has no layout to draw in",
-                      XVisualIDFromVisual(visual), depth, visual->red_mask, visual->green_mask,
-                      visual->blue_mask);
+    diagnostics::ReportFailureFormatted(
+        kWhere, "visual 0x%lx (depth %d, masks 0x%lx 0x%lx 0x%lx) has no layout to draw in",
+        XVisualIDFromVisual(visual), depth, visual->red_mask, visual->green_mask,
+        visual->blue_mask);
     return false;
   }
   // A window of a visual other than its parent's needs a colormap of that visual
   // (CopyFromParent is a BadMatch), and a border pixel rather than the parent's border.
-  const Colormap colormap =
-      XCreateColormap(display, RootWindowOfScreen(screen), visual, AllocNone);
+  const Colormap colormap = XCreateColormap(display, RootWindowOfScreen(screen), visual, AllocNone);
   if (colormap == 0 || trap.ErrorsSoFar()) {
-    ReportOpenFailure("XCreateColormap for visual 0x%lx failed (%s)", XVisualIDFromVisual(visual),
-                      trap.LatestError().c_str());
+    diagnostics::ReportFailureFormatted(kWhere, "XCreateColormap for visual 0x%lx failed (%s)",
+                                        XVisualIDFromVisual(visual), trap.LatestError().c_str());
     return false;
   }
   XSetWindowAttributes attributes{};
@@ -164,8 +157,9 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
                     static_cast<unsigned>(graphics.Height()), 0, depth, InputOutput, visual,
                     CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
   if (window == 0 || trap.ErrorsSoFar()) {
-    ReportOpenFailure("XCreateWindow in 0x%lx (visual 0x%lx, depth %d) failed (%s)", parent_window,
-                      XVisualIDFromVisual(visual), depth, trap.LatestError().c_str());
+    diagnostics::ReportFailureFormatted(
+        kWhere, "XCreateWindow in 0x%lx (visual 0x%lx, depth %d) failed (%s)", parent_window,
+        XVisualIDFromVisual(visual), depth, trap.LatestError().c_str());
     return false;
   }
   // XEmbed: protocol version 0, flags XEMBED_MAPPED.
@@ -181,7 +175,7 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
                                static_cast<unsigned>(graphics.Width()),
                                static_cast<unsigned>(graphics.Height()), 32, 0);
   if (image == nullptr) {
-    ReportOpenFailure("XCreateImage for depth %d failed", depth);
+    diagnostics::ReportFailureFormatted(kWhere, "XCreateImage for depth %d failed", depth);
     return false;
   }
   const bool host_words = image->bits_per_pixel == 32 && image->byte_order == HostByteOrder();
@@ -192,9 +186,9 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
     image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(graphics.Pixels().Data()));
   } else {
     pixel_path_ = host_words ? PixelPath::kWords : PixelPath::kPutPixel;
-    converted_.assign(
-        (static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(graphics.Height()) + 3) / 4,
-        0);
+    const size_t bytes =
+        static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(graphics.Height());
+    converted_.assign((bytes + 3) / 4, 0);
     image->data = reinterpret_cast<char*>(converted_.data());
   }
   format_.emplace(format);
@@ -278,7 +272,8 @@ void X11EditorWindow::Present(const PixelRect& area) {
     const size_t row_words = static_cast<size_t>(image->bytes_per_line) / 4;
     const uint32_t opaque = format.OpaqueBits();
     for (int y = region.top; y < region.bottom; ++y) {
-      const uint32_t* from = pixels.Data() + static_cast<size_t>(pixels.Width()) * static_cast<size_t>(y);
+      const uint32_t* from =
+          pixels.Data() + static_cast<size_t>(pixels.Width()) * static_cast<size_t>(y);
       uint32_t* to = converted_.data() + row_words * static_cast<size_t>(y);
       if (format.KeepsWords()) {
         for (int x = region.left; x < region.right; ++x) to[x] = from[x] | opaque;

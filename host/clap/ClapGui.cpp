@@ -121,8 +121,8 @@ bool ClapGui::Create(const char* api, bool floating) {
   constexpr const char* kWhere = "CLAP gui.create";
   if (created_) return diagnostics::Misuse(false, kWhere, "created already");
   if (!IsApiSupported(api, floating)) {
-    diagnostics::ReportFailure(kWhere, floating ? "no floating window, only an embedded one"
-                                                : "not a window API of ours");
+    diagnostics::ReportFailure(
+        kWhere, floating ? "no floating window, only an embedded one" : "not a window API of ours");
     return false;
   }
   if (owner_.Core().Editor() == nullptr) {  // made here, on first use
@@ -179,7 +179,8 @@ bool ClapGui::SetParent(const clap::Window* window) {
 
 bool ClapGui::Show() {
   constexpr const char* kWhere = "CLAP gui.show";
-  if (!created_ || parent_ == nullptr) return diagnostics::Misuse(false, kWhere, "no gui with a parent");
+  if (!created_ || parent_ == nullptr)
+    return diagnostics::Misuse(false, kWhere, "no gui with a parent");
   if (OpenWindow()) return true;
   diagnostics::ReportFailure(kWhere, "the editor window did not open");
   return false;

@@ -37,7 +37,8 @@ Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller 
   const int height = core_.EditorHeight();
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr)
-    throw std::runtime_error(std::string("cannot open the X display \"") + XDisplayName(nullptr) + "\"");
+    throw std::runtime_error(std::string("cannot open the X display \"") + XDisplayName(nullptr) +
+                             "\"");
   // A frame of the editor's fixed size, with size hints that say so, for hosts
   // that size their container from the embedded window; the editor draws inside it.
   Window window = 0;

@@ -571,7 +571,8 @@ intptr_t IPlugVST::EditorRect(void* ptr) {
 
 intptr_t IPlugVST::EditorOpen(void* parent) {
   constexpr const char* kWhere = "VST2 effEditOpen";
-  if (!plug_->HasEditor()) return diagnostics::Misuse<intptr_t>(0, kWhere, "the effect has no editor");
+  if (!plug_->HasEditor())
+    return diagnostics::Misuse<intptr_t>(0, kWhere, "the effect has no editor");
   if (parent == nullptr) return diagnostics::Misuse<intptr_t>(0, kWhere, "no parent window");
   PlugEditor* editor = plug_->Editor();
   if (editor == nullptr) {

@@ -89,8 +89,10 @@ tresult BRINDLE_VST3_API Vst3View::attached(void* parent, FIDString type) {
                                      "bad argument: parent == nullptr || type == nullptr");
   }
   if (!IsOurPlatform(type))
-    return plug::diagnostics::Misuse(kResultFalse, "Vst3View::attached", "not a platform type of ours");
-  if (attached_) return plug::diagnostics::Misuse(kResultFalse, "Vst3View::attached", "attached already");
+    return plug::diagnostics::Misuse(kResultFalse, "Vst3View::attached",
+                                     "not a platform type of ours");
+  if (attached_)
+    return plug::diagnostics::Misuse(kResultFalse, "Vst3View::attached", "attached already");
   try {
     plug::PlugEditor* editor = Editor();
     if (editor == nullptr) {

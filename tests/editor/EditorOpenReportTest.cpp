@@ -30,7 +30,8 @@ namespace {
 
 // The modules' report lines (other output, such as suil's, is left out) written while `call` runs.
 std::vector<std::string> ReportedBy(const std::function<void()>& call) {
-  const std::string path = ::testing::TempDir() + "editor-open-report-" + std::to_string(getpid()) + ".txt";
+  const std::string path =
+      ::testing::TempDir() + "editor-open-report-" + std::to_string(getpid()) + ".txt";
   std::fflush(stderr);
   const int saved = dup(2);
   const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -104,34 +105,58 @@ struct ReportCase {
 void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.name; }
 
 // The window's line about the parent (the rest is checked by the test).
-constexpr const char* kParent = "brindle: X11 editor window: failure swallowed: the parent window 0x";
-constexpr const char* kNoDisplay = "brindle: X11 editor window: failure swallowed: cannot open the X display";
+constexpr const char* kParent =
+    "brindle: X11 editor window: failure swallowed: the parent window 0x";
+constexpr const char* kNoDisplay =
+    "brindle: X11 editor window: failure swallowed: cannot open the X display";
 
 const ReportCase kCases[] = {
     {"Vst2Opens", Format::kVst2, Parent::kThere, {}},
-    {"Vst2ParentGone", Format::kVst2, Parent::kGone,
+    {"Vst2ParentGone",
+     Format::kVst2,
+     Parent::kGone,
      {kParent, "brindle: VST2 effEditOpen: failure swallowed: the editor window did not open"}},
-    {"Vst2InputOnlyParent", Format::kVst2, Parent::kInputOnly,
+    {"Vst2InputOnlyParent",
+     Format::kVst2,
+     Parent::kInputOnly,
      {kParent, "brindle: VST2 effEditOpen: failure swallowed: the editor window did not open"}},
-    {"Vst2NoDisplay", Format::kVst2, Parent::kNoDisplay,
+    {"Vst2NoDisplay",
+     Format::kVst2,
+     Parent::kNoDisplay,
      {kNoDisplay, "brindle: VST2 effEditOpen: failure swallowed: the editor window did not open"}},
     {"Vst3Opens", Format::kVst3, Parent::kThere, {}},
-    {"Vst3ParentGone", Format::kVst3, Parent::kGone,
+    {"Vst3ParentGone",
+     Format::kVst3,
+     Parent::kGone,
      {kParent, "brindle: Vst3View::attached: failure swallowed: the editor window did not open"}},
-    {"Vst3NoDisplay", Format::kVst3, Parent::kNoDisplay,
-     {kNoDisplay, "brindle: Vst3View::attached: failure swallowed: the editor window did not open"}},
+    {"Vst3NoDisplay",
+     Format::kVst3,
+     Parent::kNoDisplay,
+     {kNoDisplay,
+      "brindle: Vst3View::attached: failure swallowed: the editor window did not open"}},
     {"ClapOpens", Format::kClap, Parent::kThere, {}},
-    {"ClapParentGone", Format::kClap, Parent::kGone,
+    {"ClapParentGone",
+     Format::kClap,
+     Parent::kGone,
      {kParent, "brindle: CLAP gui.set_parent: failure swallowed: the editor window did not open"}},
-    {"ClapNoDisplay", Format::kClap, Parent::kNoDisplay,
-     {kNoDisplay, "brindle: CLAP gui.set_parent: failure swallowed: the editor window did not open"}},
+    {"ClapNoDisplay",
+     Format::kClap,
+     Parent::kNoDisplay,
+     {kNoDisplay,
+      "brindle: CLAP gui.set_parent: failure swallowed: the editor window did not open"}},
     {"Lv2Opens", Format::kLv2, Parent::kThere, {}},
     // The UI's frame is made first, in the host's parent.
-    {"Lv2ParentGone", Format::kLv2, Parent::kGone,
+    {"Lv2ParentGone",
+     Format::kLv2,
+     Parent::kGone,
      {"brindle: LV2 UI instantiate: failure swallowed: the parent window is not there (BadWindow"}},
-    {"Lv2InputOnlyParent", Format::kLv2, Parent::kInputOnly,
+    {"Lv2InputOnlyParent",
+     Format::kLv2,
+     Parent::kInputOnly,
      {"brindle: LV2 UI instantiate: failure swallowed: no frame in the parent window (BadMatch"}},
-    {"Lv2NoDisplay", Format::kLv2, Parent::kNoDisplay,
+    {"Lv2NoDisplay",
+     Format::kLv2,
+     Parent::kNoDisplay,
      {"brindle: LV2 UI instantiate: failure swallowed: cannot open the X display"}},
 };
 

@@ -41,8 +41,10 @@ constexpr uint32_t kR8 = 0xFF0000, kG8 = 0xFF00, kB8 = 0xFF;
 const VisualCase kCases[] = {
     {"AnotherTrueColorOf24Bits", 24, TrueColor, 24, kR8, kG8, kB8, true, 24, kR8, kG8, kB8},
     {"Argb32", 24, TrueColor, 32, kR8, kG8, kB8, false, 32, kR8, kG8, kB8},
-    {"TenBitsRgb", 30, TrueColor, 30, 0x3FF00000, 0xFFC00, 0x3FF, false, 30, 0x3FF00000, 0xFFC00, 0x3FF},
-    {"TenBitsBgr", 30, TrueColor, 30, 0x3FF, 0xFFC00, 0x3FF00000, false, 30, 0x3FF, 0xFFC00, 0x3FF00000},
+    {"TenBitsRgb", 30, TrueColor, 30, 0x3FF00000, 0xFFC00, 0x3FF, false, 30, 0x3FF00000, 0xFFC00,
+     0x3FF},
+    {"TenBitsBgr", 30, TrueColor, 30, 0x3FF, 0xFFC00, 0x3FF00000, false, 30, 0x3FF, 0xFFC00,
+     0x3FF00000},
     {"Rgb565", 16, TrueColor, 16, 0xF800, 0x7E0, 0x1F, false, 16, 0xF800, 0x7E0, 0x1F},
     {"DirectColorParent", 24, DirectColor, 24, kR8, kG8, kB8, false, 24, kR8, kG8, kB8},
     {"PseudoColorScreen", 8, PseudoColor, 8, 0, 0, 0, false, 8, 0x07, 0x38, 0xC0},
@@ -79,7 +81,8 @@ class EditorInParentVisual : public OnX11, public ::testing::WithParamInterface<
     std::vector<XVisualInfo> visuals = screen->Visuals(c.parent_class, c.parent_depth, c.parent_red,
                                                        c.parent_green, c.parent_blue);
     if (c.not_the_default && !visuals.empty() &&
-        visuals.front().visual == DefaultVisual(screen->Display(), DefaultScreen(screen->Display())))
+        visuals.front().visual ==
+            DefaultVisual(screen->Display(), DefaultScreen(screen->Display())))
       visuals.erase(visuals.begin());
     ASSERT_FALSE(visuals.empty()) << "Xvfb offers no such visual";
     parent_visual = visuals.front();
@@ -131,7 +134,8 @@ TEST_P(EditorInParentVisual, OpensAsAChildInTheVisualAndShowsTheOffscreenRender)
 
   // The bits of the depth that no mask covers are alpha: opaque everywhere.
   const uint64_t depth_bits = (uint64_t{1} << c.depth) - 1;
-  const unsigned long alpha = static_cast<unsigned long>(depth_bits & ~uint64_t{c.red | c.green | c.blue});
+  const unsigned long alpha =
+      static_cast<unsigned long>(depth_bits & ~uint64_t{c.red | c.green | c.blue});
   if (alpha != 0) {
     int transparent = 0;
     for (unsigned long p : screen->RawPixels(window, graphics->Width(), graphics->Height()))

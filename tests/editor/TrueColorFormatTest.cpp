@@ -72,13 +72,13 @@ TEST(TrueColorFormat, MasksThatDescribeNoPixelAreRefused) {
     int depth;
   };
   const Refused refused[] = {
-      {0xFF0000, 0xFF00, 0, 24},         // a component missing
-      {0xFF0000, 0xFFFF00, 0xFF, 24},    // overlapping
-      {0xFF0000, 0xF0F0, 0x0F, 24},      // not one run
-      {0xF00F0000, 0xFF00, 0xFF, 32},    // not one run
-      {0xFF000000, 0xFF00, 0xFF, 24},    // outside the depth
-      {0xFF0000, 0xFF00, 0xFF, 0},       // no depth
-      {0xFF0000, 0xFF00, 0xFF, 33},      // deeper than a word
+      {0xFF0000, 0xFF00, 0, 24},       // a component missing
+      {0xFF0000, 0xFFFF00, 0xFF, 24},  // overlapping
+      {0xFF0000, 0xF0F0, 0x0F, 24},    // not one run
+      {0xF00F0000, 0xFF00, 0xFF, 32},  // not one run
+      {0xFF000000, 0xFF00, 0xFF, 24},  // outside the depth
+      {0xFF0000, 0xFF00, 0xFF, 0},     // no depth
+      {0xFF0000, 0xFF00, 0xFF, 33},    // deeper than a word
   };
   for (const Refused& r : refused) {
     EXPECT_FALSE(TrueColorFormat(r.red, r.green, r.blue, r.depth).Usable())

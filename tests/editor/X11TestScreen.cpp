@@ -52,10 +52,10 @@ Window X11TestScreen::CreateParent(int x, int y, int width, int height, const XV
   attributes.colormap = XCreateColormap(display_, root, visual->visual, AllocNone);
   attributes.border_pixel = 0;
   attributes.background_pixel = 0;
-  const Window window = XCreateWindow(
-      display_, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-      visual->depth, InputOutput, visual->visual, CWColormap | CWBorderPixel | CWBackPixel,
-      &attributes);
+  const Window window =
+      XCreateWindow(display_, root, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, visual->depth, InputOutput, visual->visual,
+                    CWColormap | CWBorderPixel | CWBackPixel, &attributes);
   colormaps_[window] = attributes.colormap;
   XMapWindow(display_, window);
   XSync(display_, False);
@@ -111,7 +111,8 @@ const XVisualInfo* X11TestScreen::FindHostVisual(HostVisual which) {
   if (found != host_visuals_.end()) return &found->second;
   const bool argb = which == HostVisual::kArgb32;
   std::vector<XVisualInfo> visuals = Visuals(TrueColor, argb ? 32 : 24, 0xFF0000, 0xFF00, 0xFF);
-  if (!argb && !visuals.empty() && visuals.front().visual == DefaultVisual(display_, DefaultScreen(display_)))
+  if (!argb && !visuals.empty() &&
+      visuals.front().visual == DefaultVisual(display_, DefaultScreen(display_)))
     visuals.erase(visuals.begin());
   if (visuals.empty()) return nullptr;
   return &(host_visuals_[which] = visuals.front());

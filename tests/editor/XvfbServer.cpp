@@ -42,9 +42,9 @@ XvfbServer::XvfbServer(int depth) {
     return;
   }
   const std::string fd_text = std::to_string(display_pipe[1]);
-  std::vector<std::string> arguments{xvfb,     "-displayfd", fd_text, "-screen", "0",
-                                     "1280x400x" + std::to_string(depth), "-nolisten", "tcp",
-                                     "-noreset"};
+  std::vector<std::string> arguments{xvfb,        "-displayfd", fd_text,
+                                     "-screen",   "0",          "1280x400x" + std::to_string(depth),
+                                     "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

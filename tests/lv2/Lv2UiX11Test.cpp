@@ -194,7 +194,8 @@ TEST_F(Lv2UiOnX11, AParentDestroyedFirstOrMissingAltogether) {
 // visual, the editor inside it too.
 using HostVisual = editor_test::X11TestScreen::HostVisual;
 
-class Lv2UiInHostVisual : public editor_test::OnX11, public ::testing::WithParamInterface<HostVisual> {};
+class Lv2UiInHostVisual : public editor_test::OnX11,
+                          public ::testing::WithParamInterface<HostVisual> {};
 
 TEST_P(Lv2UiInHostVisual, OpensInTheParentsVisualShowingTheOffscreenRender) {
   const XVisualInfo* visual = screen->FindHostVisual(GetParam());
@@ -288,26 +289,29 @@ TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
   ASSERT_EQ(up.status, 0) << up.output;
   const std::string log = (work.Path() / "jalv.log").string();
   // The diagnostics say why, should the editor not open.
-  BackgroundProcess jalv({"env", "BRINDLE_DEBUG=1", jalv_program, "-n", "brindle-ui", "urn:dunmarsh:brindle"},
-                         log);
+  BackgroundProcess jalv(
+      {"env", "BRINDLE_DEBUG=1", jalv_program, "-n", "brindle-ui", "urn:dunmarsh:brindle"}, log);
   Display* display = screen->Display();
   Window editor = 0;
-  IdleUntil([] {}, [&] {
-    editor = FindNamedWindow(display, DefaultRootWindow(display), "Brindle editor");
-    XWindowAttributes attributes;
-    return editor != 0 && XGetWindowAttributes(display, editor, &attributes) &&
-           attributes.map_state == IsViewable;
-  }, 20000);
-  ASSERT_NE(editor, 0u) << "no embedded editor; " << jalv_program << " said: "
-                        << RunCommand("cat " + Quoted(log)).output;
+  IdleUntil([] {},
+            [&] {
+              editor = FindNamedWindow(display, DefaultRootWindow(display), "Brindle editor");
+              XWindowAttributes attributes;
+              return editor != 0 && XGetWindowAttributes(display, editor, &attributes) &&
+                     attributes.map_state == IsViewable;
+            },
+            20000);
+  ASSERT_NE(editor, 0u) << "no embedded editor; " << jalv_program
+                        << " said: " << RunCommand("cat " + Quoted(log)).output;
   EXPECT_EQ(ClassOf(display, TopLevelOf(display, editor)), jalv_program)
       << "the editor is not inside " << jalv_program << "'s window";
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(display, editor, &attributes));
   // Not the default one where the toolkit found GL visuals (as under this Xvfb).
   RecordProperty("visual", std::to_string(XVisualIDFromVisual(attributes.visual)));
-  RecordProperty("default_visual",
-                 std::to_string(XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)))));
+  RecordProperty(
+      "default_visual",
+      std::to_string(XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)))));
   EXPECT_TRUE(Shows(editor, editor_test::OffscreenRender(), [] {}));
 }
 

@@ -320,10 +320,12 @@ TEST_F(Vst2EditorWindow, RefusesAParentThatIsNoWindowSayingWhy) {
     EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
   });
   ASSERT_EQ(bogus.size(), 2u) << ::testing::PrintToString(bogus);
-  EXPECT_EQ(bogus[0].rfind("brindle: Win32 editor window: failure swallowed: the parent window ", 0), 0u)
+  EXPECT_EQ(
+      bogus[0].rfind("brindle: Win32 editor window: failure swallowed: the parent window ", 0), 0u)
       << bogus[0];
   EXPECT_NE(bogus[0].find("1234 is not there"), std::string::npos) << bogus[0];
-  EXPECT_EQ(bogus[1], "brindle: VST2 effEditOpen: failure swallowed: the editor window did not open");
+  EXPECT_EQ(bogus[1],
+            "brindle: VST2 effEditOpen: failure swallowed: the editor window did not open");
 }
 
 // ---------------------------------------------------------------- VST3

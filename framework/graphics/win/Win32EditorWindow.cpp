@@ -2,8 +2,6 @@
 
 #include <windowsx.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cwchar>
 
 #include "framework/graphics/IGraphics.h"
@@ -33,16 +31,8 @@ std::wstring ClassName(HINSTANCE instance) {
   return name;
 }
 
-// Why the window did not open, one line to the diagnostics.
-__attribute__((format(printf, 1, 2))) void ReportOpenFailure(const char* format, ...) {
-  if (!diagnostics::Enabled()) return;
-  char what[300];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(what, sizeof what, format, arguments);
-  va_end(arguments);
-  diagnostics::ReportFailure("Win32 editor window", what);
-}
+// Where the diagnostics say why the window did not open.
+constexpr const char* kWhere = "Win32 editor window";
 
 // A child window is refused (or misplaced) when its thread's DPI awareness differs
 // from its parent's, as when a host's thread changed its own: the child is made
@@ -55,8 +45,8 @@ class ParentDpiAwareness {
     using SetForThread = HANDLE(WINAPI*)(HANDLE);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return;
-    const auto of_window =
-        reinterpret_cast<OfWindow>(reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    const auto of_window = reinterpret_cast<OfWindow>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
     set_ = reinterpret_cast<SetForThread>(
         reinterpret_cast<void*>(GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
     if (of_window == nullptr || set_ == nullptr) return;
@@ -92,11 +82,11 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
   Close();
   HWND parent_window = static_cast<HWND>(parent);
   if (parent_window == nullptr) {
-    ReportOpenFailure("no parent window");
+    diagnostics::ReportFailureFormatted(kWhere, "no parent window");
     return false;
   }
   if (!IsWindow(parent_window)) {
-    ReportOpenFailure("the parent window %p is not there", parent);
+    diagnostics::ReportFailureFormatted(kWhere, "the parent window %p is not there", parent);
     return false;
   }
   HINSTANCE instance = win::ModuleInstance();
@@ -111,7 +101,8 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
     window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
     window_class.lpszClassName = class_name.c_str();
     if (RegisterClassExW(&window_class) == 0) {
-      ReportOpenFailure("RegisterClassEx failed (error %lu)", GetLastError());
+      diagnostics::ReportFailureFormatted(kWhere, "RegisterClassEx failed (error %lu)",
+                                          GetLastError());
       return false;
     }
   }
@@ -124,8 +115,9 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
                              instance, this);
   }
   if (window == nullptr) {
-    ReportOpenFailure("CreateWindowEx in the parent window %p failed (error %lu)", parent,
-                      GetLastError());
+    diagnostics::ReportFailureFormatted(kWhere,
+                                        "CreateWindowEx in the parent window %p failed (error %lu)",
+                                        parent, GetLastError());
     window_ = nullptr;
     graphics_ = nullptr;
     if (open_windows == 0) UnregisterClassW(class_name.c_str(), instance);
@@ -133,9 +125,9 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
   }
   window_ = window;
   // No redraws without the timer (hosts have no idle call for Windows views).
-  if (SetTimer(window_, kRedrawTimer, static_cast<UINT>(1000 / graphics.FramesPerSecond()), nullptr) ==
-      0) {
-    ReportOpenFailure("SetTimer failed (error %lu)", GetLastError());
+  if (SetTimer(window_, kRedrawTimer, static_cast<UINT>(1000 / graphics.FramesPerSecond()),
+               nullptr) == 0) {
+    diagnostics::ReportFailureFormatted(kWhere, "SetTimer failed (error %lu)", GetLastError());
     Close();
     return false;
   }
