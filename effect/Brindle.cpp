@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "effect/BlockPeaks.h"
 #include "effect/BrindleDescription.h"
 #include "effect/BrindleParameters.h"
 #include "effect/SplitSettings.h"
@@ -20,7 +21,8 @@ Brindle::Brindle(EditorMaker make_editor)
       gain_application(2),
       transient_endpoint(nullptr, 1, 0, false),
       sustain_endpoint(nullptr, 1, 0, false),
-      graph_sink() {
+      graph_sink(),
+      feed_(SampleRate()) {
   power_estimator.set_input_port(0, &input_endpoint, 0);
   slow_envelope.set_input_port(0, &power_estimator, 0);
   fast_envelope.set_input_port(0, &power_estimator, 0);
@@ -75,6 +77,7 @@ void Brindle::Reset() {
   slow_envelope.reconfigure();
   fast_envelope.reconfigure();
   PrepareForBlocks();
+  feed_.SetSampleRate(SampleRate());
 }
 
 void Brindle::PrepareForBlocks() {
@@ -89,7 +92,7 @@ void Brindle::PrepareForBlocks() {
   std::vector<double> transient(silence.size()), sustained(silence.size());
   double* inputs[] = {silence.data()};
   double* outputs[] = {transient.data(), sustained.data()};
-  ProcessBlock(inputs, outputs, frames);
+  Pull(inputs, outputs, frames);
 }
 
 void Brindle::OnParameterChanged(int index) {
@@ -126,11 +129,44 @@ void Brindle::OnParameterChanged(int index) {
 }
 
 void Brindle::ProcessBlock(double** inputs, double** outputs, int frames) {
+  if (!feed_.Wanted()) {
+    Pull(inputs, outputs, frames);
+    feed_.PassOver(frames);
+    return;
+  }
+  // Before the pull: an output may be the input's array.
+  const double input_peak = block_peaks::PeakOf(inputs[0], frames, 0.0);
+  Pull(inputs, outputs, frames);
+  Publish(input_peak, outputs, frames);
+}
+
+void Brindle::Pull(double** inputs, double** outputs, int frames) {
   input_endpoint.set_pointer(inputs[0], frames);
   transient_endpoint.set_pointer(outputs[0], frames);
   sustain_endpoint.set_pointer(outputs[1], frames);
   graph_sink.process(static_cast<std::int64_t>(frames));
 }
+
+void Brindle::Publish(double input_peak, double** outputs, int frames) {
+  if (frames <= 0) return;
+  BlockSummary summary;
+  summary.frames = frames;
+  summary.channel_count = 1;
+  ChannelPeaks& peaks = summary.channels[0];
+  peaks.input = static_cast<float>(input_peak);
+  peaks.transient = static_cast<float>(block_peaks::PeakOf(outputs[0], frames, 0.0));
+  peaks.sustain = static_cast<float>(block_peaks::PeakOf(outputs[1], frames, 0.0));
+  const double* detector = envelope_difference.get_output_array(0);
+  peaks.detector = static_cast<float>(block_peaks::MaximumOf(detector, frames, detector[0]));
+  const double* gains = gain_curve.get_output_array(0);
+  double low = gains[0], high = gains[0];
+  block_peaks::RangeOf(gains, frames, &low, &high);
+  peaks.gain_min = static_cast<float>(low);
+  peaks.gain_max = static_cast<float>(high);
+  feed_.Publish(summary);
+}
+
+void Brindle::ReadMeters(double* values) { feed_.ReadMeters(Description().meters, values); }
 
 void Brindle::WaitForGainTable() {
   plug::PluginLockGuard guard(Lock());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "effect/DisplayFeed.h"
 #include "effect/SplitSettings.h"
 #include "filters/core/InPointerFilter.h"
 #include "filters/core/OneMinusFilter.h"
@@ -19,10 +20,11 @@
 // transient part), output 1 the input weighted by g (the sustained part), g
 // falling when the input's power rises faster than a slow envelope follows.
 // Platform neutral: each host adapter owns one through plug::CreatePlug() (with
-// the editor); the command-line tool makes one without (plug::CreateEffect). Threads as IPlugBase sets
-// out: the hooks run under the processing lock (the audio thread's while
-// processing is on); the graph is touched nowhere else.
-class Brindle : public plug::IPlugBase {
+// the editor); the command-line tool makes one without (plug::CreateEffect). Every
+// block's summary goes to the display feed. Threads as IPlugBase sets out: the
+// hooks run under the processing lock (the audio thread's while processing is
+// on); the graph is touched nowhere else.
+class Brindle : public plug::IPlugBase, public FeedsDisplay {
  public:
   static constexpr std::uint64_t kGainTableSize = kSplitGainTableSize;
   static constexpr std::uint64_t kGainTablePrecision = kSplitGainTablePrecision;
@@ -36,6 +38,8 @@ class Brindle : public plug::IPlugBase {
   void Reset() override;
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
+  void ReadMeters(double* values) override;
+  DisplayFeed& Feed() override { return feed_; }
 
   // Blocks until the gain curve's background table rebuild has finished, so that
   // an offline render reads the table built from the latest settings.
@@ -55,6 +59,10 @@ class Brindle : public plug::IPlugBase {
   double Value(int index) const { return ParameterAt(index)->CurrentValue(); }
   // Runs the graph once over silence of the largest block (see Reset).
   void PrepareForBlocks();
+  // One block through the graph.
+  void Pull(double** inputs, double** outputs, int frames);
+  // The block just pulled, from its input's peak and the graph's arrays, to the feed.
+  void Publish(double input_peak, double** outputs, int frames);
 
   Quor::InPointerFilter<double> input_endpoint;
   Quor::PowerFilter<double> power_estimator;
@@ -68,4 +76,5 @@ class Brindle : public plug::IPlugBase {
   Quor::OutPointerFilter<double> transient_endpoint;
   Quor::OutPointerFilter<double> sustain_endpoint;
   Quor::PipelineGlobalSinkFilter graph_sink;
+  DisplayFeed feed_;
 };

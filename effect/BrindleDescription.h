@@ -1,11 +1,12 @@
 #pragma once
 
 #include "BrindleVersion.h"
+#include "effect/BrindleMeters.h"
 #include "effect/BrindleParameters.h"
 #include "framework/plug/PluginDescription.h"
 
 // The plug-ins of the Brindle family as hosts see them: names, identities in
-// every format, buses, parameters and factory presets. Every module, the
+// every format, buses, parameters, meters and factory presets. Every module, the
 // command-line tool and the test hosts read them from here.
 namespace brindle_description {
 
@@ -79,7 +80,8 @@ constexpr plug::PluginDescription Describe(const char* name, const char* summary
                                            plug::Table<BusDescription> outputs,
                                            plug::Table<plug::ParameterDescription> parameters,
                                            plug::Table<PresetDescription> presets,
-                                           plug::StateLayout state_layout, bool has_editor) {
+                                           plug::StateLayout state_layout, bool has_editor,
+                                           plug::Table<plug::MeterDescription> meters) {
   const std::int32_t unique_id = plug::FourCharCode('y', 'v', 'p', digit);
   return plug::PluginDescription{
       name,
@@ -108,6 +110,8 @@ constexpr plug::PluginDescription Describe(const char* name, const char* summary
       state_layout == plug::StateLayout::kParameterCodec,
       false,  // instrument
       has_editor,
+      0,  // empty preset slots
+      meters,
   };
 }
 
@@ -118,7 +122,8 @@ inline constexpr plug::PluginDescription kBrindleDescription = brindle_descripti
     "Brindle", "Splits a mono signal into its transient and sustained parts", '0',
     "urn:dunmarsh:brindle", "com.dunmarsh.brindle", brindle_description::kMonoFeatures,
     brindle_description::kMonoInput, brindle_description::kMonoSplitOutputs, kBrindleParameters,
-    brindle_description::kBrindlePresets, plug::StateLayout::kParameterBlock, true);
+    brindle_description::kBrindlePresets, plug::StateLayout::kParameterBlock, true,
+    brindle_meters::kSplitterMeters);
 
 // The stereo splitter: both channels in, the transient parts on the main bus,
 // the sustained parts on the second; one linked detector.
@@ -128,7 +133,8 @@ inline constexpr plug::PluginDescription kBrindleStereoDescription = brindle_des
     "urn:dunmarsh:brindle-stereo", "com.dunmarsh.brindle-stereo",
     brindle_description::kStereoFeatures, brindle_description::kStereoInput,
     brindle_description::kStereoSplitOutputs, kBrindleStereoParameters,
-    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, false);
+    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, false,
+    brindle_meters::kStereoSplitterMeters);
 
 // The shapers: the split's two parts weighted and added again, in place.
 inline constexpr plug::PluginDescription kBrindleShaperDescription = brindle_description::Describe(
@@ -136,7 +142,8 @@ inline constexpr plug::PluginDescription kBrindleShaperDescription = brindle_des
     "Shapes the attack and the body of a mono signal by its transient and sustained parts", '2',
     "urn:dunmarsh:brindle-shaper", "com.dunmarsh.brindle-shaper", brindle_description::kMonoFeatures,
     brindle_description::kMonoInput, brindle_description::kMonoOutput, kBrindleShaperParameters,
-    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false);
+    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false,
+    brindle_meters::kShaperMeters);
 
 inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
     brindle_description::Describe(
@@ -145,4 +152,5 @@ inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
         "urn:dunmarsh:brindle-shaper-stereo", "com.dunmarsh.brindle-shaper-stereo",
         brindle_description::kStereoFeatures, brindle_description::kStereoInput,
         brindle_description::kStereoOutput, kBrindleShaperStereoParameters,
-        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false);
+        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false,
+        brindle_meters::kStereoShaperMeters);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/BlockPeaks.h"
+
 namespace {
 
 int Blocks(int block_size) { return std::min(block_size, plug::kMaxScratchFrames); }
@@ -17,7 +19,8 @@ BrindleShaper::BrindleShaper(const plug::PluginDescription& description, plug::E
       listen_(plug::ParameterIndexOfId(description, kListenId)),
       output_(plug::ParameterIndexOfId(description, kOutputId)),
       split_(InputChannelCount(), SampleRate(), Blocks(BlockSize())),
-      mix_(InputChannelCount(), SampleRate()) {
+      mix_(InputChannelCount(), SampleRate()),
+      feed_(SampleRate()) {
   MakeParts(Blocks(BlockSize()));
   NotifyAllParameters();
   mix_.Settle();
@@ -46,6 +49,7 @@ void BrindleShaper::Reset() {
   mix_.SetSampleRate(SampleRate());
   // A restarted stream starts at the settings, not on a ramp towards them.
   mix_.Settle();
+  feed_.SetSampleRate(SampleRate());
 }
 
 void BrindleShaper::OnParameterChanged(int index) {
@@ -70,6 +74,8 @@ void BrindleShaper::ProcessBlock(double** inputs, double** outputs, int frames) 
   // The framework hands over blocks of at most its block size; a longer one (a
   // block size set without a reset) goes through the parts in pieces.
   const int channels = InputChannelCount();
+  const bool measured = feed_.Wanted();
+  split_.SetSummaryEnabled(measured);
   const double* in[SplitGraph::kMaxChannels] = {};
   double* out[SplitGraph::kMaxChannels] = {};
   for (int offset = 0; offset < frames;) {
@@ -81,8 +87,18 @@ void BrindleShaper::ProcessBlock(double** inputs, double** outputs, int frames) 
     split_.Process(in, transient_pointers_.data(), sustain_pointers_.data(), piece);
     mix_.Process(in, transient_pointers_.data(), sustain_pointers_.data(), out, piece);
     offset += piece;
+    if (!measured) {
+      feed_.PassOver(piece);
+      continue;
+    }
+    BlockSummary summary = SummaryOfSplit(split_.LastSummary(), channels);
+    for (int c = 0; c < channels; ++c)
+      summary.channels[static_cast<size_t>(c)].output = static_cast<float>(block_peaks::PeakOf(out[c], piece, 0.0));
+    feed_.Publish(summary);
   }
 }
+
+void BrindleShaper::ReadMeters(double* values) { feed_.ReadMeters(Description().meters, values); }
 
 void BrindleShaper::WaitForBackgroundWork() {
   plug::PluginLockGuard guard(Lock());

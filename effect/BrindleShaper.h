@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "effect/DisplayFeed.h"
 #include "effect/ShapeMix.h"
 #include "effect/SplitGraph.h"
 #include "framework/plug/IPlugBase.h"
@@ -11,9 +12,10 @@
 // parts weighted by Transient Gain and Sustain Gain and added again, in place, then
 // Output. At 0 dB everywhere and Listen "Mix" the output is the input bit for bit;
 // Listen "Transient" and "Sustain" give the weighted part alone. Gain and Listen
-// changes ramp over ShapeMix::kRampMilliseconds. Threads as IPlugBase sets out: the
+// changes ramp over ShapeMix::kRampMilliseconds. Every block's summary, with the
+// output's peaks, goes to the display feed. Threads as IPlugBase sets out: the
 // hooks run under the processing lock; the graph is touched nowhere else.
-class BrindleShaper : public plug::IPlugBase {
+class BrindleShaper : public plug::IPlugBase, public FeedsDisplay {
  public:
   BrindleShaper(const plug::PluginDescription& description, plug::EditorMaker make_editor = nullptr);
   ~BrindleShaper() override;
@@ -22,6 +24,8 @@ class BrindleShaper : public plug::IPlugBase {
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
   void WaitForBackgroundWork() override;
+  void ReadMeters(double* values) override;
+  DisplayFeed& Feed() override { return feed_; }
 
   const SplitGraph& Split() const { return split_; }
 
@@ -36,4 +40,5 @@ class BrindleShaper : public plug::IPlugBase {
   int part_frames_ = 0;
   std::vector<std::vector<double>> transient_, sustain_;
   std::vector<double*> transient_pointers_, sustain_pointers_;
+  DisplayFeed feed_;
 };

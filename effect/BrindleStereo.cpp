@@ -7,7 +7,8 @@
 BrindleStereo::BrindleStereo(plug::EditorMaker make_editor)
     : plug::IPlugBase(kBrindleStereoDescription, make_editor),
       link_(plug::ParameterIndexOfId(kBrindleStereoDescription, kLinkId)),
-      split_(2, SampleRate(), std::min(BlockSize(), plug::kMaxScratchFrames)) {
+      split_(2, SampleRate(), std::min(BlockSize(), plug::kMaxScratchFrames)),
+      feed_(SampleRate()) {
   NotifyAllParameters();
 }
 
@@ -16,6 +17,7 @@ BrindleStereo::~BrindleStereo() { AttachEditor(nullptr); }
 void BrindleStereo::Reset() {
   plug::PluginLockGuard guard(Lock());
   split_.Reset(SampleRate(), std::min(BlockSize(), plug::kMaxScratchFrames));
+  feed_.SetSampleRate(SampleRate());
 }
 
 void BrindleStereo::OnParameterChanged(int index) {
@@ -32,8 +34,17 @@ void BrindleStereo::ProcessBlock(double** inputs, double** outputs, int frames) 
   const double* in[] = {inputs[0], inputs[1]};
   double* transient[] = {outputs[0], outputs[1]};
   double* sustain[] = {outputs[2], outputs[3]};
+  const bool measured = feed_.Wanted();
+  split_.SetSummaryEnabled(measured);
   split_.Process(in, transient, sustain, frames);
+  if (measured) {
+    feed_.Publish(SummaryOfSplit(split_.LastSummary(), 2));
+  } else {
+    feed_.PassOver(frames);
+  }
 }
+
+void BrindleStereo::ReadMeters(double* values) { feed_.ReadMeters(Description().meters, values); }
 
 void BrindleStereo::WaitForBackgroundWork() {
   plug::PluginLockGuard guard(Lock());

@@ -5,9 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "effect/BlockPeaks.h"
+
 
 namespace {
 
@@ -32,55 +31,6 @@ bool InRange(BrindleParameter index, double* value) {
   if (std::isnan(*value)) return false;
   *value = std::clamp(*value, kBrindleParameters[index].minimum, kBrindleParameters[index].maximum);
   return true;
-}
-
-// Largest magnitude of x[0 .. frames - 1] and `peak`; a NaN counts as nothing. Two
-// lanes twice (SSE2, every x86-64 processor), so that the comparisons do not form one
-// chain: this pass is most of what the summary costs.
-double PeakOf(const double* x, int frames, double peak) {
-  int k = 0;
-#if defined(__SSE2__)
-  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffff));
-  __m128d m0 = _mm_set1_pd(peak), m1 = m0;
-  for (; k + 4 <= frames; k += 4) {
-    // maxpd answers its second operand when the first is NaN.
-    m0 = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + k), magnitude), m0);
-    m1 = _mm_max_pd(_mm_and_pd(_mm_loadu_pd(x + k + 2), magnitude), m1);
-  }
-  m0 = _mm_max_pd(m0, m1);
-  peak = std::max(_mm_cvtsd_f64(m0), _mm_cvtsd_f64(_mm_unpackhi_pd(m0, m0)));
-#endif
-  for (; k < frames; ++k) {
-    const double a = std::fabs(x[k]);
-    peak = a > peak ? a : peak;
-  }
-  return peak;
-}
-
-// The same for the smallest and largest of g[0 .. frames - 1], widening [*low, *high].
-void RangeOf(const double* g, int frames, double* low, double* high) {
-  int k = 0;
-  double lo = *low, hi = *high;
-#if defined(__SSE2__)
-  __m128d lo0 = _mm_set1_pd(lo), lo1 = lo0, hi0 = _mm_set1_pd(hi), hi1 = hi0;
-  for (; k + 4 <= frames; k += 4) {
-    const __m128d a = _mm_loadu_pd(g + k), b = _mm_loadu_pd(g + k + 2);
-    lo0 = _mm_min_pd(a, lo0);
-    lo1 = _mm_min_pd(b, lo1);
-    hi0 = _mm_max_pd(a, hi0);
-    hi1 = _mm_max_pd(b, hi1);
-  }
-  lo0 = _mm_min_pd(lo0, lo1);
-  hi0 = _mm_max_pd(hi0, hi1);
-  lo = std::min(_mm_cvtsd_f64(lo0), _mm_cvtsd_f64(_mm_unpackhi_pd(lo0, lo0)));
-  hi = std::max(_mm_cvtsd_f64(hi0), _mm_cvtsd_f64(_mm_unpackhi_pd(hi0, hi0)));
-#endif
-  for (; k < frames; ++k) {
-    lo = g[k] < lo ? g[k] : lo;
-    hi = g[k] > hi ? g[k] : hi;
-  }
-  *low = lo;
-  *high = hi;
 }
 
 }  // namespace
@@ -270,6 +220,7 @@ void SplitGraph::Process(const double* const* inputs, double* const* transient, 
       SplitChannelSummary& channel = summary_.channels[static_cast<size_t>(c)];
       channel.gain_min = std::numeric_limits<double>::infinity();
       channel.gain_max = -std::numeric_limits<double>::infinity();
+      channel.detector_peak = -std::numeric_limits<double>::infinity();
     }
   }
   for (int offset = 0; offset < frames; offset += max_frames_) {
@@ -299,7 +250,7 @@ void SplitGraph::SummarizeInputs(const double* const* inputs, int offset, int fr
   // Before the pull: an output may be its input's array.
   for (int c = 0; c < channels_; ++c) {
     SplitChannelSummary& channel = summary_.channels[static_cast<size_t>(c)];
-    channel.input_peak = PeakOf(inputs[c] + offset, frames, channel.input_peak);
+    channel.input_peak = block_peaks::PeakOf(inputs[c] + offset, frames, channel.input_peak);
   }
 }
 
@@ -307,9 +258,10 @@ void SplitGraph::SummarizeOutputs(const double* const* transient, const double* 
                                   int frames) {
   for (int c = 0; c < channels_; ++c) {
     SplitChannelSummary& channel = summary_.channels[static_cast<size_t>(c)];
-    channel.transient_peak = PeakOf(transient[c] + offset, frames, channel.transient_peak);
-    channel.sustain_peak = PeakOf(sustain[c] + offset, frames, channel.sustain_peak);
-    RangeOf(gain_curve_.get_output_array(c), frames, &channel.gain_min, &channel.gain_max);
+    channel.transient_peak = block_peaks::PeakOf(transient[c] + offset, frames, channel.transient_peak);
+    channel.sustain_peak = block_peaks::PeakOf(sustain[c] + offset, frames, channel.sustain_peak);
+    block_peaks::RangeOf(gain_curve_.get_output_array(c), frames, &channel.gain_min, &channel.gain_max);
+    channel.detector_peak = block_peaks::MaximumOf(Detector(c), frames, channel.detector_peak);
   }
 }
 

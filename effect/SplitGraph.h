@@ -7,6 +7,7 @@
 
 #include "effect/BrindleParameters.h"
 #include "effect/SplitSettings.h"
+#include "effect/SplitSummary.h"
 #include "filters/core/InPointerFilter.h"
 #include "filters/core/OneMinusFilter.h"
 #include "filters/core/OutPointerFilter.h"
@@ -18,21 +19,6 @@
 #include "filters/dynamic/GainSwellFilter.h"
 #include "filters/dynamic/PowerFilter.h"
 #include "filters/dynamic/StereoLinkFilter.h"
-
-// What one block did, per channel, for a display: the peaks of |x|, |transient| and
-// |sustain|, and the range of the gain g. Plain values, so that an owner can hand a
-// copy to another thread.
-struct SplitChannelSummary {
-  double input_peak = 0.0;
-  double transient_peak = 0.0;
-  double sustain_peak = 0.0;
-  double gain_min = 1.0;  // 1 and 1 for an empty block
-  double gain_max = 1.0;
-};
-struct SplitSummary {
-  int frames = 0;
-  std::array<SplitChannelSummary, 2> channels{};
-};
 
 // The transient/sustain split of one or two channels, without any plug-in framework:
 // per channel the mono effect's graph (power estimate, slow and fast envelopes, their
@@ -99,6 +85,10 @@ class SplitGraph {
   // The gain g of a channel over the last block (its last piece for a block longer
   // than MaxFrames()); valid until the next Process or Reset.
   const double* Gains(int channel) const { return gain_curve_.get_output_array(channel); }
+  // The detector of a channel (fast minus slow envelope) over the last block, likewise.
+  const double* Detector(int channel) const {
+    return envelope_differences_[static_cast<size_t>(channel)]->get_output_array(0);
+  }
 
   // With the summary on, every Process also measures its block (one more pass over
   // the inputs, outputs and gains); LastSummary is that of the last Process.

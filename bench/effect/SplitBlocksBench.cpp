@@ -94,9 +94,5 @@ void BM_ShapeMix(benchmark::State& state) {
 
 BENCHMARK(BM_SplitGraph)
     ->ArgNames({"channels", "frames", "summary"})
-    ->Args({1, 32, 0})
-    ->Args({1, 512, 0})
-    ->Args({2, 32, 0})
-    ->Args({2, 512, 0})
-    ->Args({2, 512, 1});
+    ->ArgsProduct({{1, 2}, {32, 512}, {0, 1}});
 BENCHMARK(BM_ShapeMix)->ArgNames({"frames", "ramping"})->Args({32, 0})->Args({512, 0})->Args({32, 1})->Args({512, 1});

@@ -835,6 +835,23 @@ void IPlugBase::PassThrough(Sample** inputs, Sample** outputs, int frames, bool 
   }
 }
 
+void IPlugBase::ReadMeters(double* values) {
+  for (const MeterDescription& meter : description_.meters) *values++ = meter.minimum;
+}
+
+bool IPlugBase::ReadMetersFromHost(double* values, int count) noexcept {
+  if (values == nullptr || count != description_.meters.size()) return false;
+  try {
+    PluginLockGuard guard(lock_);
+    ReadMeters(values);
+    return true;
+  } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::ReadMetersFromHost", "exception swallowed");
+    for (int i = 0; i < count; ++i) values[i] = description_.meters[i].minimum;
+    return false;
+  }
+}
+
 void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noexcept {
   ScopedSubnormalFlush flush;
   if (frames <= 0) return;

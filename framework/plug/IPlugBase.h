@@ -68,6 +68,11 @@ class IPlugBase {
   // right after a change gets exactly the latest settings. Any thread but the
   // audio thread; never called while processing is on.
   virtual void WaitForBackgroundWork() {}
+  // The latest value of each of the description's meters, in its order, into
+  // `values` (as many as it has). Audio thread, under the processing lock, right
+  // after a block; must neither allocate nor wait. The default shows each meter's
+  // minimum.
+  virtual void ReadMeters(double* values);
   // Makes the effect's editor, the first time a host asks for it (interface thread).
   // The default runs the maker the core was made with.
   virtual std::unique_ptr<PlugEditor> CreateEditor() {
@@ -239,6 +244,12 @@ class IPlugBase {
   std::string ParameterLabel(int index);                   // LabelForHost
   std::string ParameterDisplay(int index);                 // of the current value
   std::string ParameterDisplayNormalized(int index, double normalized);
+
+  // Meters (audio thread, after a processing entry): the effect's ReadMeters into
+  // `values`, `count` of them, which must be the description's meter count (false
+  // otherwise, and nothing is written). Takes the processing lock, which the audio
+  // thread finds free.
+  bool ReadMetersFromHost(double* values, int count) noexcept;
 
   // Bypass (any thread): while on, the processing entries pass each input channel
   // to the output channel of the same number (added on when accumulating) and

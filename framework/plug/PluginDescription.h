@@ -72,6 +72,18 @@ struct PresetDescription {
   Table<PresetValue> values;
 };
 
+// A value the plug-in measures while it processes (a level), for hosts that show
+// one: LV2 hosts see an output control port. The values are read after each block
+// (IPlugBase::ReadMeters), in the description's order.
+struct MeterDescription {
+  std::uint32_t id;    // the effect's own key for what the meter shows
+  const char* symbol;  // as `ParameterDescription::symbol`; never changes once published
+  const char* name;
+  const char* unit;  // as a parameter's
+  double minimum;
+  double maximum;
+};
+
 // How a plug-in's parameters are stored in sessions and presets.
 enum class StateLayout {
   // One double per parameter in index order: the first plug-in's layout, which
@@ -119,6 +131,7 @@ struct PluginDescription {
   bool has_editor;
   // Preset slots after the factory presets, empty until a user stores into one.
   int32_t empty_preset_slots = 0;
+  Table<MeterDescription> meters = {};
 };
 
 // Channel counts over all buses of one direction.

@@ -215,6 +215,7 @@ TEST_F(OneSidedHits, LongBlocksInPlaceGiveTheSameSplitAndItsSummary) {
       const auto [low, high] = std::minmax_element(whole.Gains(c), whole.Gains(c) + kLong);
       EXPECT_EQ(channel.gain_min, *low);
       EXPECT_EQ(channel.gain_max, *high);
+      EXPECT_EQ(channel.detector_peak, *std::max_element(whole.Detector(c), whole.Detector(c) + kLong));
     }
   }
 }
