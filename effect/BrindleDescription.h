@@ -130,7 +130,7 @@ inline constexpr plug::PluginDescription kBrindleStereoDescription{
     false,
     false,
     false,
-    false,
+    true,  // has an editor
 };
 
 // The shaper: the split's two parts weighted and added again, in place.
@@ -160,7 +160,7 @@ inline constexpr plug::PluginDescription kBrindleShaperDescription{
     false,
     false,
     false,
-    false,
+    true,  // has an editor
 };
 
 inline constexpr plug::PluginDescription kBrindleShaperStereoDescription{
@@ -189,5 +189,5 @@ inline constexpr plug::PluginDescription kBrindleShaperStereoDescription{
     false,
     false,
     false,
-    false,
+    true,  // has an editor
 };
