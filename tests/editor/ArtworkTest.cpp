@@ -4,22 +4,14 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "effect/editor/BrindleEditorLayout.h"
-#include "framework/graphics/PngCodec.h"
+#include "tests/editor/ReadPngFile.h"
 
 namespace {
 
-plug::PixelBuffer ReadPng(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  plug::PixelBuffer image;
-  plug::DecodePng(bytes.data(), bytes.size(), &image);
-  return image;
-}
+using editor_test::ReadPngFile;
 
 int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
 int Red(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
@@ -40,8 +32,8 @@ TEST(Artwork, GeneratorDrawsTheCommittedImages) {
       if (control.image_name != nullptr) names.push_back(brindle_editor::FileNameOf(control.image_name));
   }
   for (const std::string& name : names) {
-    const plug::PixelBuffer drawn = ReadPng(out + "/" + name);
-    const plug::PixelBuffer committed = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
+    const plug::PixelBuffer drawn = ReadPngFile(out + "/" + name);
+    const plug::PixelBuffer committed = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
     ASSERT_EQ(drawn.Width(), committed.Width()) << name;
     ASSERT_EQ(drawn.Height(), committed.Height()) << name;
     int differing = 0;
@@ -52,7 +44,7 @@ TEST(Artwork, GeneratorDrawsTheCommittedImages) {
 }
 
 TEST(Artwork, BackgroundRunsFromDarkRedToBlackWithWhiteLettering) {
-  const plug::PixelBuffer metal = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/metal.png");
+  const plug::PixelBuffer metal = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/metal.png");
   ASSERT_EQ(metal.Width(), 849);
   ASSERT_EQ(metal.Height(), 155);
   // Mean colour of a column band well away from the lettering and the knobs.
@@ -102,7 +94,7 @@ TEST(Artwork, BackgroundRunsFromDarkRedToBlackWithWhiteLettering) {
 }
 
 TEST(Artwork, KnobFramesTurnFromLowerLeftToLowerRightLightingDots) {
-  const plug::PixelBuffer strip = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/uni-small.png");
+  const plug::PixelBuffer strip = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/uni-small.png");
   ASSERT_EQ(strip.Width(), 78);
   ASSERT_EQ(strip.Height(), 1560);
   int previous_lit = -1;
@@ -150,7 +142,7 @@ Ink WhiteInk(const plug::PixelBuffer& image, int x0, int x1, int y0, int y1) {
 TEST(Artwork, EveryBackgroundHasItsLayoutsSizeTitleAndCaptions) {
   for (const brindle_editor::EditorLayout* layout : brindle_editor::kEditorLayouts) {
     const std::string name = brindle_editor::FileNameOf(layout->background_name);
-    const plug::PixelBuffer background = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
+    const plug::PixelBuffer background = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
     ASSERT_EQ(background.Width(), layout->width) << name;
     ASSERT_EQ(background.Height(), layout->height) << name;
     const Ink title = WhiteInk(background, 0, layout->width, 0, 30);
@@ -173,7 +165,7 @@ TEST(Artwork, EveryBackgroundHasItsLayoutsSizeTitleAndCaptions) {
 }
 
 TEST(Artwork, SwitchFramesLightTheBandOfTheirChoice) {
-  const plug::PixelBuffer strip = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/switch-listen.png");
+  const plug::PixelBuffer strip = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/switch-listen.png");
   ASSERT_EQ(strip.Width(), 78);
   ASSERT_EQ(strip.Height(), 3 * 78);
   for (int frame = 0; frame < 3; ++frame) {

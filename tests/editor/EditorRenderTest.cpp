@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "EditorFixture.h"
+#include "ReadPngFile.h"
 #include "framework/graphics/KnobFrame.h"
 #include "framework/graphics/TextRenderer.h"
 
@@ -228,14 +229,6 @@ TEST_F(EditorRender, SnapshotToolWritesTheOffscreenRender) {
   std::remove(out.c_str());
   const std::string bad = std::string(BRINDLE_SNAPSHOT_TOOL) + " " + out + " Nothing=1 > /dev/null 2>&1";
   EXPECT_NE(std::system(bad.c_str()), 0);
-}
-
-plug::PixelBuffer ReadPngFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  plug::PixelBuffer image;
-  plug::DecodePng(bytes.data(), bytes.size(), &image);
-  return image;
 }
 
 TEST(EditorSnapshot, CommittedPicturesAreWhatTheToolWrites) {
