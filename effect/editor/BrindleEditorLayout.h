@@ -7,7 +7,10 @@
 // Where the editors' parts stand. Each plug-in's editor is one table below:
 // which parameter (by its stable ID), which kind of control, where. The editor
 // builds from it and the artwork program draws the background from it, with the
-// captions from the parameters' names.
+// captions from the parameters' names. A new parameter takes its line in the
+// effect's parameter table, one here, and the images drawn again
+// (`cmake --build <dir> --target brindle-artwork`); nothing else. A window's
+// height is its layout's: a display under the rows makes it taller.
 
 // The original editor: 849 x 155, the eight knobs in one row 103 pixels apart.
 constexpr int kEditorWidth = 849;

@@ -16,8 +16,7 @@ namespace brindle_editor {
 inline constexpr int kControlWidth = 78;
 // The knob's frame, 78 x 78 at the control's top-left corner.
 inline constexpr int kKnobImageHeight = 78;
-// A readout takes the bottom 20 rows of a 99-row control, under its image.
-inline constexpr int kReadoutRows = 20;
+// With a readout the control is 99 rows high: the readout takes its bottom 20.
 inline constexpr int kControlWithReadoutHeight = 99;
 // The caption's ink starts this far below the control's top (rows 133.. for a
 // control at 40), under the readout.
@@ -74,8 +73,6 @@ constexpr plug::PixelRect ControlRect(const ControlPlacement& placement) {
   return {placement.left, placement.top, placement.left + kControlWidth,
           placement.top + ControlHeight(placement.kind)};
 }
-
-constexpr bool HasReadout(ControlKind kind) { return kind != ControlKind::kKnob; }
 
 // The last part of a resource name: the file the artwork program writes.
 constexpr const char* FileNameOf(const char* resource_name) {

@@ -2,16 +2,18 @@
 
 #include <string>
 
+#include "effect/editor/IKnobMultiControlText.h"
 #include "framework/graphics/ISwitchControl.h"
 #include "framework/graphics/TextStyle.h"
 
 // A switch drawn from an image strip (one frame per choice of its parameter)
 // with the same one-line readout under it as the knobs: the selected choice's
-// text. A press on the readout opens the value entry there (a choice's text or
-// its number); a press on a band of the switch selects that choice.
+// text. A press on the readout opens the value entry there (it takes a choice's
+// text as shown); a press on a band of the switch selects that choice. Interface
+// thread, as every control.
 class ISwitchControlText : public plug::ISwitchControl {
  public:
-  static constexpr int kReadoutRows = 20;
+  static constexpr int kReadoutRows = IKnobMultiControlText::kReadoutRows;
 
   // The strip's frames fill the top of `rect`, the readout its bottom 20 rows.
   ISwitchControlText(plug::IPlugBase* plug, const plug::PixelRect& rect, int parameter_index,

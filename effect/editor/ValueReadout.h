@@ -9,7 +9,8 @@ namespace plug {
 class IPlugBase;
 }
 
-// The one-line readout under a control, shared by the editor's controls: the
+// The one-line readout under a control, shared by the editor's controls
+// (interface thread; the value is read from the parameter's atomic): the
 // parameter's value as its display text, then a space and the unit when there is
 // one; empty when the value has no display text (or there is no parameter).
 std::string ReadoutText(const plug::IPlugBase* plug, int parameter_index, const std::string& unit);

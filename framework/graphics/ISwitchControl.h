@@ -10,7 +10,8 @@ namespace plug {
 // lie in equal bands from top to bottom of `image_rect`, as the strip's frames
 // draw them; a press (or a double click) on a band selects its position, the
 // wheel steps to the next one up or down. Position k is the normalised value
-// k / (positions - 1), where a stepped parameter's whole values lie.
+// k / (positions - 1), where a stepped parameter's whole values lie. Interface
+// thread, as every control.
 class ISwitchControl : public IControl {
  public:
   // The strip's frame count is the number of positions (at least 2).
