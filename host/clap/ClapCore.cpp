@@ -121,6 +121,7 @@ bool ClapCore::LoadBlock(const StateChunk& block) {
     PluginLockGuard guard(plug_->StateLock());
     if (plug_->LoadState(block, 0) < 0) return false;
     plug_->RefreshControls();
+    RoundSteppedValues();
     return true;
   } catch (...) {
     return false;
@@ -129,7 +130,20 @@ bool ClapCore::LoadBlock(const StateChunk& block) {
 
 bool ClapCore::SaveCodecState(StateChunk& state) const { return plug_->SaveFullState(state); }
 
-bool ClapCore::LoadCodecState(const StateChunk& state) { return plug_->LoadFullState(state); }
+bool ClapCore::LoadCodecState(const StateChunk& state) {
+  if (!plug_->LoadFullState(state)) return false;
+  RoundSteppedValues();
+  return true;
+}
+
+// A stored state may hold a stepped parameter between its whole values (one
+// edited by hand, or damaged): it takes the whole value hosts are shown.
+void ClapCore::RoundSteppedValues() {
+  for (int i = 0; i < ParameterCount(); ++i) {
+    const double value = PlainValue(i);
+    if (Stepped(i) && value != std::round(value)) SetPlain(i, value);
+  }
+}
 
 bool ClapCore::Configure(double sample_rate, std::uint32_t max_frames) {
   if (!(sample_rate >= 1.0 && sample_rate <= static_cast<double>(INT32_MAX)) || max_frames < 1) {

@@ -77,7 +77,8 @@ class ClapCore {
   bool LoadBlock(const StateChunk& block);
   // StateLayout::kParameterCodec: the parameters and the bypass switch in one
   // codec state (IPlugBase::SaveFullState). Loading refuses, changing nothing,
-  // a state that is not whole or of a newer major version.
+  // a state that is not whole or of a newer major version. (Stepped parameters
+  // take whole values, as SetPlain gives them, after either load.)
   bool SaveCodecState(StateChunk& state) const;
   bool LoadCodecState(const StateChunk& state);
 
@@ -101,6 +102,7 @@ class ClapCore {
 
  private:
   bool Stepped(int index) const;
+  void RoundSteppedValues();
 
   const PluginDescription& description_;
   std::unique_ptr<IPlugBase> plug_;

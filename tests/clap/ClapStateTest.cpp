@@ -194,6 +194,14 @@ TEST_P(ClapCodecState, LoadsWhatTheCodecReads) {
     ExpectDefaultsBut(c.changed, c.value);
     EXPECT_EQ(In().Value(kBypassId), c.bypassed ? 1.0 : 0.0);
   }
+  // A choice stored between its whole values takes the nearest one.
+  for (const plug::ParameterDescription& d : Description().parameters) {
+    if (!d.IsChoice()) continue;
+    ASSERT_TRUE(In().LoadState(Codec({{d.id, d.minimum + 0.6}})));
+    EXPECT_EQ(In().Value(d.id), d.minimum + 1.0) << d.name;
+    ASSERT_TRUE(In().LoadState(Codec({{d.id, d.minimum + 1e-310}})));
+    EXPECT_EQ(In().Value(d.id), d.minimum) << d.name;
+  }
 }
 
 // Loads that must answer false and change nothing.
