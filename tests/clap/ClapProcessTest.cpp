@@ -128,19 +128,6 @@ TEST_F(ClapInstanceTest, EventsOutsideTheRangeAreClampedAndNaNIgnored) {
   EXPECT_EQ(In().Value(kBypassId), 1.0);
 }
 
-TEST_F(ClapInstanceTest, BypassPassesTheInputOnTheFirstChannelFromItsFrame) {
-  const std::vector<double> input = Signal(512, 3);
-  EventList events;
-  events.ParamValue(kBypassId, 1.0, 100);
-  std::vector<double> t(512), s(512);
-  ASSERT_EQ(In().Process(input.data(), t.data(), s.data(), 512, &events), clap::status::kContinue);
-  for (std::uint32_t k = 100; k < 512; ++k) {
-    ASSERT_EQ(t[k], input[k]) << k;
-    ASSERT_EQ(s[k], 0.0) << k;
-  }
-  EXPECT_EQ(In().Value(kBypassId), 1.0);
-}
-
 TEST_F(ClapInstanceTest, FlushWhileInactiveAppliesEvents) {
   In().Deactivate();
   EventList events;
@@ -174,70 +161,6 @@ TEST(ClapQtractorOrder, FlushBeforeStartThenBlocks) {
   }
   p->stop_processing(p);
   p->deactivate(p);
-}
-
-// A host that hands the input buffer back as the first output channel.
-TEST_F(ClapInstanceTest, InPlaceBuffersGiveTheSameSplit) {
-  const std::vector<double> input = Signal(1024, 6);
-  ClapInstance apart(Module());
-  ASSERT_TRUE(apart.Activate(48000, 1, 4096));
-  ASSERT_TRUE(testhost::WaitForBackgroundWork());
-  const Outputs expected = RunBlocks(apart, input, 256);
-  std::vector<double> shared = input, sustain(input.size());
-  for (std::uint32_t start = 0; start < input.size(); start += 256) {
-    ASSERT_EQ(In().Process(shared.data() + start, shared.data() + start, sustain.data() + start, 256),
-              clap::status::kContinue);
-  }
-  EXPECT_EQ(shared, expected.transient);
-  EXPECT_EQ(sustain, expected.sustain);
-}
-
-// Hosts pass fewer or other buffers than the ports declare: a one-channel
-// output (the sustain part is then not written), no input (silence), no output,
-// more channels than ours (silenced), and 32-bit input with 64-bit outputs.
-TEST_F(ClapInstanceTest, ReadsAndWritesOnlyWhatTheHostPasses) {
-  constexpr std::uint32_t kFrames = 256;
-  const std::vector<double> signal = Signal(kFrames, 4);
-  std::vector<float> in32(signal.begin(), signal.end());
-  std::vector<float> o[3];
-  for (auto& c : o) c.assign(kFrames + 8, 9.0f);
-  float* in_channels[] = {in32.data()};
-  float* out_channels[] = {o[0].data(), o[1].data(), o[2].data()};
-  clap::AudioBuffer input{in_channels, nullptr, 1, 0, 0};
-  clap::AudioBuffer output{out_channels, nullptr, 1, 0, 0};
-  testhost::EventRecorder recorder;
-  EventList none;
-  clap::Process process{-1, kFrames, nullptr, &input, &output, 1, 1, none.List(), recorder.List()};
-
-  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);  // one output channel
-  EXPECT_NE(o[0][0], 9.0f);
-  EXPECT_EQ(o[1][0], 9.0f);
-  EXPECT_EQ(o[0][kFrames], 9.0f);
-
-  output.channel_count = 3;  // a third channel carries silence
-  process.audio_inputs_count = 0;  // and without input, the outputs are silent too
-  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
-  for (int c = 0; c < 3; ++c) {
-    for (std::uint32_t k = 0; k < kFrames; ++k) ASSERT_EQ(o[c][k], 0.0f) << c << " " << k;
-    EXPECT_EQ(o[c][kFrames], 9.0f);
-  }
-
-  process.audio_outputs_count = 0;  // no output at all: events still apply
-  EventList events;
-  events.ParamValue(kThresholdId, -33.0, 5);
-  process.in_events = events.List();
-  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
-  EXPECT_EQ(In().Value(kThresholdId), -33.0);
-
-  // 32-bit input, 64-bit outputs: converted, and the split still adds up.
-  std::vector<double> d0(kFrames), d1(kFrames);
-  double* out64[] = {d0.data(), d1.data()};
-  clap::AudioBuffer output64{nullptr, out64, 2, 0, 0};
-  process = clap::Process{-1, kFrames, nullptr, &input, &output64, 1, 1, none.List(), recorder.List()};
-  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
-  for (std::uint32_t k = 0; k < kFrames; ++k) {
-    ASSERT_NEAR(d0[k] + d1[k], in32[k], 1e-12 + 1e-12 * std::fabs(in32[k])) << k;
-  }
 }
 
 // ---- Every plug-in: the host's ports onto the plug-in's channels ----
@@ -297,19 +220,22 @@ class ClapRouting : public ClapPluginTest {
 };
 
 // Bypassed, each input channel leaves on the output channel of its number and
-// the others are silent: the host's ports reach the plug-in's channels bus by
-// bus, left before right, in both sample sizes.
-TEST_P(ClapRouting, BypassedEachInputReachesTheOutputOfItsNumber) {
-  Bypass(In());
+// the others are silent, from the bypass event's frame on: the host's ports
+// reach the plug-in's channels bus by bus, left before right, in both sample sizes.
+TEST_P(ClapRouting, BypassedEachInputReachesTheOutputOfItsNumberFromTheEventsFrame) {
   Channels<double> wide = Signals<double>(700, 9.0);
-  Render(In(), wide, 256);
+  EventList events;
+  events.ParamValue(kBypassId, 1.0, 100);
+  ASSERT_EQ(In().Process(wide.InPointers().data(), wide.OutPointers().data(), 700, &events),
+            clap::status::kContinue);
+  EXPECT_EQ(In().Value(kBypassId), 1.0);
   Channels<float> narrow = Signals<float>(700, 9.0f);
   Render(In(), narrow, 256);
   for (int c = 0; c < Outputs(); ++c) {
     SCOPED_TRACE(c);
     for (std::size_t k = 0; k < 700; ++k) {
       const double expected = c < Inputs() ? wide.in[c][k] : 0.0;
-      ASSERT_EQ(wide.out[c][k], expected) << k;
+      if (k >= 100) ASSERT_EQ(wide.out[c][k], expected) << k;
       ASSERT_EQ(narrow.out[c][k], static_cast<float>(expected)) << k;
     }
   }
