@@ -152,7 +152,9 @@ TEST_P(ClapPluginModule, OnePortPerBusOfTheDescription) {
       const bool main_port = b == 0 && buses[b].role == plug::BusRole::kMain;
       EXPECT_EQ(info.flags, clap::port_flag::kSupports64Bits | (main_port ? clap::port_flag::kIsMain : 0u));
       if (b == 0) main[is_input ? 0 : 1] = info;
-      if (b > 0) EXPECT_EQ(info.in_place_pair, clap::kInvalidId);
+      if (b > 0) {
+        EXPECT_EQ(info.in_place_pair, clap::kInvalidId);
+      }
     }
   }
   const bool pairs = main[0].channel_count == main[1].channel_count;

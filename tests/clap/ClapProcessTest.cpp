@@ -235,7 +235,9 @@ TEST_P(ClapRouting, BypassedEachInputReachesTheOutputOfItsNumberFromTheEventsFra
     SCOPED_TRACE(c);
     for (std::size_t k = 0; k < 700; ++k) {
       const double expected = c < Inputs() ? wide.in[c][k] : 0.0;
-      if (k >= 100) ASSERT_EQ(wide.out[c][k], expected) << k;
+      if (k >= 100) {
+        ASSERT_EQ(wide.out[c][k], expected) << k;
+      }
       ASSERT_EQ(narrow.out[c][k], static_cast<float>(expected)) << k;
     }
   }
@@ -272,7 +274,9 @@ TEST_P(ClapRouting, ReadsAndWritesOnlyWhatTheHostPasses) {
   buffers.outputs[0].channel_count = main_out - 1;  // the main output one channel short
   ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
   EXPECT_EQ(ch.out[main_out - 1][0], 9.0f);
-  if (main_out > 1) EXPECT_EQ(ch.out[0][0], ch.in[0][0]);
+  if (main_out > 1) {
+    EXPECT_EQ(ch.out[0][0], ch.in[0][0]);
+  }
   buffers.outputs[0].channel_count = main_out;
 
   process.audio_inputs_count = 0;  // no input: silence in, silence out

@@ -332,7 +332,9 @@ TEST_P(ClapValidation, ParamInfoRules) {
     if (info.flags & clap::param_flag::kStepped) {
       for (double bound : {info.min_value, info.max_value}) EXPECT_EQ(bound, std::round(bound));
     }
-    if (info.flags & clap::param_flag::kEnum) EXPECT_TRUE(info.flags & clap::param_flag::kStepped);
+    if (info.flags & clap::param_flag::kEnum) {
+      EXPECT_TRUE(info.flags & clap::param_flag::kStepped);
+    }
     if (info.flags & clap::param_flag::kBypass) {
       ++bypasses;
       EXPECT_TRUE(info.flags & clap::param_flag::kStepped);
