@@ -99,21 +99,6 @@ TEST(ClapAutomation, StepAtFrameKChangesTheOutputFromKOn) {
   }
 }
 
-// A fresh instance processes with its parameters' defaults in effect: the same
-// output as one that was sent every default as an event first.
-TEST(ClapDefaults, AreInEffectFromTheFirstBlock) {
-  const std::vector<double> input = Signal(4096, 5);
-  ClapInstance fresh(Module()), told(Module());
-  EventList defaults;
-  for (const clap::ParamInfo& info : told.Infos()) defaults.ParamValue(info.id, info.default_value);
-  told.Flush(&defaults);
-  for (ClapInstance* i : {&fresh, &told}) ASSERT_TRUE(i->Activate(44100, 1, 512));
-  ASSERT_TRUE(testhost::WaitForBackgroundWork());
-  const Outputs a = RunBlocks(fresh, input, 512), b = RunBlocks(told, input, 512);
-  EXPECT_EQ(a.transient, b.transient);
-  EXPECT_EQ(a.sustain, b.sustain);
-}
-
 TEST_F(ClapInstanceTest, EventsOutsideTheRangeAreClampedAndNaNIgnored) {
   EventList events;
   events.ParamValue(kThresholdId, 1e9);
@@ -354,6 +339,22 @@ TEST_P(ClapRouting, PortsInOtherSampleSizesAreConverted) {
 TEST_P(ClapRouting, InPlaceBuffersGiveTheSameOutput) {
   InPlace<double>();
   InPlace<float>();
+}
+
+// A fresh instance processes with its parameters' defaults in effect (the
+// module tells the effect nothing when it opens): the same output as one that
+// was sent every default as an event first.
+TEST_P(ClapRouting, DefaultsAreInEffectFromTheFirstBlock) {
+  const std::unique_ptr<testhost::ClapInstance> fresh = Another(), told = Another();
+  EventList defaults;
+  for (const clap::ParamInfo& info : told->Infos()) defaults.ParamValue(info.id, info.default_value);
+  told->Flush(&defaults);
+  for (auto* instance : {fresh.get(), told.get()}) ASSERT_TRUE(instance->Activate(44100, 1, 512));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  Channels<double> a = Signals<double>(4096), b = Signals<double>(4096);
+  Render(*fresh, a, 512);
+  Render(*told, b, 512);
+  EXPECT_EQ(a.out, b.out);
 }
 
 CLAP_FOR_EVERY_PLUGIN(ClapRouting);
