@@ -36,6 +36,11 @@ double* Channel64(const clap::AudioBuffer* buffer, std::uint32_t c) {
              : nullptr;
 }
 
+// The host's buffer of port `b`, or null when it passes none.
+const clap::AudioBuffer* PortBuffer(const clap::AudioBuffer* buffers, std::uint32_t count, int b) {
+  return buffers != nullptr && static_cast<std::uint32_t>(b) < count ? &buffers[b] : nullptr;
+}
+
 // Whether `frames` samples at `a` and at `b` share memory.
 template <typename Sample>
 bool Overlap(const Sample* a, const Sample* b, std::uint32_t frames) {
@@ -297,10 +302,7 @@ void ClapPlugin::GatherChannels(const clap::Process& process) {
   const PluginDescription& description = core_.Description();
   std::size_t channel = 0;
   for (int b = 0; b < description.inputs.size(); ++b) {
-    const clap::AudioBuffer* buffer =
-        process.audio_inputs != nullptr && static_cast<std::uint32_t>(b) < process.audio_inputs_count
-            ? &process.audio_inputs[b]
-            : nullptr;
+    const clap::AudioBuffer* buffer = PortBuffer(process.audio_inputs, process.audio_inputs_count, b);
     for (int c = 0; c < description.inputs[b].channels.size(); ++c, ++channel) {
       host_channels_.in32[channel] = Channel32(buffer, static_cast<std::uint32_t>(c));
       host_channels_.in64[channel] = Channel64(buffer, static_cast<std::uint32_t>(c));
@@ -308,10 +310,7 @@ void ClapPlugin::GatherChannels(const clap::Process& process) {
   }
   channel = 0;
   for (int b = 0; b < description.outputs.size(); ++b) {
-    const clap::AudioBuffer* buffer =
-        process.audio_outputs != nullptr && static_cast<std::uint32_t>(b) < process.audio_outputs_count
-            ? &process.audio_outputs[b]
-            : nullptr;
+    const clap::AudioBuffer* buffer = PortBuffer(process.audio_outputs, process.audio_outputs_count, b);
     for (int c = 0; c < description.outputs[b].channels.size(); ++c, ++channel) {
       float* out32 = Channel32(buffer, static_cast<std::uint32_t>(c));
       // A buffer carries one sample size: 32-bit when the host sets both.

@@ -22,6 +22,36 @@ std::vector<std::uint8_t> StateOf(const std::vector<double>& values, std::uint32
 
 const std::vector<double> kDefaults = {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0};
 
+// A load that must answer false and change nothing: its bytes, and how many of
+// them the stream gives before it errs.
+struct RefusedLoad {
+  const char* what;
+  std::vector<std::uint8_t> bytes;
+  std::size_t fail_after;
+};
+
+// Each load in pieces of 9 bytes, then no stream and one that claims to have
+// read more than it was asked for: all refused, the state as it was.
+void ExpectRefusedChangingNothing(testhost::ClapInstance& instance,
+                                  const std::vector<RefusedLoad>& loads) {
+  const std::vector<std::uint8_t> before = instance.SaveState();
+  for (const RefusedLoad& load : loads) {
+    ClapStream stream;
+    stream.bytes = load.bytes;
+    stream.max_chunk = 9;
+    stream.fail_after = load.fail_after;
+    const clap::InputStream in = stream.In();
+    EXPECT_FALSE(instance.State().load(instance.Plugin(), &in)) << load.what;
+    EXPECT_EQ(instance.SaveState(), before) << load.what;
+  }
+  EXPECT_FALSE(instance.State().load(instance.Plugin(), nullptr));
+  clap::InputStream liar{nullptr, [](const clap::InputStream*, void*, std::uint64_t size) {
+                           return static_cast<std::int64_t>(size + 1);
+                         }};
+  EXPECT_FALSE(instance.State().load(instance.Plugin(), &liar));
+  EXPECT_EQ(instance.SaveState(), before);
+}
+
 TEST_F(ClapInstanceTest, SavesTheParameterBlockAndTheBypassFlag) {
   EXPECT_EQ(In().SaveState(), StateOf(kDefaults, 0));
   EventList events;
@@ -55,12 +85,7 @@ TEST_F(ClapInstanceTest, RefusedLoadsChangeNothing) {
   std::vector<double> not_a_number = changed, infinite = changed;
   not_a_number[3] = std::nan("");
   infinite[6] = INFINITY;
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-    std::size_t fail_after;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RefusedLoad> cases = {
       {"empty", {}, SIZE_MAX},
       {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1), SIZE_MAX},
       {"one byte long", [&] { auto b = good; b.push_back(0); return b; }(), SIZE_MAX},
@@ -70,23 +95,7 @@ TEST_F(ClapInstanceTest, RefusedLoadsChangeNothing) {
       {"an infinite value", StateOf(infinite, 0), SIZE_MAX},
       {"a stream that errs part-way", good, 30},
   };
-  const std::vector<std::uint8_t> before = In().SaveState();
-  for (const Case& c : cases) {
-    ClapStream stream;
-    stream.bytes = c.bytes;
-    stream.max_chunk = 9;
-    stream.fail_after = c.fail_after;
-    const clap::InputStream in = stream.In();
-    EXPECT_FALSE(In().State().load(In().Plugin(), &in)) << c.what;
-    EXPECT_EQ(In().SaveState(), before) << c.what;
-  }
-  EXPECT_FALSE(In().State().load(In().Plugin(), nullptr));
-  // A stream that claims to have read more than it was asked for is not believed.
-  clap::InputStream liar{nullptr, [](const clap::InputStream*, void*, std::uint64_t size) {
-                           return static_cast<std::int64_t>(size + 1);
-                         }};
-  EXPECT_FALSE(In().State().load(In().Plugin(), &liar));
-  EXPECT_EQ(In().SaveState(), before);
+  ExpectRefusedChangingNothing(In(), cases);
 }
 
 TEST_F(ClapInstanceTest, ValuesOutsideTheirRangesLoadClamped) {
@@ -210,12 +219,7 @@ TEST_P(ClapCodecState, RefusedLoadsChangeNothing) {
   std::vector<std::uint8_t> huge_count = good;
   huge_count[8] = huge_count[9] = huge_count[10] = huge_count[11] = 0xFF;
   std::vector<std::uint8_t> block(68, 0);  // the original's layout
-  struct Case {
-    const char* what;
-    std::vector<std::uint8_t> bytes;
-    std::size_t fail_after;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<RefusedLoad> cases = {
       {"empty", {}, SIZE_MAX},
       {"the header alone, short", std::vector<std::uint8_t>(good.begin(), good.begin() + 11), SIZE_MAX},
       {"one byte short", std::vector<std::uint8_t>(good.begin(), good.end() - 1), SIZE_MAX},
@@ -230,22 +234,7 @@ TEST_P(ClapCodecState, RefusedLoadsChangeNothing) {
   EventList events;
   events.ParamValue(kThresholdId, -44.0);
   In().Flush(&events);
-  const std::vector<std::uint8_t> before = In().SaveState();
-  for (const Case& c : cases) {
-    ClapStream stream;
-    stream.bytes = c.bytes;
-    stream.max_chunk = 9;
-    stream.fail_after = c.fail_after;
-    const clap::InputStream in = stream.In();
-    EXPECT_FALSE(In().State().load(In().Plugin(), &in)) << c.what;
-    EXPECT_EQ(In().SaveState(), before) << c.what;
-  }
-  EXPECT_FALSE(In().State().load(In().Plugin(), nullptr));
-  clap::InputStream liar{nullptr, [](const clap::InputStream*, void*, std::uint64_t size) {
-                           return static_cast<std::int64_t>(size + 1);
-                         }};
-  EXPECT_FALSE(In().State().load(In().Plugin(), &liar));
-  EXPECT_EQ(In().SaveState(), before);
+  ExpectRefusedChangingNothing(In(), cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCodecPlugin, ClapCodecState, ::testing::ValuesIn(CodecPlugins()),
