@@ -135,19 +135,22 @@ TEST_P(ClassProcessTest, InPlaceBuffersGiveTheSameResult) {
   }
 }
 
-// Instances that have their gain table and instances that do not yet differ in
-// the last digits (see the in-place case): other instances compare within this.
-void ExpectNear(const std::vector<float>& got, const std::vector<float>& expected, const std::string& what) {
-  ASSERT_EQ(got.size(), expected.size()) << what;
-  for (size_t i = 0; i < got.size(); ++i) ASSERT_NEAR(got[i], expected[i], 1e-6) << what << ", sample " << i;
-}
-
 // What reaches the outputs a host does pass, while it leaves out (or passes
 // null arrays for) the others, is what it would be with every bus there; and
-// whatever it passes beyond the effect's channels is silent.
+// whatever it passes beyond the effect's channels is silent. Each variant runs
+// on an instance of its own, compared exactly: all of them are made first and
+// given the time to build their gain tables (until an instance has its table,
+// its split differs slightly: see the in-place case).
 TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
-  std::unique_ptr<Vst3TestEffect> reference = NewEffect();
-  reference->Prepare();
+  std::vector<std::unique_ptr<Vst3TestEffect>> instances;
+  for (int i = 0; i < 8; ++i) {
+    instances.push_back(NewEffect());
+    instances.back()->Prepare();
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  size_t next = 0;
+  auto fresh_instance = [&instances, &next]() -> Vst3TestEffect& { return *instances.at(next++); };
+  Vst3TestEffect* reference = &fresh_instance();
   const Channels<float> inputs = Inputs<float>(effect_->ChannelCount(kInput), 256);
   Channels<float> expected;
   ASSERT_EQ(reference->ProcessBuses32(inputs, expected), kResultOk);
@@ -167,13 +170,13 @@ TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
   }
   for (std::vector<float>& channel : outputs) out.push_back(channel.data());
   BusBlock<float> block(in_buses, in.data(), wider, out.data(), 256);
-  ASSERT_EQ(effect_->processor->process(&block.data), kResultOk);
+  ASSERT_EQ(fresh_instance().processor->process(&block.data), kResultOk);
   size_t flat = 0, ours = 0;
   for (size_t b = 0; b < wider.size(); ++b) {
     for (int32_t c = 0; c < wider[b]; ++c, ++flat) {
       const std::string what = "bus " + std::to_string(b) + " channel " + std::to_string(c);
       if (b < out_buses.size() && c < out_buses[b]) {
-        ExpectNear(outputs[flat], expected[ours++], what);
+        EXPECT_EQ(outputs[flat], expected[ours++]) << what;
       } else {
         EXPECT_EQ(outputs[flat], std::vector<float>(256, 0.0f)) << what;
       }
@@ -188,9 +191,7 @@ TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
     BusBlock<float> partial(in_buses, in.data(), out_buses, arrays.data(), 256);
     std::vector<float*> nulls(2, nullptr);
     partial.out[missing].channelBuffers32 = missing % 2 == 0 ? nullptr : nulls.data();
-    std::unique_ptr<Vst3TestEffect> fresh = NewEffect();
-    fresh->Prepare();
-    ASSERT_EQ(fresh->processor->process(&partial.data), kResultOk) << "bus " << missing;
+    ASSERT_EQ(fresh_instance().processor->process(&partial.data), kResultOk) << "bus " << missing;
     int first = 0;
     for (size_t b = 0; b < out_buses.size(); ++b) {
       for (int32_t c = 0; c < out_buses[b]; ++c) {
@@ -198,8 +199,7 @@ TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
         if (b == missing) {
           EXPECT_EQ(got[channel], std::vector<float>(256, 7.0f)) << "untouched, channel " << channel;
         } else {
-          ExpectNear(got[channel], expected[channel],
-                     "bus " + std::to_string(missing) + " null, channel " + std::to_string(channel));
+          EXPECT_EQ(got[channel], expected[channel]) << "bus " << missing << " null, channel " << channel;
         }
       }
       first += out_buses[b];
@@ -210,12 +210,9 @@ TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
     std::vector<float*> arrays;
     for (std::vector<float>& channel : got) arrays.push_back(channel.data());
     BusBlock<float> main_only(in_buses, in.data(), {out_buses.front()}, arrays.data(), 256);
-    std::unique_ptr<Vst3TestEffect> fresh = NewEffect();
-    fresh->Prepare();
-    ASSERT_EQ(fresh->processor->process(&main_only.data), kResultOk);
+    ASSERT_EQ(fresh_instance().processor->process(&main_only.data), kResultOk);
     for (int32_t c = 0; c < out_buses.front(); ++c) {
-      ExpectNear(got[static_cast<size_t>(c)], expected[static_cast<size_t>(c)],
-                 "main only, channel " + std::to_string(c));
+      EXPECT_EQ(got[static_cast<size_t>(c)], expected[static_cast<size_t>(c)]) << "main only, channel " << c;
     }
   }
 
@@ -224,9 +221,7 @@ TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
   std::vector<float*> arrays;
   for (std::vector<float>& channel : silent) arrays.push_back(channel.data());
   BusBlock<float> no_input({}, nullptr, out_buses, arrays.data(), 256);
-  std::unique_ptr<Vst3TestEffect> fresh = NewEffect();
-  fresh->Prepare();
-  ASSERT_EQ(fresh->processor->process(&no_input.data), kResultOk);
+  ASSERT_EQ(fresh_instance().processor->process(&no_input.data), kResultOk);
   for (size_t c = 0; c < silent.size(); ++c) {
     EXPECT_EQ(silent[c], std::vector<float>(256, 0.0f)) << c;
   }
