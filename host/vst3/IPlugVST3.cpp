@@ -267,7 +267,7 @@ tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
-                                                TBool state) {
+                                                TBool /*state*/) {
   // Nothing to switch: process takes the channels the host passes for a bus
   // (none, or null arrays, for one it keeps inactive) and leaves the rest
   // unconnected.
@@ -275,7 +275,6 @@ tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir
     return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::activateBus",
                                               "bad argument: bus == nullptr");
   }
-  (void)state;
   return kResultOk;
 }
 
@@ -443,6 +442,14 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
   Sample* out[kMaxEffectChannels];
   GatherChannels(inputs_, data.numInputs > 0 ? data.inputs : nullptr, data.numInputs, in);
   GatherChannels(outputs_, data.outputs, data.numOutputs, out);
+  // Ardour passes one scratch buffer for every channel of an output bus it keeps
+  // inactive: the first of the channels sharing a buffer writes it, the others
+  // count as unconnected, so that no channel's samples land on another's.
+  for (int c = 1; c < outputs; ++c) {
+    for (int earlier = 0; earlier < c && out[c] != nullptr; ++earlier) {
+      if (out[earlier] == out[c]) out[c] = nullptr;
+    }
+  }
   MarkConnected(in, inputs, out, outputs);
   if constexpr (std::is_same_v<Sample, float>) {
     plug_->ProcessFloat(in, out, data.numSamples, /*accumulate=*/false);

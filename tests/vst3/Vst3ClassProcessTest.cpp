@@ -227,6 +227,50 @@ TEST_P(ClassProcessTest, MissingInactiveAndExtraBuses) {
   }
 }
 
+// Ardour passes one scratch buffer for every channel of an output bus it keeps
+// inactive (the aux bus under strict I/O). The channels of the other buses come
+// out as they would with every bus there, and the shared buffer holds one
+// channel of its bus, not a mixture; at 64 bits, where the host's arrays reach
+// the effect itself.
+TEST_P(ClassProcessTest, ABusWhoseChannelsShareOneBufferLeavesTheOthersAlone) {
+  const std::vector<int32_t> in_buses = effect_->BusChannels(kInput);
+  const std::vector<int32_t> out_buses = effect_->BusChannels(kOutput);
+  std::vector<std::unique_ptr<Vst3TestEffect>> instances;
+  for (size_t i = 0; i <= out_buses.size(); ++i) {
+    instances.push_back(NewEffect());
+    instances.back()->Initialize(nullptr);
+    ASSERT_EQ(instances.back()->Setup(kSample64, 512), kResultOk);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Channels<double> inputs = Inputs<double>(effect_->ChannelCount(kInput), 512);
+  Channels<double> expected;
+  ASSERT_EQ(instances[0]->ProcessBuses64(inputs, expected), kResultOk);
+  std::vector<double*> in;
+  for (const std::vector<double>& channel : inputs) in.push_back(const_cast<double*>(channel.data()));
+  for (size_t shared = 0; shared < out_buses.size(); ++shared) {
+    if (out_buses[shared] < 2) continue;
+    Channels<double> got(expected.size(), std::vector<double>(512, 7.0));
+    std::vector<double*> out;
+    int first = 0;
+    for (size_t b = 0; b < out_buses.size(); ++b) {
+      if (b < shared) first += out_buses[b];
+      for (int32_t c = 0; c < out_buses[b]; ++c) {
+        out.push_back(got[b == shared ? static_cast<size_t>(first) : out.size()].data());
+      }
+    }
+    BusBlock<double> block(in_buses, in.data(), out_buses, out.data(), 512);
+    ASSERT_EQ(instances[1 + shared]->processor->process(&block.data), kResultOk);
+    int channel = 0;
+    for (size_t b = 0; b < out_buses.size(); ++b) {
+      for (int32_t c = 0; c < out_buses[b]; ++c, ++channel) {
+        if (b == shared && c > 0) continue;  // its buffer is the bus's first channel's
+        EXPECT_EQ(got[static_cast<size_t>(channel)], expected[static_cast<size_t>(channel)])
+            << "bus " << shared << " shared, channel " << channel;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryClass, ClassProcessTest, ::testing::ValuesIn(ModuleClasses()),
                          ClassCaseName);
 
