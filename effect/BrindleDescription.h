@@ -133,7 +133,7 @@ inline constexpr plug::PluginDescription kBrindleStereoDescription = brindle_des
     "urn:dunmarsh:brindle-stereo", "com.dunmarsh.brindle-stereo",
     brindle_description::kStereoFeatures, brindle_description::kStereoInput,
     brindle_description::kStereoSplitOutputs, kBrindleStereoParameters,
-    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, false,
+    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, true,
     brindle_meters::kStereoSplitterMeters);
 
 // The shapers: the split's two parts weighted and added again, in place.
@@ -142,7 +142,7 @@ inline constexpr plug::PluginDescription kBrindleShaperDescription = brindle_des
     "Shapes the attack and the body of a mono signal by its transient and sustained parts", '2',
     "urn:dunmarsh:brindle-shaper", "com.dunmarsh.brindle-shaper", brindle_description::kMonoFeatures,
     brindle_description::kMonoInput, brindle_description::kMonoOutput, kBrindleShaperParameters,
-    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false,
+    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, true,
     brindle_meters::kShaperMeters);
 
 inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
@@ -152,5 +152,5 @@ inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
         "urn:dunmarsh:brindle-shaper-stereo", "com.dunmarsh.brindle-shaper-stereo",
         brindle_description::kStereoFeatures, brindle_description::kStereoInput,
         brindle_description::kStereoOutput, kBrindleShaperStereoParameters,
-        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false,
+        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, true,
         brindle_meters::kStereoShaperMeters);
