@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "BlendMode.h"
 #include "MouseModifiers.h"
 #include "PixelRect.h"
@@ -33,6 +35,11 @@ class IControl {
   virtual bool Draw(IGraphics& graphics) = 0;
   // Whether the point hits the control (the hit area, by default its rectangle).
   virtual bool IsHit(int x, int y) const { return target_rect_.Contains(x, y); }
+  // Once per editor frame, before the dirty controls are drawn: a control that
+  // shows something moving takes its news here and marks itself dirty.
+  virtual void OnFrame(std::chrono::steady_clock::time_point /*now*/) {}
+  // When the editor starts and stops being shown (its window opened and closed).
+  virtual void OnShown(bool /*shown*/) {}
 
   // From the plug-in: takes the value without telling it back. The first value
   // given becomes the default a double click returns to.

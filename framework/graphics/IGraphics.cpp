@@ -27,7 +27,10 @@ IGraphics::IGraphics(IPlugBase& plug, int width, int height, const ModuleResourc
       owner_(std::this_thread::get_id()),
       incoming_(plug.ParameterCount()) {}
 
-IGraphics::~IGraphics() { CloseWindow(); }
+IGraphics::~IGraphics() {
+  CloseWindow();
+  SetShown(false);
+}
 
 // ---------------------------------------------------------------- building
 
@@ -125,21 +128,57 @@ const PixelBuffer& IGraphics::RenderAll() {
   return pixels_;
 }
 
+namespace {
+
+// `rect` into `regions`, merged with every region it overlaps (and they with
+// each other), so that no two regions overlap.
+void AddRegion(std::vector<PixelRect>& regions, PixelRect rect) {
+  if (rect.HasNoArea()) return;
+  for (size_t i = 0; i < regions.size();) {
+    if (regions[i].Intersects(rect)) {
+      rect = rect.Union(regions[i]);
+      regions.erase(regions.begin() + static_cast<std::ptrdiff_t>(i));
+      i = 0;
+    } else {
+      ++i;
+    }
+  }
+  regions.push_back(rect);
+}
+
+}  // namespace
+
 PixelRect IGraphics::RedrawDirty() {
   TakeIncomingValues();
-  PixelRect region = pending_region_;
+  dirty_regions_.clear();
+  const PixelRect bounds = pixels_.Bounds();
+  AddRegion(dirty_regions_, pending_region_.Intersection(bounds));
   for (auto& control : controls_)
-    if (control->IsDirty()) region = region.Union(control->Rect());
-  if (entry_ && entry_dirty_) region = region.Union(entry_->Rect());
-  region = region.Intersection(pixels_.Bounds());
+    if (control->IsDirty()) AddRegion(dirty_regions_, control->Rect().Intersection(bounds));
+  if (entry_ && entry_dirty_) AddRegion(dirty_regions_, entry_->Rect().Intersection(bounds));
   pending_region_ = {};
   entry_dirty_ = false;
   // Dirty controls outside the editor have nothing to show.
   for (auto& control : controls_)
-    if (control->IsDirty() && !control->Rect().Intersects(region)) control->ClearDirty();
-  if (region.HasNoArea()) return {};
-  Redraw(region);
-  return region;
+    if (control->IsDirty() && control->Rect().Intersection(bounds).HasNoArea()) control->ClearDirty();
+  PixelRect around;
+  for (const PixelRect& region : dirty_regions_) {
+    Redraw(region);
+    around = around.Union(region);
+  }
+  return around;
+}
+
+PixelRect IGraphics::RenderFrame(std::chrono::steady_clock::time_point now) {
+  TakeIncomingValues();
+  for (auto& control : controls_) control->OnFrame(now);
+  return RedrawDirty();
+}
+
+void IGraphics::SetShown(bool shown) {
+  if (shown == shown_) return;
+  shown_ = shown;
+  for (auto& control : controls_) control->OnShown(shown);
 }
 
 // ---------------------------------------------------------------- value entry
@@ -277,10 +316,11 @@ void IGraphics::TakeIncomingValues() {
 
 bool IGraphics::OpenWindow(void* parent) {
   try {
-      CloseWindow();
+    CloseWindow();
     std::unique_ptr<EditorWindow> window = CreateEditorWindow();
     if (!window || !window->Open(parent, *this)) return false;
     window_ = std::move(window);
+    SetShown(true);
     RenderAll();
     window_->Present(pixels_.Bounds());
     last_frame_ = std::chrono::steady_clock::now();
@@ -288,18 +328,20 @@ bool IGraphics::OpenWindow(void* parent) {
   } catch (...) {
     plug::diagnostics::ReportCurrentException("IGraphics::OpenWindow");
     window_.reset();
+    SetShown(false);
     return false;
   }
 }
 
 void IGraphics::CloseWindow() {
   try {
-      EndGesture();
+    EndGesture();
     captured_ = nullptr;
     CloseValueEntry();
     if (window_) {
       window_->Close();
       window_.reset();
+      SetShown(false);
     }
   } catch (...) {
     plug::diagnostics::ReportCurrentException("IGraphics::CloseWindow");
@@ -308,15 +350,15 @@ void IGraphics::CloseWindow() {
 
 void IGraphics::Idle() {
   try {
-      if (!window_) return;
+    if (!window_) return;
     TakeIncomingValues();
     window_->ProcessEvents();
     if (!window_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - last_frame_ < std::chrono::microseconds(1000000 / fps_)) return;
     last_frame_ = now;
-    const PixelRect region = RedrawDirty();
-    if (!region.HasNoArea()) window_->Present(region);
+    RenderFrame(now);
+    for (const PixelRect& region : dirty_regions_) window_->Present(region);
   } catch (...) {
     plug::diagnostics::ReportCurrentException("IGraphics::Idle");
   }

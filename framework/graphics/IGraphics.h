@@ -89,9 +89,20 @@ class IGraphics : public PlugEditor {
   // ---- Rendering ----
   // Draws the whole editor into the pixel buffer.
   const PixelBuffer& RenderAll();
-  // Redraws what is dirty (controls, entry, closed entry's area); answers the
-  // region drawn, empty when nothing was dirty.
+  // Redraws what is dirty (controls, entry, closed entry's area), each group of
+  // overlapping dirty rectangles on its own (DirtyRegions); answers the smallest
+  // rectangle around them, empty when nothing was dirty.
   PixelRect RedrawDirty();
+  // The rectangles the last RedrawDirty drew, none overlapping another.
+  const std::vector<PixelRect>& DirtyRegions() const { return dirty_regions_; }
+  // One editor frame at `now`: the values other threads reported, every control's
+  // OnFrame, then RedrawDirty. What Idle runs at the frame rate; tests and tools run
+  // it with times of their own.
+  PixelRect RenderFrame(std::chrono::steady_clock::time_point now);
+  // Whether the editor is being shown: the window's open and close set it, an
+  // offscreen user may set it itself. The controls hear of each change (OnShown).
+  void SetShown(bool shown);
+  bool Shown() const { return shown_; }
   const PixelBuffer& Pixels() const { return pixels_; }
   int FramesPerSecond() const { return fps_; }
 
@@ -136,6 +147,8 @@ class IGraphics : public PlugEditor {
   TextRenderer text_;
   PixelRect clip_;
   PixelRect pending_region_;
+  std::vector<PixelRect> dirty_regions_;
+  bool shown_ = false;
 
   std::unique_ptr<ValueEntry> entry_;
   bool entry_dirty_ = false;

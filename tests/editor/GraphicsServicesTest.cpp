@@ -94,5 +94,68 @@ TEST_F(GraphicsServices, HorizontalStripsAndTheHorizontalKnob) {
   EXPECT_EQ(shown.At(100, 0), metal.At(100, 0)) << "outside the knob: the background";
 }
 
+// A control that records the frame calls and the showing it hears of, and paints
+// its rectangle one colour.
+class Recorder : public plug::IControl {
+ public:
+  Recorder(plug::IPlugBase* plug, const plug::PixelRect& rect, uint32_t colour)
+      : plug::IControl(plug, rect), colour_(colour) {}
+  bool Draw(plug::IGraphics& graphics) override {
+    graphics.FillRect(rect_, colour_);
+    ++draws;
+    return true;
+  }
+  void OnFrame(std::chrono::steady_clock::time_point now) override { frames.push_back(now); }
+  void OnShown(bool shown) override { showings.push_back(shown); }
+  std::vector<std::chrono::steady_clock::time_point> frames;
+  std::vector<bool> showings;
+  int draws = 0;
+
+ private:
+  uint32_t colour_;
+};
+
+TEST_F(GraphicsServices, DirtyControlsApartAreRedrawnApartAndOverlappingOnesTogether) {
+  auto* left = new Recorder(&Plug(), {0, 0, 20, 20}, 0xFFFF0000u);
+  auto* right = new Recorder(&Plug(), {150, 60, 200, 100}, 0xFF00FF00u);
+  auto* over_right = new Recorder(&Plug(), {140, 50, 160, 70}, 0xFF0000FFu);
+  own.AddControl(std::unique_ptr<plug::IControl>(left));
+  own.AddControl(std::unique_ptr<plug::IControl>(right));
+  own.AddControl(std::unique_ptr<plug::IControl>(over_right));
+  own.RenderAll();
+  EXPECT_TRUE(own.RedrawDirty().HasNoArea());
+  EXPECT_TRUE(own.DirtyRegions().empty());
+
+  left->SetDirty();
+  right->SetDirty();
+  EXPECT_EQ(own.RedrawDirty(), (plug::PixelRect{0, 0, 200, 100})) << "the rectangle around both";
+  EXPECT_EQ(own.DirtyRegions(), (std::vector<plug::PixelRect>{{0, 0, 20, 20}, {150, 60, 200, 100}}));
+  // The one overlapping the right control was drawn with it (it lies on top), the
+  // empty space between them not at all.
+  EXPECT_EQ(over_right->draws, 2);
+  EXPECT_EQ(own.Pixels().At(155, 65), 0xFF0000FFu);
+  EXPECT_EQ(own.Pixels().At(180, 80), 0xFF00FF00u);
+
+  over_right->SetDirty();
+  left->SetDirty();
+  own.RedrawDirty();
+  EXPECT_EQ(own.DirtyRegions(), (std::vector<plug::PixelRect>{{0, 0, 20, 20}, {140, 50, 160, 70}}));
+}
+
+TEST_F(GraphicsServices, AFrameAsksEveryControlForItsNewsAndShowingIsToldOnce) {
+  auto* control = new Recorder(&Plug(), {0, 0, 20, 20}, 0xFFFF0000u);
+  own.AddControl(std::unique_ptr<plug::IControl>(control));
+  const auto start = std::chrono::steady_clock::now();
+  own.RenderFrame(start);
+  own.RenderFrame(start + std::chrono::milliseconds(40));
+  EXPECT_EQ(control->frames, (std::vector<std::chrono::steady_clock::time_point>{
+                                 start, start + std::chrono::milliseconds(40)}));
+  EXPECT_FALSE(own.Shown());
+  own.SetShown(true);
+  own.SetShown(true);
+  own.SetShown(false);
+  EXPECT_EQ(control->showings, (std::vector<bool>{true, false}));
+}
+
 }  // namespace
 }  // namespace editor_test
