@@ -6,6 +6,7 @@
 #include "effect/editor/BrindleResources.h"
 #include "effect/editor/IKnobMultiControlText.h"
 #include "effect/editor/ISwitchControlText.h"
+#include "effect/editor/LiveDisplay.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/IKnobMultiControl.h"
 
@@ -64,8 +65,9 @@ std::unique_ptr<plug::IControl> MakeControl(plug::IGraphics& graphics, plug::IPl
 }
 
 std::unique_ptr<plug::PlugEditor> MakeEditor(plug::IPlugBase& plug, const EditorLayout& layout) {
+  // The knob area, and the live display under it.
   std::unique_ptr<plug::IGraphics> graphics =
-      plug::CreateGraphics(plug, layout.width, layout.height, BrindleModuleResources());
+      plug::CreateGraphics(plug, layout.width, brindle_editor::WindowHeight(layout), BrindleModuleResources());
   // Without its images the editor would show nothing useful: the effect goes without.
   if (!graphics->SetBackground(layout.background_id, layout.background_name)) return nullptr;
   const plug::BitmapStrip strip =
@@ -78,6 +80,7 @@ std::unique_ptr<plug::PlugEditor> MakeEditor(plug::IPlugBase& plug, const Editor
     if (!control) return nullptr;
     graphics->AddControl(std::move(control));
   }
+  if (!AddLiveDisplay(*graphics, plug, layout.height)) return nullptr;
   return graphics;
 }
 

@@ -12,9 +12,11 @@
 // (`cmake --build <dir> --target brindle-artwork`); nothing else. A window's
 // height is its layout's: a display under the rows makes it taller.
 
-// The original editor: 849 x 155, the eight knobs in one row 103 pixels apart.
+// The original editor: 849 x 155, the eight knobs in one row 103 pixels apart; the
+// window adds the live display under it.
 constexpr int kEditorWidth = 849;
 constexpr int kEditorHeight = 155;
+constexpr int kEditorWindowHeight = kEditorHeight + brindle_editor::kLiveDisplayHeight;
 constexpr int kKnobFrames = 20;
 constexpr int kKnobCount = 8;
 constexpr int kKnobsWithReadout = 7;

@@ -46,7 +46,8 @@ struct ControlPlacement {
 
 struct EditorLayout {
   const plug::PluginDescription* plugin;
-  // The window's size. The height is the layout's to grow (displays under the rows).
+  // The knob area's size: the background's. The window is as wide, and taller by
+  // the live display under the rows (WindowHeight).
   int width;
   int height;
   // The background, a module resource; its file in effect/resources/img is the
@@ -57,6 +58,11 @@ struct EditorLayout {
   // the pieces plug-ins share).
   plug::Table<plug::Table<ControlPlacement>> parts;
 };
+
+// The live display's height (effect/editor/DisplayGeometry.h draws it): every
+// editor of the family has one under its knob area.
+inline constexpr int kLiveDisplayHeight = 150;
+constexpr int WindowHeight(const EditorLayout& layout) { return layout.height + kLiveDisplayHeight; }
 
 inline std::vector<ControlPlacement> ControlsOf(const EditorLayout& layout) {
   std::vector<ControlPlacement> controls;

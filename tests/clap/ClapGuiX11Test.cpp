@@ -40,7 +40,7 @@ class ClapGuiX11 : public OnX11 {
     std::uint32_t width = 0, height = 0;
     ASSERT_TRUE(gui->get_size(p, &width, &height));
     EXPECT_EQ(width, 849u);
-    EXPECT_EQ(height, 155u);
+    EXPECT_EQ(height, static_cast<std::uint32_t>(kEditorWindowHeight));
     clap::Window window{clap::kWindowApiX11, {}};
     window.x11 = parent;
     ASSERT_TRUE(gui->set_parent(p, &window));

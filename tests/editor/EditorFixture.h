@@ -56,6 +56,14 @@ inline plug::PixelBuffer DecodeResource(int id) {
   return image;
 }
 
+// The top-left `width` x `height` of `image`: an editor's knob area, without the
+// live display under it.
+inline plug::PixelBuffer Cropped(const plug::PixelBuffer& image, int width, int height) {
+  plug::PixelBuffer part(width, height);
+  part.Blit(image, {0, 0, width, height}, 0, 0, plug::BlendMode{}, part.Bounds());
+  return part;
+}
+
 // The pixels that differ between two images inside `area`.
 inline int DifferingPixels(const plug::PixelBuffer& a, const plug::PixelBuffer& b,
                            const plug::PixelRect& area) {

@@ -39,6 +39,12 @@ plug::PixelBuffer ExpectedEditor(plug::IPlugBase& plug, const std::vector<std::s
   return expected;
 }
 
+// The display's trace and meters follow the knobs.
+constexpr int kDisplayControls = 2;
+
+// The original's part of the window, pixel for pixel what it always was.
+plug::PixelBuffer KnobArea(const plug::PixelBuffer& shown) { return Cropped(shown, kEditorWidth, kEditorHeight); }
+
 class EditorRender : public OpenedEditor {};
 
 TEST_F(EditorRender, EmbeddedImagesAreTheCommittedFiles) {
@@ -73,8 +79,8 @@ TEST_F(EditorRender, EmbeddedImagesAreTheCommittedFiles) {
 
 TEST_F(EditorRender, LayoutOfTheControls) {
   EXPECT_EQ(graphics->Width(), 849);
-  EXPECT_EQ(graphics->Height(), 155);
-  ASSERT_EQ(graphics->ControlCount(), 8);
+  EXPECT_EQ(graphics->Height(), 155 + brindle_editor::kLiveDisplayHeight) << "the knob area, the display under it";
+  ASSERT_EQ(graphics->ControlCount(), 8 + kDisplayControls);
   for (int i = 0; i < kKnobsWithReadout; ++i) {
     IKnobMultiControlText* knob = Readout(i);
     ASSERT_NE(knob, nullptr) << i;
@@ -101,7 +107,7 @@ TEST_F(EditorRender, DefaultsShowEveryKnobAndReadout) {
   const plug::PixelBuffer& shown = graphics->RenderAll();
   const plug::PixelBuffer background = DecodeResource(kBackgroundResourceId);
   std::vector<std::string> readouts(kDefaultReadouts, kDefaultReadouts + kKnobsWithReadout);
-  EXPECT_TRUE(SameImage(shown, ExpectedEditor(Plug(), readouts)));
+  EXPECT_TRUE(SameImage(KnobArea(shown), ExpectedEditor(Plug(), readouts)));
 
   // Everything outside the knobs and readouts is the background as it is.
   auto covered = [](int x, int y) {
@@ -188,13 +194,13 @@ TEST_F(EditorRender, ExtremesAndPresetsRenderTheirValues) {
   readouts[0] = "0.0 ms";
   readouts[5] = "-20.0 dB";
   readouts[6] = Readout(6)->ReadoutText();
-  EXPECT_TRUE(SameImage(shown, ExpectedEditor(Plug(), readouts)));
+  EXPECT_TRUE(SameImage(KnobArea(shown), ExpectedEditor(Plug(), readouts)));
 
   for (int preset = 0; preset < 2; ++preset) {
     ASSERT_TRUE(Plug().SelectPreset(preset));
     for (int i = 0; i < kKnobsWithReadout; ++i) EXPECT_EQ(Readout(i)->ReadoutText(), kDefaultReadouts[i]);
     std::vector<std::string> defaults(kDefaultReadouts, kDefaultReadouts + kKnobsWithReadout);
-    EXPECT_TRUE(SameImage(graphics->RenderAll(), ExpectedEditor(Plug(), defaults))) << preset;
+    EXPECT_TRUE(SameImage(KnobArea(graphics->RenderAll()), ExpectedEditor(Plug(), defaults))) << preset;
   }
 }
 

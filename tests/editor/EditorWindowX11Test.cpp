@@ -51,7 +51,7 @@ TEST_F(EditorWindow, OpensAsAnEmbeddedChildShowingTheOffscreenRender) {
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(screen->Display(), window, &attributes));
   EXPECT_EQ(attributes.width, 849);
-  EXPECT_EQ(attributes.height, 155);
+  EXPECT_EQ(attributes.height, kEditorWindowHeight);
   EXPECT_EQ(attributes.map_state, IsViewable);
   EXPECT_TRUE(Shows(window, OffscreenRender(), Idle()));
 }
@@ -163,7 +163,7 @@ TEST_F(EditorWindow, TwoEffectsShowTheirOwnEditorsAtOnce) {
   auto* other_graphics = dynamic_cast<plug::IGraphics*>(other.Plug().Editor());
   ASSERT_NE(other_graphics, nullptr);
   other.Plug().SetParameterFromHost(6, 1.0);
-  const Window other_parent = screen->CreateParent(0, 200);  // beside, not over, the first
+  const Window other_parent = screen->CreateParent(0, X11TestScreen::kParentHeight);  // beside, not over, the first
   const Window first = Open();
   ASSERT_NE(first, 0u);
   ASSERT_TRUE(other_graphics->OpenWindow(AsParent(other_parent)));
@@ -196,7 +196,7 @@ TEST_F(EditorWindow, EveryPluginsEditorOpensAtItsSizeAndShowsItsOffscreenRender)
     plug::HeadlessHost other(plug::CreatePlug(*plugin));
     auto* editor = dynamic_cast<plug::IGraphics*>(other.Plug().Editor());
     ASSERT_NE(editor, nullptr);
-    const Window frame = screen->CreateParent(0, 0, 1000, 300);
+    const Window frame = screen->CreateParent();
     ASSERT_TRUE(editor->OpenWindow(AsParent(frame)));
     const Window window = EditorWindowIn(frame);
     ASSERT_NE(window, 0u);

@@ -68,7 +68,8 @@ class PluginEditor : public ::testing::TestWithParam<EditorCase> {
   void SetUp() override {
     ASSERT_NE(layout, nullptr);
     ASSERT_NE(graphics, nullptr);
-    ASSERT_EQ(graphics->ControlCount(), static_cast<int>(controls.size()));
+    // The layout's controls, then the display's trace and meters.
+    ASSERT_EQ(graphics->ControlCount(), static_cast<int>(controls.size()) + 2);
     host.ClearEdits();
   }
 
@@ -120,6 +121,10 @@ class PluginEditor : public ::testing::TestWithParam<EditorCase> {
     }
     return expected;
   }
+  // The knob area of the window, without the display under it.
+  plug::PixelBuffer KnobArea(const plug::PixelBuffer& shown) {
+    return Cropped(shown, GetParam().width, GetParam().height);
+  }
   std::vector<std::string> DefaultReadouts() {
     std::vector<std::string> texts;
     for (const ControlPlacement& c : controls) texts.push_back(DefaultReadout(c.parameter_id));
@@ -135,10 +140,10 @@ class PluginEditor : public ::testing::TestWithParam<EditorCase> {
 TEST_P(PluginEditor, LayoutOfTheControls) {
   const EditorCase& c = GetParam();
   EXPECT_EQ(graphics->Width(), c.width);
-  EXPECT_EQ(graphics->Height(), c.height);
+  EXPECT_EQ(graphics->Height(), c.height + brindle_editor::kLiveDisplayHeight);
   // One control per parameter, in the layout's order, bound by ID.
   std::vector<int> controls_of(Plug().ParameterCount(), 0);
-  for (int i = 0; i < graphics->ControlCount(); ++i) {
+  for (int i = 0; i < static_cast<int>(controls.size()); ++i) {
     plug::IControl* control = graphics->ControlAt(i);
     const ControlPlacement& placement = controls[static_cast<size_t>(i)];
     ASSERT_EQ(control->ParameterIndex(), IndexOf(placement.parameter_id)) << i;
@@ -175,7 +180,7 @@ TEST_P(PluginEditor, DefaultsShowEveryControlAndReadout) {
   for (size_t i = 0; i < controls.size(); ++i)
     EXPECT_EQ(ReadoutOf(static_cast<int>(i)), DefaultReadout(controls[i].parameter_id)) << i;
   const plug::PixelBuffer& shown = graphics->RenderAll();
-  EXPECT_TRUE(SameImage(shown, Expected(DefaultReadouts())));
+  EXPECT_TRUE(SameImage(KnobArea(shown), Expected(DefaultReadouts())));
   const plug::PixelBuffer background = DecodeResource(layout->background_id);
   ASSERT_EQ(background.Width(), GetParam().width);
   ASSERT_EQ(background.Height(), GetParam().height);
@@ -184,7 +189,7 @@ TEST_P(PluginEditor, DefaultsShowEveryControlAndReadout) {
     EXPECT_GT(DifferingPixels(shown, background, TextRectOf(controls[i])), 10) << i;
   }
   // Outside the controls the background is shown as it is.
-  for (int y = 0; y < shown.Height(); ++y)
+  for (int y = 0; y < background.Height(); ++y)
     for (int x = 0; x < shown.Width(); ++x) {
       bool covered = false;
       for (int i = 0; i < graphics->ControlCount(); ++i) covered |= graphics->ControlAt(i)->Rect().Contains(x, y);
@@ -263,7 +268,7 @@ TEST_P(ShaperEditor, ListenSwitchShowsAndSetsItsThreeValuesByClick) {
     EXPECT_EQ(listen->ReadoutText(), band.readout);
     std::vector<std::string> readouts = DefaultReadouts();
     readouts[static_cast<size_t>(position)] = band.readout;
-    EXPECT_TRUE(SameImage(graphics->RenderAll(), Expected(readouts))) << band.readout;
+    EXPECT_TRUE(SameImage(KnobArea(graphics->RenderAll()), Expected(readouts))) << band.readout;
   }
   // The readout takes a typed choice; a text that is no choice changes nothing.
   Click(image.left + 39, listen->TextRect().bottom - 1);

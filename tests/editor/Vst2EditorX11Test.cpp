@@ -54,7 +54,7 @@ TEST_F(Vst2Editor, RectangleOpenAndTheWindowMatchesTheOffscreenRender) {
   ASSERT_NE(rect, nullptr);
   EXPECT_EQ(rect->top, 0);
   EXPECT_EQ(rect->left, 0);
-  EXPECT_EQ(rect->bottom, 155);
+  EXPECT_EQ(rect->bottom, kEditorWindowHeight);
   EXPECT_EQ(rect->right, 849);
   ASSERT_EQ(instance->Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(parent)), 1);
   const Window window = EditorWindowIn(parent);
@@ -103,7 +103,7 @@ TEST_F(Vst2Editor, OpenCloseRepeatedlyAndTwoInstancesAtOnce) {
   ASSERT_TRUE(other.Valid());
   other.Start();
   other.SetParameter(5, 0.0f);
-  const Window other_parent = screen->CreateParent(0, 200);
+  const Window other_parent = screen->CreateParent(0, X11TestScreen::kParentHeight);
   ASSERT_EQ(instance->Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(parent)), 1);
   ASSERT_EQ(other.Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(other_parent)), 1);
   auto both = [&] {
@@ -132,7 +132,7 @@ TEST_F(Vst2Editor, OpensInParentsOfTheVisualsGtkAndQtHostsGive) {
   for (HostVisual which : {HostVisual::kAnotherTrueColor24, HostVisual::kArgb32}) {
     const XVisualInfo* visual = screen->FindHostVisual(which);
     ASSERT_NE(visual, nullptr) << "Xvfb offers no such visual";
-    const Window host_parent = screen->CreateParent(0, 0, 900, 200, visual);
+    const Window host_parent = screen->CreateParent(0, 0, X11TestScreen::kParentWidth, X11TestScreen::kParentHeight, visual);
     ASSERT_EQ(instance->Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(host_parent)), 1)
         << "visual of depth " << visual->depth;
     const Window window = EditorWindowIn(host_parent);

@@ -75,7 +75,7 @@ TEST_F(Vst3Editor, ViewInTheParentShowsTheOffscreenRender) {
   ViewRect size{};
   ASSERT_EQ(shown.view->getSize(&size), kResultOk);
   EXPECT_EQ(size.right - size.left, 849);
-  EXPECT_EQ(size.bottom - size.top, 155);
+  EXPECT_EQ(size.bottom - size.top, kEditorWindowHeight);
   EXPECT_FALSE(shown.run_loop.timers.empty()) << "redraws are timed by the host's run loop";
   const Window window = EditorWindowIn(parent);
   ASSERT_NE(window, 0u);
@@ -120,7 +120,7 @@ TEST_F(Vst3Editor, AttachRemoveRepeatedlyAndTwoViewsAtOnce) {
     }
   }
   ShownEffect first(module->Factory()), second(module->Factory());
-  const Window other_parent = screen->CreateParent(0, 200);
+  const Window other_parent = screen->CreateParent(0, X11TestScreen::kParentHeight);
   ASSERT_TRUE(first.Attach(AsParent(parent)));
   ASSERT_TRUE(second.Attach(AsParent(other_parent)));
   auto both = [&] {

@@ -34,7 +34,10 @@ class X11TestScreen {
   // of the screen's default visual and colormap (as Ardour's and Qtractor's), or
   // of `visual` with a colormap of its own (as GTK 3's and Qt 5's GL-capable or
   // ARGB windows).
-  Window CreateParent(int x = 0, int y = 0, int width = 900, int height = 200,
+  // Large enough by default for the largest editor, display included.
+  static constexpr int kParentWidth = 1000;
+  static constexpr int kParentHeight = 460;
+  Window CreateParent(int x = 0, int y = 0, int width = kParentWidth, int height = kParentHeight,
                       const XVisualInfo* visual = nullptr);
   void DestroyWindow(Window window);
   // The screen's visuals of the class and depth (and masks, where not 0), the

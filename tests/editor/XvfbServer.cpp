@@ -43,7 +43,7 @@ XvfbServer::XvfbServer(int depth) {
   }
   const std::string fd_text = std::to_string(display_pipe[1]);
   std::vector<std::string> arguments{xvfb,        "-displayfd", fd_text,
-                                     "-screen",   "0",          "1280x400x" + std::to_string(depth),
+                                     "-screen",   "0",          "1280x960x" + std::to_string(depth),
                                      "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());

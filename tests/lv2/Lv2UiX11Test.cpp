@@ -71,15 +71,15 @@ TEST_F(Lv2UiOnX11, EmbeddedAtItsFixedSizeShowingTheOffscreenRender) {
   XWindowAttributes attributes;
   ASSERT_TRUE(XGetWindowAttributes(screen->Display(), widget, &attributes));
   EXPECT_EQ(attributes.width, 849);
-  EXPECT_EQ(attributes.height, 155);
+  EXPECT_EQ(attributes.height, kEditorWindowHeight);
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(screen->Display(), widget, &hints, &supplied));
   EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
   EXPECT_EQ(hints.min_width, 849);
   EXPECT_EQ(hints.max_width, 849);
-  EXPECT_EQ(hints.min_height, 155);
-  EXPECT_EQ(hints.max_height, 155);
+  EXPECT_EQ(hints.min_height, kEditorWindowHeight);
+  EXPECT_EQ(hints.max_height, kEditorWindowHeight);
   ASSERT_NE(Editor(), 0u);
   EXPECT_TRUE(Shows(Editor(), editor_test::OffscreenRender(), Idle()));
   // Closing the UI takes its windows with it.
@@ -154,7 +154,7 @@ TEST_F(Lv2UiOnX11, PortEventsMoveTheKnobsWithoutAnEcho) {
 }
 
 TEST_F(Lv2UiOnX11, TwoUisAtOnce) {
-  const Window other_parent = screen->CreateParent(0, 200);
+  const Window other_parent = screen->CreateParent(0, editor_test::X11TestScreen::kParentHeight);
   {
     Lv2UiHost other(other_parent);
     ASSERT_TRUE(other.Valid());
@@ -200,7 +200,7 @@ class Lv2UiInHostVisual : public editor_test::OnX11,
 TEST_P(Lv2UiInHostVisual, OpensInTheParentsVisualShowingTheOffscreenRender) {
   const XVisualInfo* visual = screen->FindHostVisual(GetParam());
   ASSERT_NE(visual, nullptr) << "Xvfb offers no such visual";
-  const Window parent = screen->CreateParent(0, 0, 900, 200, visual);
+  const Window parent = screen->CreateParent(0, 0, editor_test::X11TestScreen::kParentWidth, editor_test::X11TestScreen::kParentHeight, visual);
   {
     Lv2UiHost ui(parent);
     ASSERT_TRUE(ui.Valid());
