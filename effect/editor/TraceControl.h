@@ -27,6 +27,7 @@ class TraceControl : public plug::IControl {
   void OnShown(bool shown) override { model_->Show(shown); }
 
   const plug::PixelRect& Plot() const { return plot_; }
+  const DisplayModel& Model() const { return *model_; }
   double ThresholdDecibels() const;
 
  private:

@@ -238,22 +238,26 @@ TEST_F(EditorRender, SnapshotToolWritesTheOffscreenRender) {
 }
 
 TEST(EditorSnapshot, CommittedPicturesAreWhatTheToolWrites) {
+  const std::string example = std::string(" --feed ") + BRINDLE_EXAMPLES_DIR + "/drums-over-pad.wav";
   const struct {
     const char* plugin;
+    std::string options;
     const char* picture;
-  } pictures[] = {{"Brindle", "editor.png"},
-                  {"Brindle Stereo", "editor-stereo.png"},
-                  {"Brindle Shaper", "editor-shaper.png"},
-                  {"Brindle Shaper Stereo", "editor-shaper-stereo.png"}};
+  } pictures[] = {{"Brindle", "", "editor.png"},
+                  {"Brindle Stereo", "", "editor-stereo.png"},
+                  {"Brindle Shaper", "", "editor-shaper.png"},
+                  {"Brindle Shaper Stereo", "", "editor-shaper-stereo.png"},
+                  // The display after the bundled example has played.
+                  {"Brindle", example, "editor-display.png"}};
   const std::string out = ::testing::TempDir() + "/editor-picture.png";
   for (const auto& p : pictures) {
-    const std::string command = std::string(BRINDLE_SNAPSHOT_TOOL) + " --plugin \"" + p.plugin +
-                                "\" " + out + " > /dev/null 2>&1";
+    const std::string arguments = std::string(" --plugin \"") + p.plugin + "\"" + p.options;
+    const std::string command = std::string(BRINDLE_SNAPSHOT_TOOL) + arguments + " " + out + " > /dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << p.plugin;
     const plug::PixelBuffer committed = ReadPngFile(std::string(BRINDLE_DOCS_DIR) + "/" + p.picture);
     ASSERT_GT(committed.Width(), 0) << p.picture;
     EXPECT_TRUE(SameImage(ReadPngFile(out), committed))
-        << p.picture << ": write it again with brindle-editor-snapshot --plugin \"" << p.plugin << "\"";
+        << p.picture << ": write it again with brindle-editor-snapshot" << arguments << " docs/" << p.picture;
   }
   std::remove(out.c_str());
 }
