@@ -42,13 +42,16 @@ std::vector<float*> Pointers(Channels& channels, size_t offset) {
 }
 
 // The effect itself at the settings, through the headless host in double precision:
-// what the module must deliver once its floats are rounded.
+// what the module must deliver once its floats are rounded. Restarted after the
+// settings, as a host's activation restarts it: smoothed values start at their
+// targets.
 Channels Reference(const plug::PluginDescription& plugin, const Channels& input, double rate,
                    const Settings& settings) {
   plug::HeadlessHost host(plug::CreateEffect(plugin));
   host.SetSampleRate(rate);
   host.SetBlockSize(4096);
   for (const auto& [port, value] : settings) host.Plug().SetParameterPlain(static_cast<int>(port), value);
+  host.Plug().ResetFromHost();
   host.Plug().WaitForBackgroundWork();
   std::vector<std::vector<double>> in, out(static_cast<size_t>(plug::ChannelCount(plugin.outputs)),
                                             std::vector<double>(kFrames));
@@ -244,16 +247,17 @@ INSTANTIATE_TEST_SUITE_P(EverySplitter, Lv2Splitter, ::testing::ValuesIn(Splitte
 // A host changing the rate makes a new instance; the test host carries the
 // port values over, and the new instance runs as a fresh one at that rate would.
 TEST(Lv2RateChange, IsANewInstanceWithTheValuesCarriedOver) {
-  torture::Lv2Effect effect(Lv2World::Built());
+  const plug::PluginDescription& first = *plug::ModulePlugins()[0];
+  torture::Lv2Effect effect(Lv2World::Built(), first);
   effect.Setup(44100, 1024, false);
   effect.Automate(5, 0.25);  // Threshold: -60 + 40 * 0.25 = -50 dB
   Channels in = Input(1), out(2, std::vector<float>(kFrames));
-  effect.ProcessFloat(in[0].data(), out[0].data(), out[1].data(), 1000, false);
+  effect.ProcessFloat(Pointers(in, 0).data(), Pointers(out, 0).data(), 1000, false);
   effect.Setup(88200, 1024, false);
   EXPECT_EQ(effect.Instance().Control(5), -50.0f);
   EXPECT_EQ(effect.Normalized(5), 0.25);
-  effect.ProcessFloat(in[0].data(), out[0].data(), out[1].data(), kFrames, false);
-  EXPECT_TRUE(Same(out, Reference(*plug::ModulePlugins()[0], in, 88200, {{5, -50.0f}})));
+  effect.ProcessFloat(Pointers(in, 0).data(), Pointers(out, 0).data(), kFrames, false);
+  EXPECT_TRUE(Same(out, Reference(first, in, 88200, {{5, -50.0f}})));
 }
 
 }  // namespace
