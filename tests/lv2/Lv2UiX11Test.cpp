@@ -88,7 +88,7 @@ TEST_F(Lv2UiOnX11, EmbeddedAtItsFixedSizeShowingTheOffscreenRender) {
 }
 
 TEST_F(Lv2UiOnX11, ADragAndATypedValueArePortWritesInsideTouchGestures) {
-  plug::HeadlessHost model(plug::CreatePlug());
+  plug::HeadlessHost model(plug::CreatePlug(*plug::ModulePlugins()[0]));
   const plug::PlugParameter& release = *model.Plug().ParameterAt(3);
   const Window editor = Editor();
   ASSERT_NE(editor, 0u);
@@ -116,7 +116,7 @@ TEST_F(Lv2UiOnX11, ADragAndATypedValueArePortWritesInsideTouchGestures) {
 }
 
 TEST_F(Lv2UiOnX11, TheWheelAndADoubleClickArePortWritesToo) {
-  plug::HeadlessHost model(plug::CreatePlug());
+  plug::HeadlessHost model(plug::CreatePlug(*plug::ModulePlugins()[0]));
   const plug::PlugParameter& ratio = *model.Plug().ParameterAt(2);
   const Window editor = Editor();
   ASSERT_NE(editor, 0u);

@@ -25,7 +25,6 @@ namespace lv2test {
 
 // The first plug-in of the bundle, whose sessions predate the others.
 constexpr const char* kPluginUri = "urn:dunmarsh:brindle";
-constexpr const char* kUiUri = "urn:dunmarsh:brindle#ui";
 
 // A URID map of the host's own, for lilv's preset state.
 class UridMap {
