@@ -184,6 +184,12 @@ TEST_P(Description, AudioPortsAreTheChannelsBusByBusInPortGroupsMainBusesFirst) 
   EXPECT_FALSE(lilv_plugin_has_latency(plugin));
 }
 
+TEST_P(Description, InTheBundlesOneDspBinary) {
+  EXPECT_STREQ(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)),
+               lilv_node_as_uri(lilv_plugin_get_library_uri(world.Plugin())));
+  EXPECT_NE(info->descriptor, nullptr) << "the binary's lv2_descriptor does not list it";
+}
+
 TEST_P(Description, RealTimeCapableWithNothingRequiredNorInPlaceBroken) {
   EXPECT_TRUE(Values(lilv_plugin_get_required_features(plugin)).empty());
   EXPECT_EQ(Values(lilv_plugin_get_optional_features(plugin)),
