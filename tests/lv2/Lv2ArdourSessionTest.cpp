@@ -4,7 +4,8 @@
 //    outputs (metered: the sine goes mostly to the sustain output, its onset to
 //    the transient one), two settings changed;
 //  - every plug-in of the bundle on a mono and a stereo track with Strict I/O,
-//    routed as Ardour routes them (what the README tells users);
+//    routed as Ardour routes them (what the README tells users); a choice
+//    offered as a menu of its labels;
 //  - a stereo track with Brindle Stereo (its pins named by the port groups), its
 //    pins set as a user sets them in the pin dialog to reach all four outputs,
 //    rendered by Ardour's bounce with the input alongside: per channel
@@ -123,6 +124,13 @@ local function build()
       report("routing_" .. key .. "_" .. channels, routing(track, routed_insert))
     end
   end
+  -- A choice is a menu of its labels (the shaper's Listen, control port 10).
+  local shaper = ARDOUR.LuaAPI.new_plugin(Session, uris.shaper, ARDOUR.PluginType.LV2, ""):to_plugininsert():plugin(0)
+  local _, listen = shaper:get_parameter_descriptor(10, ARDOUR.ParameterDescriptor())
+  local labels = {}
+  for label, value in pairs(ARDOUR.LuaAPI.desc_scale_points(listen[2])) do labels[math.floor(value) + 1] = label end
+  report("listen", shaper:parameter_label(10) .. " " .. tostring(listen[2].enumeration) .. " " ..
+         table.concat(labels, ","))
 
   -- Brindle Stereo after a noise source on a stereo track. Strict I/O gives it
   -- the track's two channels; the pin dialog's outputs added (four of the
@@ -236,6 +244,8 @@ TEST(Lv2ArdourSession, RoutesRendersAndReloadsEveryPlugin) {
   };
   for (const auto& r : routings)
     EXPECT_EQ(results.count(r.key) ? results.at(r.key) : "(none)", r.routing) << r.key;
+
+  EXPECT_EQ(results.count("listen") ? results.at("listen") : "(none)", "Listen true Mix,Transient,Sustain");
 
   // Ardour's render of all four outputs, before saving and after reloading:
   // per channel the two parts add up to the input (to float rounding).
