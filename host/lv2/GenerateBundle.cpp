@@ -223,7 +223,8 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
       << Uri(std::string("mailto:") + plugin.vendor_email) << "\n    ] ;\n"
       << "    rdfs:comment " << TurtleString(plugin.summary) << " ;\n"
       << "    lv2:minorVersion "
-      << lv2::Lv2MinorVersion(plug::VersionMajor(plugin.version), plug::VersionMinor(plugin.version))
+      << lv2::Lv2MinorVersion(plug::VersionMajor(plugin.version),
+                              plug::VersionMinor(plugin.version))
       << " ;\n    lv2:microVersion " << lv2::Lv2MicroVersion(plug::VersionPatch(plugin.version))
       << " ;\n    lv2:optionalFeature lv2:hardRTCapable ;\n";
   for (const auto& [buses, property] : {std::pair{plugin.inputs, "pg:mainInput"},
@@ -257,7 +258,8 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
     out << "\n" << Uri(lv2::UiUri(plugin)) << "\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:parent ;\n"
-        << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:fixedSize , ui:noUserResize ;\n"
+        << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:fixedSize ,"
+           " ui:noUserResize ;\n"
         << "    lv2:extensionData ui:idleInterface .\n";
   }
   return out.str();

@@ -23,10 +23,14 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
   constexpr const char* kWhere = "LV2 instantiate";
   const plug::PluginDescription* plugin =
       descriptor != nullptr ? plug::PluginByLv2Uri(descriptor->URI) : nullptr;
-  if (plugin == nullptr)
-    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere, "not one of the module's descriptors");
-  if (!(rate >= 1.0 && rate <= 2147483647.0))
-    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere, "sample rate outside 1 .. 2147483647");
+  if (plugin == nullptr) {
+    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere,
+                                                 "not one of the module's descriptors");
+  }
+  if (!(rate >= 1.0 && rate <= 2147483647.0)) {
+    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere,
+                                                 "sample rate outside 1 .. 2147483647");
+  }
   return plug::Barrier(kWhere, LV2_Handle{nullptr},
                        [&]() -> LV2_Handle { return new lv2::Lv2Plugin(*plugin, rate); });
 }

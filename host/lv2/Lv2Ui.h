@@ -19,8 +19,8 @@ class Lv2Ui final : public plug::HostSeam {
  public:
   // The editor of `plugin` (one of plug::ModulePlugins()). Throws when the window
   // cannot be made (no display, no parent, no editor).
-  Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller controller,
-        const LV2UI_Touch* touch, const LV2UI_Resize* resize);
+  Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent, LV2UI_Write_Function write,
+        LV2UI_Controller controller, const LV2UI_Touch* touch, const LV2UI_Resize* resize);
   ~Lv2Ui() override;
   Lv2Ui(const Lv2Ui&) = delete;
   Lv2Ui& operator=(const Lv2Ui&) = delete;

@@ -44,7 +44,8 @@ const UiDescriptors& Uis();
 
 // The plug-in the host asks a UI for, by the plug-in URI it passes: null unless
 // it is one of the module's, has an editor and is the plug-in of `descriptor`.
-const plug::PluginDescription* PluginOfUi(const LV2UI_Descriptor* descriptor, const char* plugin_uri) {
+const plug::PluginDescription* PluginOfUi(const LV2UI_Descriptor* descriptor,
+                                          const char* plugin_uri) {
   const plug::PluginDescription* plugin = plug::PluginByLv2Uri(plugin_uri);
   if (plugin == nullptr || !plugin->has_editor || descriptor == nullptr) return nullptr;
   const UiDescriptors& uis = Uis();
@@ -60,7 +61,8 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* descriptor, const char* plugin_
   constexpr const char* kWhere = "LV2 UI instantiate";
   const plug::PluginDescription* plugin = PluginOfUi(descriptor, plugin_uri);
   if (plugin == nullptr)
-    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "not the plug-in URI of this UI");
+    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere,
+                                                   "not the plug-in URI of this UI");
   if (widget == nullptr || write == nullptr)
     return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "no widget or write function");
   bool has_parent = false;
