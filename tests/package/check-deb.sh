@@ -104,11 +104,19 @@ else
   fail "Ardour's VST2 scanner accepts /usr/lib/vst/brindle_vst2.so" "$entry$(cat "$work/ardour-ardour-vst-scanner/scan.log")"
 fi
 entry=$(ardour_scan ardour-vst3-scanner /usr/lib/vst3/Brindle.vst3 v3i)
-if grep -q "<VST3Info [^>]*name=\"Brindle\"[^>]*version=\"$version\"" <<<"$entry" ||
-   grep -q "<VST3Info [^>]*version=\"$version\"[^>]*name=\"Brindle\"" <<<"$entry"; then
-  pass "Ardour's VST3 scanner accepts /usr/lib/vst3/Brindle.vst3 (version $version)"
+# One accepted class per plug-in of the bundle.
+vst3_classes=("Brindle" "Brindle Stereo" "Brindle Shaper" "Brindle Shaper Stereo")
+accepted=0
+for class in "${vst3_classes[@]}"; do
+  if grep -q "<VST3Info [^>]*name=\"$class\"[^>]*version=\"$version\"" <<<"$entry" ||
+     grep -q "<VST3Info [^>]*version=\"$version\"[^>]*name=\"$class\"" <<<"$entry"; then
+    accepted=$((accepted + 1))
+  fi
+done
+if ((accepted == ${#vst3_classes[@]})) && (($(grep -c "<VST3Info " <<<"$entry") == ${#vst3_classes[@]})); then
+  pass "Ardour's VST3 scanner accepts every class of /usr/lib/vst3/Brindle.vst3 (version $version)"
 else
-  fail "Ardour's VST3 scanner accepts /usr/lib/vst3/Brindle.vst3 (version $version)" "$entry$(cat "$work/ardour-ardour-vst3-scanner/scan.log")"
+  fail "Ardour's VST3 scanner accepts every class of /usr/lib/vst3/Brindle.vst3 (version $version)" "$entry$(cat "$work/ardour-ardour-vst3-scanner/scan.log")"
 fi
 
 if builds lv2; then

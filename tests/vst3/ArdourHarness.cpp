@@ -142,6 +142,17 @@ ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functi
   return RunScript(functions + ReloadScript(), "VST3_PATH");
 }
 
+ArdourHarness::SessionRun ArdourHarness::LoadSavedSession(const std::string& bundle,
+                                                          const fs::path& session_file,
+                                                          const std::string& functions) {
+  const fs::path plugins = PluginFolderWith(bundle);
+  Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
+  fs::create_directories(SessionFolder());
+  fs::copy_file(session_file, SessionFolder() / "brindle.ardour",
+                fs::copy_options::overwrite_existing);
+  return ReloadSession(functions);
+}
+
 std::string ArdourHarness::ReloadScript() const {
   const std::string folder = "[[" + SessionFolder().string() + "]]";
   return R"lua(
