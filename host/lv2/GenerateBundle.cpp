@@ -111,8 +111,10 @@ std::string GroupUri(const PluginDescription& plugin, const BusDescription& bus)
 }
 
 // The group class and each channel's designation: the port-groups extension's
-// mono and stereo groups; a bus of other width is a plain group of its ports.
+// mono and stereo groups; a bus of other width, or of channels that are no
+// left/right pair, is a plain group of its ports.
 const char* GroupClass(const BusDescription& bus) {
+  if (bus.discrete) return "pg:Group";
   switch (bus.channels.size()) {
     case 1: return "pg:MonoGroup";
     case 2: return "pg:StereoGroup";
@@ -120,6 +122,7 @@ const char* GroupClass(const BusDescription& bus) {
   }
 }
 const char* Designation(const BusDescription& bus, int channel) {
+  if (bus.discrete) return nullptr;
   if (bus.channels.size() == 1) return "pg:center";
   if (bus.channels.size() == 2) return channel == 0 ? "pg:left" : "pg:right";
   return nullptr;

@@ -157,10 +157,12 @@ TEST_P(Description, AudioPortsAreTheChannelsBusByBusInPortGroupsMainBusesFirst) 
           const std::set<std::string> group = PortValues(port, LV2_PORT_GROUPS__group);
           ASSERT_EQ(group.size(), 1u);
           groups.insert(*group.begin());
-          const char* designation = bus.channels.size() == 1 ? LV2_PORT_GROUPS__center
-                                    : c == 0                 ? LV2_PORT_GROUPS__left
-                                                             : LV2_PORT_GROUPS__right;
-          EXPECT_EQ(PortValues(port, LV2_CORE__designation), std::set<std::string>{designation});
+          const char* designation = bus.discrete               ? nullptr
+                                    : bus.channels.size() == 1 ? LV2_PORT_GROUPS__center
+                                    : c == 0                   ? LV2_PORT_GROUPS__left
+                                                               : LV2_PORT_GROUPS__right;
+          EXPECT_EQ(PortValues(port, LV2_CORE__designation),
+                    designation != nullptr ? std::set<std::string>{designation} : std::set<std::string>{});
         }
         // One group per bus, named as the bus, of its width and direction.
         ASSERT_EQ(groups.size(), 1u) << bus.name;
@@ -169,8 +171,9 @@ TEST_P(Description, AudioPortsAreTheChannelsBusByBusInPortGroupsMainBusesFirst) 
         EXPECT_EQ(WorldValues(group, LV2_CORE__symbol).size(), 1u);
         const std::set<std::string> classes = WorldValues(group, LILV_NS_RDF "type");
         EXPECT_EQ(classes.count(group_class), 1u) << group;
-        EXPECT_EQ(classes.count(bus.channels.size() == 1 ? LV2_PORT_GROUPS__MonoGroup
-                                                         : LV2_PORT_GROUPS__StereoGroup),
+        EXPECT_EQ(classes.count(bus.discrete                 ? LV2_PORT_GROUPS__Group
+                                : bus.channels.size() == 1 ? LV2_PORT_GROUPS__MonoGroup
+                                                           : LV2_PORT_GROUPS__StereoGroup),
                   1u)
             << group;
         if (role == plug::BusRole::kMain && main_groups.empty()) main_groups.insert(group);
