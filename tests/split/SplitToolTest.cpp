@@ -365,6 +365,29 @@ INSTANTIATE_TEST_SUITE_P(
                    return std::vector<std::string>{MakeWav(f, "take.wav"), "--preset", "Loud"};
                  },
                  2, "unknown preset \"Loud\"; presets: \"Serial Shaper\", \"Parallel Shaper\""},
+        BadInput{"gain_without_shape",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--transient-gain", "6"};
+                 },
+                 2, "--transient-gain is a setting of Brindle Shaper: it needs --shape"},
+        BadInput{"link_amount_without_link",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--shape", "--link-amount",
+                                                   "50"};
+                 },
+                 2, "it needs --link"},
+        BadInput{"shaper_preset_without_shape",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--preset", "More Attack"};
+                 },
+                 2, "is a preset of Brindle Shaper, for --shape alone"},
+        BadInput{"plot_over_the_shaped_file",
+                 [](TempFolder& f) {
+                   // libsndfile reads a file by its content, whatever its name.
+                   return std::vector<std::string>{MakeWav(f, "take.svg"), "--shape", "--plot",
+                                                   f / "take.shaped.svg"};
+                 },
+                 1, "would overwrite the shaped file"},
         BadInput{"unknown_option",
                  [](TempFolder& f) {
                    return std::vector<std::string>{MakeWav(f, "take.wav"), "--louder"};
