@@ -16,7 +16,7 @@ class OnX11 : public ::testing::Test {
   void SetUp() override {
     std::string problem;
     bool missing = false;
-    screen = X11TestScreen::Shared(&problem, &missing);
+    screen = X11TestScreen::Shared(&problem, &missing, screen_depth);
     if (screen == nullptr && missing) GTEST_SKIP() << problem << "; the X11 editor tests need it";
     ASSERT_NE(screen, nullptr) << problem;
   }
@@ -42,6 +42,7 @@ class OnX11 : public ::testing::Test {
            << DifferingPixels(shot, expected, expected.Bounds()) << " pixels differ from the offscreen render";
   }
 
+  int screen_depth = 24;  // of the server the test runs on
   X11TestScreen* screen = nullptr;
 };
 
