@@ -313,8 +313,16 @@ TEST_F(LinkAndShape, ShapedSamplesBeyondFullScaleAreHeldWithAWarning) {
   EXPECT_NE(result.err.find("warning: "), std::string::npos) << result.err;
   EXPECT_NE(result.err.find("take.shaped.wav\" went beyond full scale"), std::string::npos)
       << result.err;
+  // Both ends of the grid, and nothing wrapped round past them.
   const SoundFile shaped = ReadSoundFile(folder_ / "take.shaped.wav");
-  EXPECT_EQ(testing::PeakOf(shaped.samples), 32767.0 / 32768.0);
+  EXPECT_EQ(*std::max_element(shaped.samples.begin(), shaped.samples.end()), 32767.0 / 32768.0);
+  EXPECT_EQ(*std::min_element(shaped.samples.begin(), shaped.samples.end()), -1.0);
+  // The gains keep each sample's sign, which a wrap past the ends would flip.
+  const SoundFile in = ReadSoundFile(input);
+  ASSERT_EQ(shaped.samples.size(), in.samples.size());
+  for (size_t i = 0; i < in.samples.size(); ++i) {
+    if (std::fabs(in.samples[i]) > 0.1) ASSERT_GT(shaped.samples[i] * in.samples[i], 0.0) << i;
+  }
   // A float file holds them as they are, without a word.
   const std::string floats = MakeInput("float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1.0);
   const ToolResult held =

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -158,6 +161,73 @@ TEST_F(SplitTool, SameInputAndSettingsGiveTheSameBytes) {
                 testing::ReadText(folder_ / ("two/" + std::string(stem))))
         << stem;
   }
+}
+
+// FNV-1a over the samples as read (doubles, little-endian bytes).
+uint64_t SampleChecksum(const SoundFile& file) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (const double sample : file.samples) {
+    unsigned char bytes[sizeof sample];
+    std::memcpy(bytes, &sample, sizeof sample);
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3u;
+  }
+  return hash;
+}
+
+// The stems of the committed example as the build before the plug-in family
+// (e2e444e) wrote them: the tool splits as it always did.
+TEST_F(SplitTool, StemsOfTheExampleAreThoseOfEarlierBuilds) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    uint64_t transient;
+    uint64_t sustain;
+  } cases[] = {
+      {"defaults", {}, 0x85b816f64d5f6a3fu, 0xd381c94d70693630u},
+      {"settings",
+       {"--threshold", "-45", "--slope", "4", "--attack", "3", "--release-ratio", "40", "--block", "61"},
+       0x2b3b7220487f785bu, 0x3424f23fb1825153u},
+      {"float", {"--format", "float", "--preset", "Parallel Shaper"}, 0x693941fd66dd7fcdu,
+       0x798af8d8c11f332du},
+      {"w24", {"--format", "24", "--power", "30"}, 0xb1228fe2dcaf2e54u, 0xad3f403fe259b64au},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {BRINDLE_EXAMPLE_PATH, "-q", "-o", folder_ / c.name};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolResult result = RunTool(kTool, args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string stem = folder_ / (std::string(c.name) + "/drums-over-pad.");
+    EXPECT_EQ(SampleChecksum(ReadSoundFile(stem + "transient.wav")), c.transient) << c.name;
+    EXPECT_EQ(SampleChecksum(ReadSoundFile(stem + "sustain.wav")), c.sustain) << c.name;
+  }
+}
+
+// The number after `key` in a JSON line.
+double JsonNumberAfter(const std::string& json, const std::string& key) {
+  const size_t at = json.find(key);
+  return at == std::string::npos ? std::nan("") : std::strtod(json.c_str() + at + key.size(), nullptr);
+}
+
+TEST_F(SplitTool, StatisticsAreThoseOfTheStemsAsStored) {
+  // 32-bit float stems of 16-bit input: the float rounding shows in the sum.
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 1.0);
+  const ToolResult result = RunTool(kTool, {input, "--json", "--format", "float"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const SoundFile in = ReadSoundFile(input);
+  const SoundFile t = ReadSoundFile(folder_ / "take.transient.wav");
+  const SoundFile s = ReadSoundFile(folder_ / "take.sustain.wav");
+  ASSERT_EQ(t.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  double error = 0.0;
+  for (size_t i = 0; i < in.samples.size(); ++i) {
+    error = std::max(error, std::fabs(in.samples[i] - (t.samples[i] + s.samples[i])));
+  }
+  EXPECT_GT(error, 0.0);
+  // Printed with nine digits.
+  EXPECT_NEAR(JsonNumberAfter(result.out, "\"largest_sum_error\":"), error, 1e-8 * error) << result.out;
+  EXPECT_NEAR(JsonNumberAfter(result.out, "\"transient\":{\"path\":\"" + (folder_ / "take.transient.wav") +
+                                              "\",\"peak\":"),
+              testing::PeakOf(t.samples), 1e-8)
+      << result.out;
 }
 
 TEST_F(SplitTool, BlockSizeDoesNotChangeTheResult) {

@@ -54,6 +54,9 @@ EffectRunner::EffectRunner(const plug::PluginDescription& plugin, const EffectSe
   for (const ParameterSetting& setting : settings.settings) {
     ApplyPlainValue(host_.Plug(), setting.index, setting.value);
   }
+  // As a host activates the effect after setting it up: the file starts at the
+  // settings, not on a ramp to them from the defaults.
+  host_.Plug().ResetFromHost();
   host_.Plug().WaitForBackgroundWork();
 }
 
