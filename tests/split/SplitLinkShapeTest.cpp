@@ -417,5 +417,17 @@ TEST_F(LinkAndShape, NoClobberLooksAtTheShapedFile) {
   EXPECT_EQ(testing::ReadText(folder_ / "take.shaped.wav"), "keep me");
 }
 
+TEST_F(LinkAndShape, StandardInputIsShapedUnderTheGivenName) {
+  testing::ToolLaunch launch;
+  launch.input_file = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0.3);
+  launch.input_through_pipe = true;
+  const ToolResult result =
+      RunTool(kTool, {"-", "--shape", "--link", "--name", "kick", "-qo", folder_ / "out"}, launch);
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(TempFolder::List(folder_ / "out"), std::vector<std::string>{"kick.shaped.wav"});
+  EXPECT_EQ(ReadSoundFile(folder_ / "out/kick.shaped.wav").samples,
+            ReadSoundFile(launch.input_file).samples);
+}
+
 }  // namespace
 }  // namespace split

@@ -56,7 +56,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
          strcasecmp(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0;
 }
 
-// A setting or preset as given, resolved once the role is known.
+// The settings and presets as given, resolved once the role is known.
 struct GivenSetting {
   std::string spelled;
   std::uint32_t id;
@@ -64,7 +64,7 @@ struct GivenSetting {
 };
 struct GivenOptions {
   std::vector<GivenSetting> settings;
-  std::optional<std::string> preset;
+  std::vector<std::string> presets;  // the last one counts; each must exist
 };
 
 // A choice parameter's value by its text (ignoring case).
@@ -116,7 +116,7 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
                std::to_string(kMaximumBlockFrames);
       }
       break;
-    case OptionId::kPreset: given.preset = value; break;
+    case OptionId::kPreset: given.presets.push_back(value); break;
     case OptionId::kFormat:
       for (const SampleFormatChoice& choice : SampleFormatChoices()) {
         if (strcasecmp(choice.name.c_str(), value.c_str()) == 0) {
@@ -200,8 +200,7 @@ std::string Resolve(const GivenOptions& given, const EffectCatalogue& catalogue,
     return setting.spelled + " is a setting of " + catalogue.For(*grown).name + ": it needs " +
            missing;
   }
-  if (given.preset) {
-    const std::string& name = *given.preset;
+  for (const std::string& name : given.presets) {
     options.preset = FindPreset(plugin, name);
     if (!options.preset) {
       std::string message = "unknown preset \"" + name + "\"";
