@@ -539,9 +539,26 @@ TEST_F(SplitTool, AnInterruptedRunLeavesNothingBehind) {
   launch.signal = SIGINT;
   launch.signal_after = std::chrono::milliseconds(150);
   const ToolResult result = RunTool(kTool, {input}, launch);
-  if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
-  EXPECT_TRUE(result.exit_code == 130 || result.signal == SIGINT) << result.err;
-  EXPECT_EQ(folder_.List(), before);
+  if (result.exit_code != 0) {
+    EXPECT_TRUE(result.exit_code == 130 || result.signal == SIGINT) << result.err;
+    EXPECT_EQ(folder_.List(), before);
+  }
+  // A fast machine may be done with the file first; an input that never ends is
+  // surely interrupted, in either kind of run.
+  mkdir((folder_ / "out").c_str(), 0755);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--shape", "--link"}}) {
+    ToolLaunch endless;
+    endless.endless_input = true;
+    endless.signal = SIGINT;
+    endless.signal_after = std::chrono::milliseconds(300);
+    std::vector<std::string> args = {"-", "-o", folder_ / "out"};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolResult stopped = RunTool(kTool, args, endless);
+    EXPECT_EQ(stopped.exit_code, 130) << stopped.err;
+    EXPECT_EQ(stopped.err, "brindle-split: interrupted\n");
+    EXPECT_TRUE(TempFolder::List(folder_ / "out").empty());
+  }
 }
 
 TEST_F(SplitTool, LossyInputsGiveLosslessStemsThatAddUpWithANote) {
@@ -655,18 +672,15 @@ TEST_F(SplitTool, StemNamesUpToTheLimitAreWritten) {
 }
 
 TEST_F(SplitTool, SignalsExitWith128PlusTheirNumber) {
-  const std::string input = MakeInput("long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 240.0);
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     ToolLaunch launch;
+    launch.endless_input = true;
     launch.signal = signal_number;
-    launch.signal_after = std::chrono::milliseconds(150);
+    launch.signal_after = std::chrono::milliseconds(300);
     // The folder -o creates goes again with the unfinished stems.
-    const ToolResult result = RunTool(kTool, {input, "-o", folder_ / "new/stems"}, launch);
-    if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
-    // (A signal before the handlers are in place ends it the default way.)
-    EXPECT_TRUE(result.exit_code == 128 + signal_number || result.signal == signal_number)
-        << result.exit_code << " " << result.err;
-    EXPECT_EQ(folder_.List(), (std::vector<std::string>{"long.wav"}));
+    const ToolResult result = RunTool(kTool, {"-", "-o", folder_ / "new/stems"}, launch);
+    EXPECT_EQ(result.exit_code, 128 + signal_number) << result.exit_code << " " << result.err;
+    EXPECT_TRUE(folder_.List().empty());
   }
 }
 

@@ -39,7 +39,25 @@ struct ToolLaunch {
   // when `input_through_pipe` is set (so that it cannot be read at an offset).
   std::string input_file;
   bool input_through_pipe = false;
+  // Standard input is instead a pipe that never ends: a mono float WAV of
+  // unknown length whose silence comes a little at a time, as from a program
+  // still recording, so that the tool is surely mid-way when a signal comes.
+  bool endless_input = false;
 };
+
+// In a forked feeder: writes that endless WAV into `fd` until the reader goes.
+[[noreturn]] inline void FeedEndlessWav(int fd) {
+  signal(SIGPIPE, SIG_DFL);
+  const unsigned char header[] = {
+      'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0xff, 'W', 'A', 'V', 'E',  // sizes unknown
+      'f', 'm', 't', ' ', 16, 0, 0, 0, 3, 0, 1, 0,                      // float, mono
+      0x44, 0xac, 0, 0, 0x10, 0xb1, 0x02, 0, 4, 0, 32, 0,               // 44100 Hz, 32 bit
+      'd', 'a', 't', 'a', 0xff, 0xff, 0xff, 0xff};
+  if (write(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) _exit(0);
+  static const char silence[16384] = {};
+  while (write(fd, silence, sizeof silence) > 0) usleep(5000);
+  _exit(0);
+}
 
 // In a forked child: becomes the tool with `args`, or exits with 127.
 [[noreturn]] inline void ExecTool(const std::string& program, const std::vector<std::string>& args) {
@@ -75,7 +93,17 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     int input = open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
-    if (launch.input_through_pipe) {
+    if (launch.endless_input) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      if (fork() == 0) {
+        close(ends[0]);
+        FeedEndlessWav(ends[1]);
+      }
+      close(ends[1]);
+      close(input);
+      input = ends[0];
+    } else if (launch.input_through_pipe) {
       int ends[2];
       if (pipe(ends) != 0) _exit(126);
       if (fork() == 0) {
