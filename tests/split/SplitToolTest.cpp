@@ -551,7 +551,7 @@ TEST_F(SplitTool, AnInterruptedRunLeavesNothingBehind) {
     ToolLaunch endless;
     endless.endless_input = true;
     endless.signal = SIGINT;
-    endless.signal_after = std::chrono::milliseconds(300);
+    endless.signal_once_writing_into = folder_ / "out";
     std::vector<std::string> args = {"-", "-o", folder_ / "out"};
     args.insert(args.end(), options.begin(), options.end());
     const ToolResult stopped = RunTool(kTool, args, endless);
@@ -676,7 +676,7 @@ TEST_F(SplitTool, SignalsExitWith128PlusTheirNumber) {
     ToolLaunch launch;
     launch.endless_input = true;
     launch.signal = signal_number;
-    launch.signal_after = std::chrono::milliseconds(300);
+    launch.signal_once_writing_into = folder_ / "new/stems";
     // The folder -o creates goes again with the unfinished stems.
     const ToolResult result = RunTool(kTool, {"-", "-o", folder_ / "new/stems"}, launch);
     EXPECT_EQ(result.exit_code, 128 + signal_number) << result.exit_code << " " << result.err;

@@ -29,9 +29,13 @@ struct ToolLaunch {
   // Run as the unprivileged user "nobody" when the tests run as root, so that
   // file permissions are enforced for the tool.
   bool unprivileged = false;
-  // Send this signal this long after the start (0: none).
+  // Send this signal this long after the start (0: none),
   int signal = 0;
   std::chrono::milliseconds signal_after{0};
+  // or, when this is set, once something (a file under its temporary name)
+  // appears in this folder: once the tool is surely at work, however slowly it
+  // starts.
+  std::string signal_once_writing_into;
   // Largest file the tool may write, in bytes (0: no limit); writes past it
   // fail as on a full disk.
   rlim_t file_size_limit = 0;
@@ -132,12 +136,24 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
   }
   ToolResult result;
   if (child < 0) return result;
-  if (launch.signal != 0) {
+  int status = 0;
+  bool exited = false;
+  if (launch.signal != 0 && !launch.signal_once_writing_into.empty()) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TempFolder::List(launch.signal_once_writing_into).empty() &&
+           std::chrono::steady_clock::now() < give_up) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!exited) kill(child, launch.signal);
+  } else if (launch.signal != 0) {
     std::this_thread::sleep_for(launch.signal_after);
     kill(child, launch.signal);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (!exited) waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadText(out_path);
