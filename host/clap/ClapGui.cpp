@@ -101,6 +101,10 @@ void ClapGui::QueryHost() {
 }
 
 const void* ClapGui::Extension(const char* id) const {
+  // A plug-in without an editor has no gui to offer, nor anything for the
+  // host's timer and descriptor watch to drive. (The description, constant, since
+  // any thread may ask.)
+  if (!owner_.Core().Description().has_editor) return nullptr;
   if (std::strcmp(id, clap::kGuiExtension) == 0) return &kGui;
 #if !defined(_WIN32)
   if (std::strcmp(id, clap::kTimerSupportExtension) == 0) return &kTimerSupport;

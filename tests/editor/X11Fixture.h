@@ -46,12 +46,17 @@ class OnX11 : public ::testing::Test {
   X11TestScreen* screen = nullptr;
 };
 
-// The editor an effect shows at its defaults, rendered offscreen by a headless instance.
-inline plug::PixelBuffer OffscreenRender(const std::function<void(plug::IPlugBase&)>& setup = {}) {
-  plug::HeadlessHost host(plug::CreatePlug());
+// The editor a plug-in (the module's first unless given) shows at its defaults, or
+// after `setup`, rendered offscreen by a headless instance.
+inline plug::PixelBuffer OffscreenRender(const plug::PluginDescription& plugin,
+                                         const std::function<void(plug::IPlugBase&)>& setup = {}) {
+  plug::HeadlessHost host(plug::CreatePlug(plugin));
   if (setup) setup(host.Plug());
   auto* graphics = dynamic_cast<plug::IGraphics*>(host.Plug().Editor());
   return graphics ? graphics->RenderAll() : plug::PixelBuffer();
+}
+inline plug::PixelBuffer OffscreenRender(const std::function<void(plug::IPlugBase&)>& setup = {}) {
+  return OffscreenRender(plug::ModuleDescription(), setup);
 }
 
 }  // namespace editor_test

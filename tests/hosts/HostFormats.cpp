@@ -28,13 +28,13 @@ bool Offers(Interface format, const plug::PluginDescription& plugin) {
       return first;
     // (one line per format)
     case Interface::kVst3:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kLv2:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kClap:
-      return first;
+      return true;
   }
   return false;
 }
