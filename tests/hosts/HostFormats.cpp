@@ -31,7 +31,7 @@ bool Offers(Interface format, const plug::PluginDescription& plugin) {
       return true;
     // (one line per format)
     case Interface::kLv2:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kClap:
       return true;

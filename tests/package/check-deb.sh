@@ -121,15 +121,18 @@ fi
 
 if builds lv2; then
   # lilv's default path: ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2; lv2info names
-  # the bundle it found the plug-in in.
+  # the bundle it found each plug-in in.
   listed=$(env -u LV2_PATH HOME="$work" lv2ls 2>&1)
-  info=$(env -u LV2_PATH HOME="$work" lv2info urn:dunmarsh:brindle 2>&1)
-  if grep -qx 'urn:dunmarsh:brindle' <<<"$listed" && grep -q 'file:///usr/lib/lv2/Brindle.lv2/' <<<"$info"; then
-    pass "lv2ls lists urn:dunmarsh:brindle, from /usr/lib/lv2/Brindle.lv2"
-  else
-    fail "lv2ls lists urn:dunmarsh:brindle, from /usr/lib/lv2/Brindle.lv2" "$listed
+  for uri in urn:dunmarsh:brindle urn:dunmarsh:brindle-stereo urn:dunmarsh:brindle-shaper \
+             urn:dunmarsh:brindle-shaper-stereo; do
+    info=$(env -u LV2_PATH HOME="$work" lv2info "$uri" 2>&1)
+    if grep -qx "$uri" <<<"$listed" && grep -q 'file:///usr/lib/lv2/Brindle.lv2/' <<<"$info"; then
+      pass "lv2ls lists $uri, from /usr/lib/lv2/Brindle.lv2"
+    else
+      fail "lv2ls lists $uri, from /usr/lib/lv2/Brindle.lv2" "$listed
 $info"
-  fi
+    fi
+  done
 else
   skip "lv2ls lists urn:dunmarsh:brindle" "the tree builds no LV2 bundle (install component lv2) yet"
 fi
