@@ -7,7 +7,15 @@ namespace {
 
 float Larger(float a, float b) { return b > a ? b : a; }  // a NaN in b counts as nothing
 
+const float kFloorLevel = static_cast<float>(std::pow(10.0, DisplayModel::kFloorDecibels / 20.0));
+const float kFloorPower = static_cast<float>(std::pow(10.0, DisplayModel::kFloorDecibels / 10.0));
+
 }  // namespace
+
+bool DisplayModel::Column::Visible() const {
+  return filled && (input > kFloorLevel || transient > kFloorLevel || sustain > kFloorLevel ||
+                    output > kFloorLevel || detector > kFloorPower);
+}
 
 DisplayModel::DisplayModel(DisplayFeed& feed, int columns, double seconds)
     : feed_(feed), seconds_(seconds > 0.0 ? seconds : 1.0), columns_(static_cast<size_t>(std::max(1, columns))) {}
@@ -25,7 +33,7 @@ void DisplayModel::Show(bool shown) {
   feed_.Ring().SkipToNewest();
   feed_.AddWatcher();
   std::fill(columns_.begin(), columns_.end(), Column{});
-  filled_columns_ = 0;
+  visible_columns_ = 0;
   for (auto& part : levels_) part.fill(0.0f);
   for (auto& part : arrived_) part.fill(0.0f);
   aligned_ = false;
@@ -48,7 +56,7 @@ void DisplayModel::Restart(double sample_rate) {
   sample_rate_ = sample_rate;
   samples_per_column_ = std::max(1e-9, sample_rate * seconds_ / ColumnCount());
   std::fill(columns_.begin(), columns_.end(), Column{});
-  filled_columns_ = 0;
+  visible_columns_ = 0;
   head_ = 0;
   newest_column_ = -1;
   aligned_ = false;
@@ -60,11 +68,11 @@ void DisplayModel::AdvanceTo(std::int64_t sample) {
   if (newest <= newest_column_) return;
   const std::int64_t count = ColumnCount();
   const std::int64_t first = std::max(newest_column_ + 1, newest - count + 1);
-  // An empty trace moving on shows nothing new.
-  if (filled_columns_ > 0) ++trace_version_;
+  // A trace with nothing to see moving on shows nothing new.
+  if (visible_columns_ > 0) ++trace_version_;
   for (std::int64_t a = first; a <= newest; ++a) {
     Column& column = columns_[static_cast<size_t>(a % count)];
-    if (column.filled) --filled_columns_;
+    if (column.Visible()) --visible_columns_;
     column = Column{};
   }
   newest_column_ = newest;
@@ -91,7 +99,7 @@ void DisplayModel::Take(const BlockSummary& block) {
   const int channels = std::clamp(block.channel_count, 0, BlockSummary::kMaxChannels);
   for (std::int64_t a = std::max(ColumnOf(start), newest_column_ - count + 1); a <= ColumnOf(end - 1); ++a) {
     Column& column = columns_[static_cast<size_t>(a % count)];
-    if (!column.filled) ++filled_columns_;
+    const bool was_visible = column.Visible();
     column.filled = true;
     for (int c = 0; c < channels; ++c) {
       const ChannelPeaks& peaks = block.channels[static_cast<size_t>(c)];
@@ -102,9 +110,13 @@ void DisplayModel::Take(const BlockSummary& block) {
       column.detector = Larger(column.detector, peaks.detector);
       column.gain_min = std::min(column.gain_min, peaks.gain_min);
     }
+    if (column.Visible()) {
+      if (!was_visible) ++visible_columns_;
+      // (Silence into a column shows nothing new; a visible block may.)
+      ++trace_version_;
+    }
   }
   head_ = end;
-  ++trace_version_;
   for (int c = 0; c < channels; ++c) {
     const ChannelPeaks& peaks = block.channels[static_cast<size_t>(c)];
     const float now[kMeteredParts] = {peaks.input, peaks.transient, peaks.sustain, peaks.output};

@@ -22,6 +22,9 @@ class DisplayModel {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr double kStallSeconds = 0.25;
+  // Levels below this draw nothing (the display's floor): silence coming in, or
+  // moving on, changes nothing to see.
+  static constexpr double kFloorDecibels = -60.0;
 
   struct Column {
     bool filled = false;  // a block covered it
@@ -31,6 +34,8 @@ class DisplayModel {
     float output = 0.0f;
     float detector = 0.0f;  // power; 0 or below: no rise
     float gain_min = 1.0f;
+    // Whether anything in it reaches above the floor.
+    bool Visible() const;
   };
 
   // A trace of `columns` columns over `seconds`.
@@ -51,7 +56,8 @@ class DisplayModel {
   int ColumnCount() const { return static_cast<int>(columns_.size()); }
   // Column `x`: 0 the oldest, ColumnCount() - 1 the newest.
   const Column& ColumnAt(int x) const;
-  // Changes whenever a column does, so that a control can tell when to redraw.
+  // Changes whenever a column's visible content does (or moves), so that a control
+  // can tell when to redraw.
   std::uint64_t TraceVersion() const { return trace_version_; }
   // A meter's linear level.
   float Level(MeteredPart part, int channel) const {
@@ -74,7 +80,7 @@ class DisplayModel {
   const double seconds_;
   bool shown_ = false;
   std::vector<Column> columns_;
-  int filled_columns_ = 0;
+  int visible_columns_ = 0;
   // Display samples: the feed's sample count plus `offset_`, renumbered whenever the
   // stream restarts or the trace rolled on by the clock.
   double sample_rate_ = 0.0;

@@ -175,6 +175,21 @@ TEST_P(LiveDisplay, WhenProcessingStopsTheMetersFallAndTheTraceEmptiesThenNothin
   EXPECT_FALSE(model().Stalled());
 }
 
+// A host that stops its transport often goes on processing silence: nothing to
+// see changes, so nothing is drawn.
+TEST_P(LiveDisplay, ProcessingSilenceRedrawsNothing) {
+  Play(0.3, 0.0);
+  plug::PixelRect drawn;
+  for (int f = 0; f < 25; ++f) {
+    for (int b = 0; b < 7; ++b) Process(0.0);
+    drawn = drawn.Union(Frame(now));
+  }
+  EXPECT_TRUE(drawn.HasNoArea());
+  EXPECT_FALSE(model().Stalled()) << "the blocks keep coming";
+  Process(kBurst);
+  EXPECT_FALSE(Frame(now + milliseconds(1)).HasNoArea());
+}
+
 TEST_P(LiveDisplay, WithTheEditorClosedAndNoHostReadingMetersTheBlocksAreNotMeasured) {
   DisplayFeed& feed = dynamic_cast<FeedsDisplay&>(Plug()).Feed();
   Play(0.3, kBurst);
