@@ -86,7 +86,7 @@ TEST(ClapModule, TheOriginalKeepsItsIdentity) {
   EXPECT_STREQ(d->id, "com.dunmarsh.brindle");
   EXPECT_STREQ(d->name, "Brindle");
   EXPECT_STREQ(d->vendor, "Dunmarsh");
-  EXPECT_STREQ(d->version, "1.0.0");
+  EXPECT_STREQ(d->version, "1.1.0");
   EXPECT_EQ(FeaturesOf(*d), (std::vector<std::string>{"audio-effect", "transient-shaper", "mono"}));
 }
 

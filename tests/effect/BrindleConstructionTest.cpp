@@ -98,8 +98,8 @@ TEST(BrindleConstruction, Description) {
   EXPECT_STREQ(d.effect_name, "Brindle");
   EXPECT_STREQ(d.product_name, "");
   EXPECT_STREQ(d.manufacturer_name, "Dunmarsh");
-  EXPECT_EQ(d.version, 0x00010000);
-  EXPECT_EQ(plug::DecimalVersion(d.version), 10000);
+  EXPECT_EQ(d.version, 0x00010100);
+  EXPECT_EQ(plug::DecimalVersion(d.version), 10100);
   EXPECT_EQ(d.unique_id, 0x79767030);
   EXPECT_EQ(d.manufacturer_id, 0x446E7368);
   EXPECT_EQ(effect.InputChannelCount(), 1);

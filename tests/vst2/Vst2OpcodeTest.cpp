@@ -103,7 +103,7 @@ struct NumberCase {
 const NumberCase kNumberCases[] = {
     {vst2::op::kIdentify, 0, 0, 0.0f, 0x4E764566},
     {vst2::op::kGetPlugCategory, 0, 0, 0.0f, 1},
-    {vst2::op::kGetVendorVersion, 0, 0, 0.0f, 10000},
+    {vst2::op::kGetVendorVersion, 0, 0, 0.0f, 10100},
     {vst2::op::kGetTailSize, 0, 0, 0.0f, 0},
     {vst2::op::kGetVstVersion, 0, 0, 0.0f, 2400},
     {vst2::op::kGetProgram, 0, 0, 0.0f, 0},

@@ -68,7 +68,7 @@ TEST_P(Vst2Record, HoldsTheEffectsIdentity) {
   EXPECT_EQ(FieldAt<int32_t>(record, 88), 0);
   EXPECT_EQ(FieldAt<float>(record, 92), 1.0f) << "io ratio";
   EXPECT_EQ(FieldAt<int32_t>(record, 112), 0x79767030) << "unique ID 'yvp0'";
-  EXPECT_EQ(FieldAt<int32_t>(record, 116), 10000) << "version";
+  EXPECT_EQ(FieldAt<int32_t>(record, 116), 10100) << "version";
   EXPECT_EQ(FieldAt<intptr_t>(record, 72), 0) << "second host field";
   EXPECT_EQ(record->user, nullptr);
   EXPECT_NE(record->object, nullptr);
