@@ -168,6 +168,10 @@ void Brindle::Publish(double input_peak, double** outputs, int frames) {
 
 void Brindle::ReadMeters(double* values) { feed_.ReadMeters(Description().meters, values); }
 
+void Brindle::OnMetersFromHost(const double* values, int frames) {
+  feed_.PublishLevels(Description().meters, values, frames, InputChannelCount());
+}
+
 void Brindle::WaitForGainTable() {
   plug::PluginLockGuard guard(Lock());
   gain_curve.wait_for_rebuild();

@@ -39,6 +39,7 @@ class Brindle : public plug::IPlugBase, public FeedsDisplay {
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
   void ReadMeters(double* values) override;
+  void OnMetersFromHost(const double* values, int frames) override;
   DisplayFeed& Feed() override { return feed_; }
 
   // Blocks until the gain curve's background table rebuild has finished, so that

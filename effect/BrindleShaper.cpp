@@ -100,6 +100,10 @@ void BrindleShaper::ProcessBlock(double** inputs, double** outputs, int frames) 
 
 void BrindleShaper::ReadMeters(double* values) { feed_.ReadMeters(Description().meters, values); }
 
+void BrindleShaper::OnMetersFromHost(const double* values, int frames) {
+  feed_.PublishLevels(Description().meters, values, frames, InputChannelCount());
+}
+
 void BrindleShaper::WaitForBackgroundWork() {
   plug::PluginLockGuard guard(Lock());
   split_.WaitForGainTable();

@@ -46,6 +46,10 @@ void BrindleStereo::ProcessBlock(double** inputs, double** outputs, int frames) 
 
 void BrindleStereo::ReadMeters(double* values) { feed_.ReadMeters(Description().meters, values); }
 
+void BrindleStereo::OnMetersFromHost(const double* values, int frames) {
+  feed_.PublishLevels(Description().meters, values, frames, InputChannelCount());
+}
+
 void BrindleStereo::WaitForBackgroundWork() {
   plug::PluginLockGuard guard(Lock());
   split_.WaitForGainTable();

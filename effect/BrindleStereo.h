@@ -21,6 +21,7 @@ class BrindleStereo : public plug::IPlugBase, public FeedsDisplay {
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
   void WaitForBackgroundWork() override;
   void ReadMeters(double* values) override;
+  void OnMetersFromHost(const double* values, int frames) override;
   DisplayFeed& Feed() override { return feed_; }
 
   const SplitGraph& Split() const { return split_; }

@@ -53,3 +53,25 @@ void DisplayFeed::ReadMeters(plug::Table<plug::MeterDescription> meters, double*
     *values++ = std::clamp(decibels, meter.minimum, meter.maximum);
   }
 }
+
+void DisplayFeed::PublishLevels(plug::Table<plug::MeterDescription> meters, const double* decibels, int frames,
+                                int channel_count) {
+  BlockSummary summary;
+  summary.frames = frames;
+  summary.channel_count = std::clamp(channel_count, 0, BlockSummary::kMaxChannels);
+  for (int i = 0; i < meters.size(); ++i) {
+    const plug::MeterDescription& meter = meters[i];
+    const int channel = ChannelOfMeter(meter.id);
+    if (channel >= summary.channel_count) continue;
+    const double db = decibels[i];
+    const float level = db > meter.minimum ? static_cast<float>(std::pow(10.0, std::min(db, meter.maximum) / 20.0)) : 0.0f;
+    ChannelPeaks& peaks = summary.channels[static_cast<size_t>(channel)];
+    switch (PartOfMeter(meter.id)) {
+      case MeteredPart::kInput: peaks.input = level; break;
+      case MeteredPart::kTransient: peaks.transient = level; break;
+      case MeteredPart::kSustain: peaks.sustain = level; break;
+      case MeteredPart::kOutput: peaks.output = level; break;
+    }
+  }
+  Publish(summary);
+}

@@ -41,6 +41,13 @@ class DisplayFeed {
   // `summary` with its frames, channels and peaks; the feed fills in the rest.
   // Empty blocks are not published.
   void Publish(BlockSummary summary);
+  // Levels in dB of `meters` (by their IDs), as measured elsewhere (an LV2 UI's
+  // instance showing its DSP instance's meter ports), published as the summary of
+  // `frames` samples of `channel_count` channels: each part's peak is its meter's
+  // level, a meter at its minimum is silence; the detector and the gain are unknown
+  // (none and 1).
+  void PublishLevels(plug::Table<plug::MeterDescription> meters, const double* decibels, int frames,
+                     int channel_count);
   // A block of `frames` that nobody looked at.
   void PassOver(int frames) { samples_ += frames > 0 ? static_cast<std::uint64_t>(frames) : 0; }
   // Each meter of `meters` (by its ID) in dB, clamped into its range. From the

@@ -852,6 +852,18 @@ bool IPlugBase::ReadMetersFromHost(double* values, int count) noexcept {
   }
 }
 
+bool IPlugBase::MetersFromHost(const double* values, int count, int frames) noexcept {
+  if (values == nullptr || count != description_.meters.size()) return false;
+  try {
+    PluginLockGuard guard(lock_);
+    OnMetersFromHost(values, std::max(0, frames));
+    return true;
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::MetersFromHost");
+    return false;
+  }
+}
+
 void IPlugBase::ProcessDouble(double** inputs, double** outputs, int frames) noexcept {
   ScopedSubnormalFlush flush;
   if (frames <= 0) return;

@@ -73,6 +73,12 @@ class IPlugBase {
   // after a block; must neither allocate nor wait. The default shows each meter's
   // minimum.
   virtual void ReadMeters(double* values);
+  // The other way round, for an instance that shows what another one processes (an
+  // LV2 UI's, whose DSP instance the host runs apart): the meters' values as that
+  // one's host reports them, in the description's order, `frames` samples after
+  // the previous report. Interface thread, under the processing lock; the default
+  // ignores them.
+  virtual void OnMetersFromHost(const double* /*values*/, int /*frames*/) {}
   // Makes the effect's editor, the first time a host asks for it (interface thread).
   // The default runs the maker the core was made with.
   virtual std::unique_ptr<PlugEditor> CreateEditor() {
@@ -250,6 +256,10 @@ class IPlugBase {
   // otherwise, and nothing is written). Takes the processing lock, which the audio
   // thread finds free.
   bool ReadMetersFromHost(double* values, int count) noexcept;
+  // Interface thread: OnMetersFromHost with `count` values (the description's meter
+  // count, false otherwise). Takes the processing lock: for an instance that does
+  // not process.
+  bool MetersFromHost(const double* values, int count, int frames) noexcept;
 
   // Bypass (any thread): while on, the processing entries pass each input channel
   // to the output channel of the same number (added on when accumulating) and

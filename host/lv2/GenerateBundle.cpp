@@ -52,9 +52,9 @@ std::string PresetsFile(const PluginDescription& plugin) {
   return lv2::UriSlug(plugin.effect_name) + "-presets.ttl";
 }
 
-// LV2's own unit for a parameter's, as a Turtle object; empty for none.
-std::string UnitOf(const ParameterDescription& parameter) {
-  const std::string unit = parameter.unit;
+// LV2's own unit for a parameter's or a meter's, as a Turtle object; empty for none.
+std::string UnitOf(const char* unit_text) {
+  const std::string unit = unit_text != nullptr ? unit_text : "";
   if (unit == "-" || unit.empty()) return "";
   struct Known {
     const char* unit;
@@ -148,6 +148,7 @@ void Check(const PluginDescription& plugin, const lv2::Lv2PortLayout& layout) {
   };
   for (const ParameterDescription& p : plugin.parameters) add(p.symbol);
   for (const auto& port : layout.AudioPorts()) add(port.Channel().symbol);
+  for (const plug::MeterDescription& meter : plugin.meters) add(meter.symbol);
   std::set<std::string> groups;
   for (const auto& buses : {plugin.inputs, plugin.outputs}) {
     for (const BusDescription& bus : buses) {
@@ -196,7 +197,20 @@ void ControlPort(std::ostringstream& out, std::uint32_t index, const ParameterDe
           << " ; rdf:value " << TurtleNumber(p.minimum + k) << " ]";
     }
   }
-  const std::string unit = UnitOf(p);
+  const std::string unit = UnitOf(p.unit);
+  if (!unit.empty()) out << " ;\n        units:unit " << unit;
+  out << "\n    ]";
+}
+
+// A meter: a control output that hosts may leave unconnected (the ports of an
+// earlier minor version come first and keep their indices).
+void MeterPort(std::ostringstream& out, std::uint32_t index, const plug::MeterDescription& meter) {
+  out << "    [\n        a lv2:OutputPort , lv2:ControlPort ;\n        lv2:index " << index
+      << " ;\n        lv2:symbol " << TurtleString(meter.symbol) << " ;\n        lv2:name "
+      << TurtleString(meter.name) << " ;\n        lv2:default " << TurtleNumber(meter.minimum)
+      << " ;\n        lv2:minimum " << TurtleNumber(meter.minimum) << " ;\n        lv2:maximum "
+      << TurtleNumber(meter.maximum) << " ;\n        lv2:portProperty lv2:connectionOptional";
+  const std::string unit = UnitOf(meter.unit);
   if (!unit.empty()) out << " ;\n        units:unit " << unit;
   out << "\n    ]";
 }
@@ -249,6 +263,10 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
     AudioPort(out, plugin, port);
     out << (++written < layout.PortCount() ? " ,\n" : " .\n");
   }
+  for (std::uint32_t m = 0; m < layout.MeterCount(); ++m) {
+    MeterPort(out, layout.FirstMeterPort() + m, plugin.meters[static_cast<int>(m)]);
+    out << (++written < layout.PortCount() ? " ,\n" : " .\n");
+  }
   for (const auto& [buses, direction] : {std::pair{plugin.inputs, "pg:InputGroup"},
                                          std::pair{plugin.outputs, "pg:OutputGroup"}}) {
     for (const BusDescription& bus : buses) {
@@ -263,7 +281,13 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
         << "    lv2:requiredFeature ui:parent ;\n"
         << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:fixedSize ,"
            " ui:noUserResize ;\n"
-        << "    lv2:extensionData ui:idleInterface .\n";
+        << "    lv2:extensionData ui:idleInterface";
+    // The meters' values for the editor's display.
+    for (const plug::MeterDescription& meter : plugin.meters) {
+      out << " ;\n    ui:portNotification [\n        ui:plugin " << uri << " ;\n        lv2:symbol "
+          << TurtleString(meter.symbol) << " ;\n        ui:notifyType ui:floatProtocol\n    ]";
+    }
+    out << " .\n";
   }
   return out.str();
 }

@@ -60,6 +60,12 @@ void Lv2Core::Process(const float* const* inputs, float* const* outputs, int fra
                       /*accumulate=*/false);
 }
 
+void Lv2Core::ReadMeters(double* values, int count) { plug_->ReadMetersFromHost(values, count); }
+
+void Lv2Core::ShowMeters(const double* values, int count, int frames) {
+  plug_->MetersFromHost(values, count, frames);
+}
+
 void Lv2Core::SetHostSeam(plug::HostSeam* seam) { plug_->SetHost(seam); }
 
 bool Lv2Core::HasEditor() const { return plug_->HasEditor(); }

@@ -59,6 +59,9 @@ class Lv2Core {
   // input is read before an output is written); a null pointer counts as
   // unconnected.
   void Process(const float* const* inputs, float* const* outputs, int frames);
+  // Audio thread, after Process: the meters' latest values (the description's
+  // count of them).
+  void ReadMeters(double* values, int count);
 
   // ---- Editor (UI thread) ----
   // Edits made in the editor go to `seam`, which must outlive the editor's use.
@@ -70,6 +73,9 @@ class Lv2Core {
   void CloseEditor();
   bool EditorOpen() const;
   void EditorIdle();
+  // The DSP instance's meters as the host reports them to the UI, `frames` samples
+  // after the previous report: for the editor's display.
+  void ShowMeters(const double* values, int count, int frames);
 
  private:
   std::unique_ptr<plug::IPlugBase> plug_;

@@ -23,7 +23,9 @@ Lv2Plugin::Lv2Plugin(const plug::PluginDescription& plugin, double rate)
       inputs_(static_cast<size_t>(layout_.InputChannelCount()), nullptr),
       outputs_(static_cast<size_t>(layout_.OutputChannelCount()), nullptr),
       input_parts_(inputs_.size(), nullptr),
-      output_parts_(outputs_.size(), nullptr) {
+      output_parts_(outputs_.size(), nullptr),
+      meters_(layout_.MeterCount(), nullptr),
+      meter_values_(layout_.MeterCount(), 0.0) {
   for (std::uint32_t i = 0; i < layout_.ControlCount(); ++i)
     applied_[i] = static_cast<float>(core_.Plain(static_cast<int>(i)));
 }
@@ -31,6 +33,10 @@ Lv2Plugin::Lv2Plugin(const plug::PluginDescription& plugin, double rate)
 bool Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
   if (port < layout_.ControlCount()) {
     controls_[port] = static_cast<const float*>(data);
+    return true;
+  }
+  if (const int meter = layout_.MeterAt(port); meter >= 0) {
+    meters_[static_cast<size_t>(meter)] = static_cast<float*>(data);
     return true;
   }
   const Lv2PortLayout::AudioPort* audio = layout_.AudioPortAt(port);
@@ -57,6 +63,16 @@ void Lv2Plugin::ApplyControls() {
 void Lv2Plugin::Activate() {
   ApplyControls();
   core_.Start();
+  // The meters from their floor, and measured from the first block on.
+  WriteMeters();
+}
+
+void Lv2Plugin::WriteMeters() {
+  if (std::none_of(meters_.begin(), meters_.end(), [](const float* port) { return port != nullptr; })) return;
+  core_.ReadMeters(meter_values_.data(), static_cast<int>(meter_values_.size()));
+  for (size_t m = 0; m < meters_.size(); ++m) {
+    if (meters_[m] != nullptr) *meters_[m] = static_cast<float>(meter_values_[m]);
+  }
 }
 
 void Lv2Plugin::Deactivate() { core_.Stop(); }
@@ -77,6 +93,7 @@ void Lv2Plugin::Run(std::uint32_t frames) {
     }
     frames -= part;
   }
+  WriteMeters();
 }
 
 void Lv2Plugin::Silence(std::uint32_t frames) {

@@ -34,13 +34,15 @@ class Lv2Plugin {
   bool ConnectPort(std::uint32_t port, void* data);
   // Instantiation thread: takes the control values connected so far, restarts the
   // effect's histories and finishes its background work, so the first block
-  // already runs with the host's values.
+  // already runs with the host's values; the connected meters show their floor.
   void Activate();
   // Instantiation thread.
   void Deactivate();
   // Audio thread: applies changed control values (clamped; not-a-number keeps the
   // last value), then processes. Reads each input sample before writing an output,
-  // so an input may share a buffer with any output. No allocation, no blocking.
+  // so an input may share a buffer with any output. Then the meters into the meter
+  // ports the host connected (none connected: the effect is not asked to measure).
+  // No allocation, no blocking.
   void Run(std::uint32_t frames);
   // Audio thread, after a failed run: zeros in every connected output.
   void Silence(std::uint32_t frames);
@@ -49,6 +51,9 @@ class Lv2Plugin {
 
  private:
   void ApplyControls();
+  // The core's meter values into the connected meter ports (none connected: the
+  // effect is not asked for them).
+  void WriteMeters();
 
   const Lv2PortLayout layout_;
   Lv2Core core_;
@@ -59,6 +64,8 @@ class Lv2Plugin {
   std::vector<float*> outputs_;
   std::vector<const float*> input_parts_;
   std::vector<float*> output_parts_;
+  std::vector<float*> meters_;  // the connected meter ports, by meter
+  std::vector<double> meter_values_;
   plug::HostCallWatch watch_;
 };
 

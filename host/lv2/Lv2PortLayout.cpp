@@ -18,6 +18,7 @@ Lv2PortLayout::Lv2PortLayout(const plug::PluginDescription& description)
     : control_count_(static_cast<std::uint32_t>(description.parameters.size())) {
   AddDirection(description.inputs, true);
   AddDirection(description.outputs, false);
+  meter_count_ = static_cast<std::uint32_t>(description.meters.size());
 }
 
 void Lv2PortLayout::AddDirection(plug::Table<plug::BusDescription> buses, bool input) {
@@ -34,7 +35,7 @@ void Lv2PortLayout::AddDirection(plug::Table<plug::BusDescription> buses, bool i
 }
 
 const Lv2PortLayout::AudioPort* Lv2PortLayout::AudioPortAt(std::uint32_t index) const {
-  if (index < control_count_ || index >= PortCount()) return nullptr;
+  if (index < control_count_ || index >= FirstMeterPort()) return nullptr;
   return &audio_[index - control_count_];
 }
 

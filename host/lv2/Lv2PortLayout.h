@@ -11,7 +11,9 @@ namespace lv2 {
 // port symbols (and many the indices) in sessions, so this order never changes:
 //   0 .. N-1  the parameters as control inputs, in parameter order;
 //   then      the audio inputs, then the audio outputs, each direction bus by
-//             bus with the main buses first, a bus's channels in order.
+//             bus with the main buses first, a bus's channels in order;
+//   then      the meters as control outputs, in the description's order (added
+//             in a later minor version, after every earlier port).
 // Constant after construction: any thread.
 class Lv2PortLayout {
  public:
@@ -28,7 +30,14 @@ class Lv2PortLayout {
 
   std::uint32_t ControlCount() const { return control_count_; }
   std::uint32_t PortCount() const {
-    return control_count_ + static_cast<std::uint32_t>(audio_.size());
+    return control_count_ + static_cast<std::uint32_t>(audio_.size()) + meter_count_;
+  }
+  std::uint32_t MeterCount() const { return meter_count_; }
+  // The first meter's port.
+  std::uint32_t FirstMeterPort() const { return control_count_ + static_cast<std::uint32_t>(audio_.size()); }
+  // The meter (its place in the description's list) of port `index`, or -1.
+  int MeterAt(std::uint32_t index) const {
+    return index >= FirstMeterPort() && index < PortCount() ? static_cast<int>(index - FirstMeterPort()) : -1;
   }
   int InputChannelCount() const { return input_channels_; }
   int OutputChannelCount() const { return output_channels_; }
@@ -41,6 +50,7 @@ class Lv2PortLayout {
   void AddDirection(plug::Table<plug::BusDescription> buses, bool input);
 
   std::uint32_t control_count_;
+  std::uint32_t meter_count_ = 0;
   int input_channels_ = 0;
   int output_channels_ = 0;
   std::vector<AudioPort> audio_;

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -20,17 +21,22 @@ Display* AsDisplay(void* display) { return static_cast<Display*>(display); }
 // The UI's core never processes audio: the smallest scratch will do.
 constexpr int kUiPiece = 1;
 constexpr double kUiRate = 48000.0;
+// How often hosts send a UI output ports' values, as a first report's span.
+constexpr double kUiMeterReportsPerSecond = 25.0;
 
 }  // namespace
 
 Lv2Ui::Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent,
              LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
              const LV2UI_Resize* resize)
-    : core_(plug::CreatePlug(plugin), kUiRate, kUiPiece),
+    : layout_(plugin),
+      core_(plug::CreatePlug(plugin), kUiRate, kUiPiece),
       write_(write),
       controller_(controller),
       touch_(touch),
-      gesture_open_(static_cast<size_t>(core_.ParameterCount()), false) {
+      gesture_open_(static_cast<size_t>(core_.ParameterCount()), false),
+      meters_(layout_.MeterCount()) {
+  for (int m = 0; m < plugin.meters.size(); ++m) meters_[static_cast<size_t>(m)] = plugin.meters[m].minimum;
   if (parent == 0 || write == nullptr) throw std::invalid_argument("no parent or write function");
   if (!core_.HasEditor()) throw std::runtime_error("no editor");
   const int width = core_.EditorWidth();
@@ -106,12 +112,19 @@ void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t form
                       const void* buffer) {
   // Hosts may send the audio ports' events too (the ports after the controls);
   // those carry nothing for the editor.
-  if (port >= static_cast<std::uint32_t>(core_.ParameterCount()) || format != 0) return;
+  const int meter = layout_.MeterAt(port);
+  if ((port >= layout_.ControlCount() && meter < 0) || format != 0) return;
   if (size != sizeof(float) || buffer == nullptr) {
     plug::diagnostics::ReportMisuse("LV2 UI port_event", "a control value that is not one float");
     return;
   }
-  core_.SetPlain(static_cast<int>(port), static_cast<double>(*static_cast<const float*>(buffer)));
+  const double value = static_cast<double>(*static_cast<const float*>(buffer));
+  if (meter >= 0) {
+    meters_[static_cast<size_t>(meter)] = value;
+    meters_arrived_ = true;
+    return;
+  }
+  core_.SetPlain(static_cast<int>(port), value);
 }
 
 int Lv2Ui::Idle() {
@@ -120,6 +133,17 @@ int Lv2Ui::Idle() {
   while (XPending(display) > 0) {
     XEvent event;
     XNextEvent(display, &event);
+  }
+  if (meters_arrived_) {
+    // The levels stand for the time since the last ones, on the UI core's clock.
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = meters_shown_ == std::chrono::steady_clock::time_point{}
+                               ? 1.0 / kUiMeterReportsPerSecond
+                               : std::chrono::duration<double>(now - meters_shown_).count();
+    core_.ShowMeters(meters_.data(), static_cast<int>(meters_.size()),
+                     static_cast<int>(std::lround(std::min(seconds, 1.0) * kUiRate)));
+    meters_shown_ = now;
+    meters_arrived_ = false;
   }
   core_.EditorIdle();
   return core_.EditorOpen() ? 0 : 1;

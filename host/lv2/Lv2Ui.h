@@ -2,19 +2,23 @@
 
 #include <lv2/ui/ui.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "framework/plug/HostSeam.h"
 #include "host/lv2/Lv2Core.h"
+#include "host/lv2/Lv2PortLayout.h"
 
 namespace lv2 {
 
 // One LV2 UI instance: a plug-in's editor on a core of its own, shown in a
 // fixed-size X11 window inside the host's ui:parent. It knows the plug-in only
 // through its ports: edits leave through the host's write function as plain
-// port values, port_event moves the knobs. Every call comes on the host's UI
-// thread; the UI needs no thread of its own (the host calls idle).
+// port values, port_event moves the knobs, and the meter ports' events (the DSP
+// instance's levels) feed the editor's live display, once per idle. Every call
+// comes on the host's UI thread; the UI needs no thread of its own (the host
+// calls idle).
 class Lv2Ui final : public plug::HostSeam {
  public:
   // The editor of `plugin` (one of plug::ModulePlugins()). Throws when the window
@@ -27,7 +31,8 @@ class Lv2Ui final : public plug::HostSeam {
 
   // The X11 Window id the host embeds.
   unsigned long Widget() const { return window_; }
-  // A control port's new value (format 0, one float); other ports and formats are ignored.
+  // A control port's new value (format 0, one float): a parameter's, or a meter's;
+  // other ports and formats are ignored.
   void PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format, const void* buffer);
   // Handles window events and redraws; non-zero once the window is gone.
   int Idle();
@@ -40,6 +45,7 @@ class Lv2Ui final : public plug::HostSeam {
  private:
   void Touch(int parameter_index, bool grabbed);
 
+  const Lv2PortLayout layout_;
   Lv2Core core_;
   LV2UI_Write_Function write_;
   LV2UI_Controller controller_;
@@ -47,6 +53,10 @@ class Lv2Ui final : public plug::HostSeam {
   void* display_ = nullptr;  // Display* of the frame window
   unsigned long window_ = 0;
   std::vector<bool> gesture_open_;
+  // The meters' latest values, and whether any came since the display last had them.
+  std::vector<double> meters_;
+  bool meters_arrived_ = false;
+  std::chrono::steady_clock::time_point meters_shown_{};
 };
 
 }  // namespace lv2

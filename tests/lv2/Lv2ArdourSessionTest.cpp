@@ -2,7 +2,8 @@
 // for every check, to keep CI short):
 //  - a mono track with Brindle added by URI, its sine input split into both
 //    outputs (metered: the sine goes mostly to the sustain output, its onset to
-//    the transient one), two settings changed;
+//    the transient one), two settings changed; its own meters seen as control
+//    outputs;
 //  - every plug-in of the bundle on a mono and a stereo track with Strict I/O,
 //    routed as Ardour routes them (what the README tells users); a choice
 //    offered as a menu of its labels;
@@ -170,6 +171,16 @@ local function build()
   ARDOUR.LuaAPI.usleep(500000)
   report("transient", meter:meter_level(0, ARDOUR.MeterType.MeterMaxPeak))
   report("sustain", meter:meter_level(1, ARDOUR.MeterType.MeterMaxPeak))
+  -- The meters: the control outputs Ardour's generic view builds its meters from
+  -- (Ardour 7's Lua reads no output's value).
+  local meters = {}
+  for i = 0, plugin:parameter_count() - 1 do
+    if plugin:parameter_is_control(i) and plugin:parameter_is_output(i) then
+      local _, d = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+      meters[#meters + 1] = i .. " " .. plugin:parameter_label(i) .. " " .. d[2].lower .. " " .. d[2].upper
+    end
+  end
+  report("meters", table.concat(meters, ","))
   report("set_power", ARDOUR.LuaAPI.set_processor_param(proc, 0, 50))
   report("set_threshold", ARDOUR.LuaAPI.set_processor_param(proc, 5, -45))
   report("set_link", ARDOUR.LuaAPI.set_processor_param(split, 8, 37.5))
@@ -245,6 +256,9 @@ TEST(Lv2ArdourSession, RoutesRendersAndReloadsEveryPlugin) {
   for (const auto& r : routings)
     EXPECT_EQ(results.count(r.key) ? results.at(r.key) : "(none)", r.routing) << r.key;
 
+  // Its meters: control outputs after every other port, labelled and ranged.
+  EXPECT_EQ(results.count("meters") ? results.at("meters") : "(none)",
+            "11 Input Level -60.0 6.0,12 Transient Level -60.0 6.0,13 Sustain Level -60.0 6.0");
   EXPECT_EQ(results.count("listen") ? results.at("listen") : "(none)", "Listen true Mix,Transient,Sustain");
 
   // Ardour's render of all four outputs, before saving and after reloading:

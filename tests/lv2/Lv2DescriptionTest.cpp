@@ -1,8 +1,8 @@
 // What lilv reads from the bundle, for every plug-in of the module: the ports
 // are its parameters as its description defines them, then its audio channels
-// bus by bus in port groups; features, versions, presets and the UI as hosts
-// (and lv2lint) expect them. And the first plug-in's ports exactly as the
-// sessions saved with it name them.
+// bus by bus in port groups, then its meters as optional control outputs;
+// features, versions, presets and the UI as hosts (and lv2lint) expect them. And
+// the first plug-in's ports exactly as the sessions saved with it name them.
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
@@ -13,6 +13,7 @@
 #include <lv2/units/units.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -86,7 +87,8 @@ const char* Lv2Unit(const std::string& unit) {
 
 TEST_P(Description, ControlPortsAreTheParametersInOrderWithPlainRangesUnitsAndChoices) {
   const auto& parameters = Plugin().parameters;
-  ASSERT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__ControlPort), nullptr),
+  ASSERT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__ControlPort), Node(LV2_CORE__InputPort),
+                                               nullptr),
             static_cast<uint32_t>(parameters.size()));
   std::set<std::string> symbols;
   for (int i = 0; i < parameters.size(); ++i) {
@@ -181,10 +183,78 @@ TEST_P(Description, AudioPortsAreTheChannelsBusByBusInPortGroupsMainBusesFirst) 
     }
     EXPECT_EQ(PluginValues(main_property), main_groups);
   }
-  EXPECT_EQ(lilv_plugin_get_num_ports(plugin), index);
+  EXPECT_EQ(lilv_plugin_get_num_ports(plugin), index + static_cast<uint32_t>(Plugin().meters.size()))
+      << "the meters after the audio ports";
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__AudioPort), nullptr),
             static_cast<uint32_t>(audio_ports));
   EXPECT_FALSE(lilv_plugin_has_latency(plugin));
+}
+
+// Added in a later minor version: after every earlier port, so that sessions keep
+// their port indices, and optional, so that hosts of that version need not know them.
+TEST_P(Description, MetersAreOptionalControlOutputsAfterEveryOtherPortInDecibels) {
+  const auto& meters = Plugin().meters;
+  ASSERT_GT(meters.size(), 0);
+  const uint32_t first = lilv_plugin_get_num_ports(plugin) - static_cast<uint32_t>(meters.size());
+  EXPECT_EQ(first, static_cast<uint32_t>(Plugin().parameters.size() + plug::ChannelCount(Plugin().inputs) +
+                                         plug::ChannelCount(Plugin().outputs)));
+  EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__ControlPort), Node(LV2_CORE__OutputPort),
+                                               nullptr),
+            static_cast<uint32_t>(meters.size()));
+  for (int m = 0; m < meters.size(); ++m) {
+    SCOPED_TRACE(meters[m].symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, first + static_cast<uint32_t>(m));
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, Node(LV2_CORE__OutputPort)));
+    EXPECT_TRUE(lilv_port_is_a(plugin, port, Node(LV2_CORE__ControlPort)));
+    EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), meters[m].symbol);
+    EXPECT_EQ(Text(lilv_port_get_name(plugin, port)), meters[m].name);
+    EXPECT_EQ(Values(lilv_port_get_properties(plugin, port)), std::set<std::string>{LV2_CORE__connectionOptional});
+    EXPECT_EQ(PortValues(port, LV2_UNITS__unit), std::set<std::string>{LV2_UNITS__db});
+    LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+    lilv_port_get_range(plugin, port, &def, &min, &max);
+    ASSERT_TRUE(min && max);
+    EXPECT_EQ(lilv_node_as_float(min), static_cast<float>(meters[m].minimum));
+    EXPECT_EQ(lilv_node_as_float(max), static_cast<float>(meters[m].maximum));
+    lilv_node_free(def);
+    lilv_node_free(min);
+    lilv_node_free(max);
+  }
+  EXPECT_EQ(info->meter_symbols.size(), static_cast<size_t>(meters.size()));
+}
+
+// The DSP instance's meters reach their ports after each run, and a run with them
+// unconnected is as good as any.
+TEST_P(Description, ARunWritesTheLevelsIntoTheMeterPortsOrLeavesThemUnconnected) {
+  Lv2Instance instance(*info, 48000);
+  ASSERT_TRUE(instance.Valid());
+  const size_t inputs = info->audio_inputs.size(), outputs = info->audio_outputs.size();
+  std::vector<std::vector<float>> in(inputs, std::vector<float>(512)), out(outputs, std::vector<float>(512));
+  for (int k = 0; k < 512; ++k) in[0][static_cast<size_t>(k)] = 0.5f * static_cast<float>(std::sin(0.05 * k));
+  std::vector<const float*> ins;
+  std::vector<float*> outs;
+  for (auto& c : in) ins.push_back(c.data());
+  for (auto& c : out) outs.push_back(c.data());
+  instance.Run(ins.data(), outs.data(), 512);
+  for (int m = 0; m < Plugin().meters.size(); ++m) {
+    const plug::MeterDescription& meter = Plugin().meters[m];
+    const float value = instance.Meter(static_cast<uint32_t>(m));
+    EXPECT_GE(value, meter.minimum) << meter.symbol;
+    EXPECT_LE(value, meter.maximum) << meter.symbol;
+    if (std::string(meter.symbol) == "level_in" || std::string(meter.symbol) == "level_in_l") {
+      EXPECT_NEAR(value, -6.02, 0.1) << meter.symbol;
+    }
+    if (std::string(meter.symbol) == "level_in_r") {
+      EXPECT_EQ(value, meter.minimum) << "silent";
+    }
+  }
+  const std::vector<float> with_meters = out[0];
+  instance.DisconnectMeters();
+  Lv2Instance other(*info, 48000);
+  other.DisconnectMeters();
+  for (auto& c : out) std::fill(c.begin(), c.end(), 0.0f);
+  other.Run(ins.data(), outs.data(), 512);
+  EXPECT_EQ(out[0], with_meters) << "the meters change nothing of the sound";
 }
 
 TEST_P(Description, InTheBundlesOneDspBinary) {
@@ -273,6 +343,20 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
     EXPECT_EQ(optional.count(feature), 1u) << feature;
   EXPECT_EQ(WorldValues(ui_uri, LV2_CORE__extensionData),
             std::set<std::string>{LV2_UI__idleInterface});
+  // Told of every meter port's value, for the editor's display.
+  std::set<std::string> notified;
+  LilvNodes* notifications = lilv_world_find_nodes(world.World(), Node(ui_uri), Node(LV2_UI__portNotification), nullptr);
+  LILV_FOREACH (nodes, i, notifications) {
+    const LilvNode* notification = lilv_nodes_get(notifications, i);
+    for (const std::string& symbol : Values(lilv_world_find_nodes(world.World(), notification, Node(LV2_CORE__symbol), nullptr)))
+      notified.insert(symbol);
+    EXPECT_EQ(Values(lilv_world_find_nodes(world.World(), notification, Node(LV2_UI__plugin), nullptr)),
+              std::set<std::string>{Plugin().identity.lv2_uri});
+  }
+  lilv_nodes_free(notifications);
+  std::set<std::string> meters;
+  for (const plug::MeterDescription& meter : Plugin().meters) meters.insert(meter.symbol);
+  EXPECT_EQ(notified, meters);
   // Deprecated for hosts and lv2lint: the binary as ui:binary, resizing as a feature.
   EXPECT_TRUE(WorldValues(ui_uri, LV2_UI__binary).empty());
   EXPECT_EQ(optional.count(LV2_UI__resize), 0u);
@@ -282,7 +366,7 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
 LV2_OVER_EVERY_PLUGIN(Description);
 
 // Sessions saved with the first plug-in name it, its ports and its presets so;
-// the bundle keeps every one of them.
+// the bundle keeps every one of them, at their indices, with the meters after them.
 TEST(FirstPluginDescription, KeepsTheUriPortsPresetsAndUiItsSessionsName) {
   const Lv2PluginInfo* info = Lv2World::Built().Find("urn:dunmarsh:brindle");
   ASSERT_NE(info, nullptr);
@@ -292,7 +376,9 @@ TEST(FirstPluginDescription, KeepsTheUriPortsPresetsAndUiItsSessionsName) {
   } ports[] = {{"power", "Power"},       {"attack", "Attack"},   {"attack_ratio", "Attack Ratio"},
                {"release", "Release"},   {"release_ratio", "Release Ratio"},
                {"threshold", "Threshold"}, {"slope", "Slope"},   {"softness", "Softness"},
-               {"in", "In"},             {"out_transient", "Transient"}, {"out_sustain", "Sustain"}};
+               {"in", "In"},             {"out_transient", "Transient"}, {"out_sustain", "Sustain"},
+               {"level_in", "Input Level"}, {"level_transient", "Transient Level"},
+               {"level_sustain", "Sustain Level"}};
   ASSERT_EQ(info->port_count, std::size(ports));
   for (uint32_t i = 0; i < info->port_count; ++i) {
     const LilvPort* port = lilv_plugin_get_port_by_index(info->plugin, i);
@@ -304,6 +390,7 @@ TEST(FirstPluginDescription, KeepsTheUriPortsPresetsAndUiItsSessionsName) {
   EXPECT_EQ(info->controls, (std::vector<uint32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
   EXPECT_EQ(info->audio_inputs, std::vector<uint32_t>{8});
   EXPECT_EQ(info->audio_outputs, (std::vector<uint32_t>{9, 10}));
+  EXPECT_EQ(info->meters, (std::vector<uint32_t>{11, 12, 13}));
   Lv2Instance instance(*info, 48000);
   std::set<std::string> presets;
   for (const auto& preset : instance.Presets()) presets.insert(preset.first);

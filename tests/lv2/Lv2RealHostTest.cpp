@@ -105,7 +105,9 @@ TEST_F(InstalledBundle, Lv2lsListsEveryPluginAndLv2infoShowsPortsPresetsAndTheUi
   EXPECT_EQ(kinds["ControlPort+InputPort"], 8);
   EXPECT_EQ(kinds["AudioPort+InputPort"], 1);
   EXPECT_EQ(kinds["AudioPort+OutputPort"], 2);
-  for (const char* expected : {"Name:              Brindle", "Has latency:       no",
+  EXPECT_EQ(kinds["ControlPort+OutputPort"], 3) << "the meters";
+  for (const char* expected : {"Name:              Brindle", "Has latency:       no", "Symbol:      level_sustain",
+                               "http://lv2plug.in/ns/lv2core#connectionOptional",
                                "Serial Shaper", "Parallel Shaper", "urn:dunmarsh:brindle#ui",
                                "http://lv2plug.in/ns/extensions/ui#X11UI", "brindle_ui.so",
                                "Symbol:      softness", "http://lv2plug.in/ns/lv2core#hardRTCapable"})

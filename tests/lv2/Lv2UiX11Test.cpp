@@ -15,6 +15,9 @@
 #include <functional>
 #include <string>
 
+#include "effect/editor/DisplayGeometry.h"
+#include "effect/editor/LevelMetersControl.h"
+#include "framework/graphics/IGraphics.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/headless/HeadlessHost.h"
 #include "tests/editor/X11Fixture.h"
@@ -190,6 +193,35 @@ TEST_F(Lv2UiOnX11, PortEventsMoveTheKnobsWithoutAnEcho) {
       editor_test::OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 0.0); });
   EXPECT_TRUE(Shows(Editor(), expected, Idle()));
   EXPECT_TRUE(ui->Messages().empty());
+}
+
+// The DSP instance's meter ports, as the host passes their values to the UI, drive
+// the editor's display; when they stop coming, the display's meters fall.
+TEST_F(Lv2UiOnX11, MeterPortEventsShowInTheDisplayAndFallWhenTheyStop) {
+  ASSERT_NE(Editor(), 0u);
+  // Where the input meter's bar stands, from an editor like the UI's.
+  plug::HeadlessHost offscreen(plug::CreatePlug());
+  auto* graphics = dynamic_cast<plug::IGraphics*>(offscreen.Plug().Editor());
+  ASSERT_NE(graphics, nullptr);
+  auto* meters = dynamic_cast<LevelMetersControl*>(graphics->ControlAt(graphics->ControlCount() - 1));
+  ASSERT_NE(meters, nullptr);
+  const plug::PixelRect bar = meters->Bars()[0].rect;  // the input's
+  const int x = bar.left + 2, y = live_display::RowOf(-12.0, bar);
+  const auto lit = [&] {
+    return screen->Screenshot(Editor(), graphics->Width(), graphics->Height()).At(x, y) ==
+           live_display::colours::kInput;
+  };
+  EXPECT_FALSE(lit());
+  const uint32_t level_in = 11;  // after the eight controls and the three audio ports
+  ASSERT_TRUE(IdleUntil(
+      [&] {
+        ui->PortEvent(level_in, -6.0f);
+        EXPECT_EQ(ui->Idle(), 0);
+      },
+      lit));
+  // No more values: within a second the bar is below -12 dB.
+  EXPECT_TRUE(IdleUntil(Idle(), [&] { return !lit(); }, 1500));
+  EXPECT_TRUE(ui->Messages().empty()) << "the meters are the host's to write";
 }
 
 TEST_F(Lv2UiOnX11, TwoUisAtOnce) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace lv2test {
@@ -54,6 +55,9 @@ Lv2PluginInfo Describe(LilvWorld* world, const LilvPlugin* plugin) {
       info.defaults.push_back(defaults[i]);
       info.minimum.push_back(minimum[i]);
       info.maximum.push_back(maximum[i]);
+    } else if (lilv_port_is_a(plugin, port, control)) {
+      info.meters.push_back(i);
+      info.meter_symbols.push_back(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
     } else if (lilv_port_is_a(plugin, port, audio)) {
       (is_input ? info.audio_inputs : info.audio_outputs).push_back(i);
     }
@@ -158,6 +162,7 @@ Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& wor
     : world_(world),
       info_(&plugin),
       controls_(plugin.defaults),
+      meters_(plugin.meters.size(), std::numeric_limits<float>::quiet_NaN()),
       connected_to_(plugin.port_count, nullptr),
       connected_(plugin.port_count, false) {
   descriptor_ = plugin.descriptor;
@@ -168,7 +173,12 @@ Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& wor
   if (handle_ == nullptr) return;
   for (size_t i = 0; i < controls_.size(); ++i)
     descriptor_->connect_port(handle_, plugin.controls[i], &controls_[i]);
+  for (size_t m = 0; m < meters_.size(); ++m) descriptor_->connect_port(handle_, plugin.meters[m], &meters_[m]);
   Activate();
+}
+
+void Lv2Instance::DisconnectMeters() {
+  for (const std::uint32_t port : info_->meters) descriptor_->connect_port(handle_, port, nullptr);
 }
 
 Lv2Instance::~Lv2Instance() {

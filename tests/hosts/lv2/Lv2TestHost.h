@@ -49,9 +49,11 @@ struct Lv2PluginInfo {
   const LilvPlugin* plugin = nullptr;
   const LV2_Descriptor* descriptor = nullptr;  // null when its binary does not offer it
   std::uint32_t port_count = 0;
-  // The control inputs and the audio ports, as port indices in port order.
-  std::vector<std::uint32_t> controls, audio_inputs, audio_outputs;
+  // The control inputs, the audio ports and the control outputs (the meters), as
+  // port indices in port order.
+  std::vector<std::uint32_t> controls, audio_inputs, audio_outputs, meters;
   std::vector<std::string> control_symbols;  // by control, in that order
+  std::vector<std::string> meter_symbols;    // by meter
   std::vector<float> defaults, minimum, maximum;  // by control
   // The control that `port` is, or -1.
   int ControlOfPort(std::uint32_t port) const;
@@ -100,7 +102,8 @@ class Lv2World {
 };
 
 // One instance, run as a host would: every port connected to the host's own
-// buffers (controls start at their defaults), activated on construction.
+// buffers (controls start at their defaults; the meters too, as Ardour and jalv
+// connect them), activated on construction.
 class Lv2Instance {
  public:
   Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& world = Lv2World::Built());
@@ -119,6 +122,11 @@ class Lv2Instance {
   void SetControl(std::uint32_t control, float value) { controls_[control] = value; }
   float Control(std::uint32_t control) const { return controls_[control]; }
   float Default(std::uint32_t control) const { return info_->defaults[control]; }
+  // What the plug-in last wrote into a meter's port (by meter, in port order); NaN
+  // before it wrote any.
+  float Meter(std::uint32_t meter) const { return meters_[meter]; }
+  // Leaves the meters unconnected from now on, as a host may (they are optional).
+  void DisconnectMeters();
   // Connects the audio ports to the given buffers, one per audio input and per
   // audio output in port order (any may be the same; null leaves a port
   // unconnected as far as the plug-in knows), and runs.
@@ -144,6 +152,7 @@ class Lv2Instance {
   LV2_Handle handle_ = nullptr;
   bool active_ = false;
   std::vector<float> controls_;
+  std::vector<float> meters_;
   // What each port was last connected to, by index (hosts connect again only when
   // a buffer moves); made with the instance, so that runs allocate nothing.
   std::vector<void*> connected_to_;
