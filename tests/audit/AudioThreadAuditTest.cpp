@@ -1,6 +1,8 @@
 // The audio thread allocates nothing, releases nothing and waits for nobody
-// during steady-state processing through both modules: plain blocks, blocks with
-// automation, and blocks while a gain-table rebuild runs on its own thread.
+// during steady-state processing through every module: plain blocks, blocks with
+// automation, and blocks while a gain-table rebuild runs on its own thread; each
+// with the plug-in's editor closed, and open with its live display drawing what
+// the audio thread hands it, idled on this thread all the while.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -17,10 +19,15 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <tuple>
 #include <thread>
 #include <vector>
 
 #include "effect/BrindleParameters.h"
+#include "effect/editor/DisplayGeometry.h"
+#include "effect/editor/LevelMetersControl.h"
+#include "framework/graphics/IGraphics.h"
+#include "host/headless/HeadlessHost.h"
 #include "tests/audit/AudioThreadAudit.h"
 #include "tests/editor/X11TestScreen.h"
 #include "tests/torture/TortureSupport.h"
@@ -40,12 +47,20 @@ class AudioThread {
     Post(nullptr);
     thread_.join();
   }
-  // Runs `job` armed on the audio thread and answers what it counted.
+  // Runs `job` armed on the audio thread and answers what it counted; the caller
+  // runs `meanwhile` (when set) until the job is done.
   audit::Tally RunArmed(const std::function<void()>& job) {
     Post(&job);
-    while (busy_.load(std::memory_order_acquire)) std::this_thread::yield();
+    while (busy_.load(std::memory_order_acquire)) {
+      if (meanwhile_) {
+        meanwhile_();
+      } else {
+        std::this_thread::yield();
+      }
+    }
     return tally_;
   }
+  void SetMeanwhile(std::function<void()> meanwhile) { meanwhile_ = std::move(meanwhile); }
 
  private:
   void Post(const std::function<void()>* job) {
@@ -74,6 +89,7 @@ class AudioThread {
   std::atomic<bool> stop_{false};
   std::atomic<pid_t> tid_{0};
   audit::Tally tally_;
+  std::function<void()> meanwhile_;
   std::thread thread_;
 };
 
@@ -133,22 +149,48 @@ bool WaitForIdleRebuilds(pid_t audio_thread) {
     EXPECT_EQ((tally).waits, 0) << what << ": blocking waits";                 \
   } while (0)
 
-class Audit : public ::testing::TestWithParam<HostedPlugin> {
+// A plug-in with its editor closed (false) or open (true).
+using AuditCase = std::tuple<HostedPlugin, bool>;
+
+class Audit : public ::testing::TestWithParam<AuditCase> {
  protected:
   void SetUp() override {
-    effect = MakeEffect(GetParam());
+    const auto& [hosted, editor] = GetParam();
+    effect = MakeEffect(hosted);
     effect->Setup(48000, 4096, true);
     // Warm-up outside the audit, with one block of the announced largest size.
     runner.Run(*effect, source, 4096, SampleFormat::kDouble, "warm-up");
     runner.Run(*effect, source, 4096, SampleFormat::kFloat, "warm-up");
+    if (editor) OpenEditor();
   }
-  void TearDown() override { effect.reset(); }
+  void TearDown() override {
+    audio.SetMeanwhile(nullptr);
+    if (editor_open) effect->CloseEditor();
+    effect.reset();
+    if (parent != 0) screen->DestroyWindow(parent);
+  }
+  HostedPlugin Hosted() const { return std::get<0>(GetParam()); }
+  // The editor in a window of the test screen, idled while the audio thread works.
+  void OpenEditor() {
+    std::string problem;
+    bool missing = false;
+    screen = editor_test::X11TestScreen::Shared(&problem, &missing);
+    if (screen == nullptr && missing) GTEST_SKIP() << problem;
+    ASSERT_NE(screen, nullptr) << problem;
+    parent = screen->CreateParent();
+    editor_open = effect->OpenEditor(static_cast<std::uintptr_t>(parent));
+    ASSERT_TRUE(editor_open) << "the editor did not open";
+    audio.SetMeanwhile([this] {
+      effect->IdleEditor();
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    });
+  }
   // Blocks of random sizes up to `largest`.
   void Blocks(int count, int largest) {
     for (int b = 0; b < count; ++b) {
       const int frames = std::uniform_int_distribution<int>(1, largest)(random);
       // Every entry the module has: 64-bit, 32-bit, and (VST2) 32-bit accumulating.
-      const int formats = GetParam().format == Interface::kVst2 ? 3 : 2;
+      const int formats = Hosted().format == Interface::kVst2 ? 3 : 2;
       runner.Run(*effect, source, frames, static_cast<SampleFormat>(b % formats), "audit");
     }
   }
@@ -158,6 +200,9 @@ class Audit : public ::testing::TestWithParam<HostedPlugin> {
   BlockRunner runner;
   std::unique_ptr<HostedEffect> effect;
   AudioThread audio;
+  editor_test::X11TestScreen* screen = nullptr;
+  Window parent = 0;
+  bool editor_open = false;
 };
 
 // The detector itself: a module's allocation, made on the armed thread, is seen
@@ -252,8 +297,63 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   EXPECT_QUIET(tally, "curve automation");
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryPlugin, Audit, ::testing::ValuesIn(AllHostedPlugins()),
-                         [](const auto& info) { return HostedName(info.param); });
+// Every plug-in with its editor closed; and open where the format shows it from
+// the processing instance (not LV2, whose UI hears only the host's port events).
+std::vector<AuditCase> AuditCases() {
+  std::vector<AuditCase> cases;
+  for (const HostedPlugin& hosted : AllHostedPlugins()) {
+    cases.emplace_back(hosted, false);
+    if (hosted.plugin->has_editor && hosted.format != Interface::kLv2) cases.emplace_back(hosted, true);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, Audit, ::testing::ValuesIn(AuditCases()),
+                         [](const auto& info) {
+                           return HostedName(std::get<0>(info.param)) +
+                                  (std::get<1>(info.param) ? "_EditorOpen" : "_EditorClosed");
+                         });
+
+// With the editor open, its display has what the audio thread processed: a tone
+// played last lights the input meter.
+class DisplayAudit : public Audit {};
+
+TEST_P(DisplayAudit, TheOpenEditorsDisplayShowsWhatTheAudioThreadProcessed) {
+  std::vector<std::vector<double>> in(static_cast<size_t>(effect->Inputs()), std::vector<double>(512));
+  std::vector<std::vector<double>> out(static_cast<size_t>(effect->Outputs()), std::vector<double>(512));
+  for (int k = 0; k < 512; ++k) in[0][static_cast<size_t>(k)] = 0.5 * std::sin(0.05 * k);
+  std::vector<double*> ins, outs;
+  for (auto& c : in) ins.push_back(c.data());
+  for (auto& c : out) outs.push_back(c.data());
+  const audit::Tally tally = audio.RunArmed([&] {
+    Blocks(50, 1024);
+    for (int b = 0; b < 8; ++b) effect->ProcessDouble(ins.data(), outs.data(), 512);
+  });
+  EXPECT_QUIET(tally, "blocks for the display");
+  // Where the input meter's bar stands: in an editor of the same plug-in offscreen.
+  plug::HeadlessHost offscreen(plug::CreatePlug(*Hosted().plugin));
+  auto* graphics = dynamic_cast<plug::IGraphics*>(offscreen.Plug().Editor());
+  ASSERT_NE(graphics, nullptr);
+  auto* meters = dynamic_cast<LevelMetersControl*>(graphics->ControlAt(graphics->ControlCount() - 1));
+  ASSERT_NE(meters, nullptr);
+  const plug::PixelRect bar = meters->Bars()[0].rect;
+  const std::vector<Window> windows = screen->Children(parent);
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_TRUE(editor_test::IdleUntil([&] { effect->IdleEditor(); }, [&] {
+    const plug::PixelBuffer shot = screen->Screenshot(windows[0], graphics->Width(), graphics->Height());
+    return shot.At(bar.left + 2, live_display::RowOf(-12.0, bar)) == live_display::colours::kInput;
+  })) << "the input meter shows no -6 dB";
+}
+
+std::vector<AuditCase> EditorOpenCases() {
+  std::vector<AuditCase> cases;
+  for (const AuditCase& c : AuditCases())
+    if (std::get<1>(c)) cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEditor, DisplayAudit, ::testing::ValuesIn(EditorOpenCases()),
+                         [](const auto& info) { return HostedName(std::get<0>(info.param)); });
 
 // A session at its busiest: the editor (where the plug-in has one) open and
 // redrawing as fast as the interface thread idles, a host thread automating every
@@ -268,11 +368,9 @@ class BusySessionAudit : public editor_test::WithTestScreen<::testing::TestWithP
 TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAndStateRun) {
   constexpr int kBlocks = 20000;
   const Interface kind = GetParam().format;
-  const bool editor = GetParam().plugin->has_editor;
   std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
   effect->Setup(48000, 64, false);
   const Window parent = screen->CreateParent();
-  void* native = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
 
   std::atomic<bool> done{false};
   std::atomic<long> redraw_rounds{0};
@@ -297,15 +395,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   });
 
   // The interface thread (this one): the editor open, idled without pause.
-  vst3::IPlugView* view = nullptr;
-  testhost::EditorFrame frame;
-  if (editor && kind == Interface::kVst2) {
-    ASSERT_EQ(static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditOpen, 0, 0, native), 1);
-  } else if (editor && kind == Interface::kVst3) {
-    view = static_cast<Vst3Effect&>(*effect).Instance().controller->createView("editor");
-    ASSERT_NE(view, nullptr);
-    ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
-    ASSERT_EQ(view->attached(native, "X11EmbedWindowID"), vst3::kResultOk);
+  const bool editor = effect->OpenEditor(static_cast<std::uintptr_t>(parent));
+  if (GetParam().plugin->has_editor && kind != Interface::kLv2) {
+    ASSERT_TRUE(editor) << "the editor did not open";
   }
   std::atomic<bool> audio_done{false};
   audit::Tally tally;
@@ -327,23 +419,14 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
     audio_done.store(true);
   });
   while (!audio_done.load()) {
-    if (editor && kind == Interface::kVst2)
-      static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditIdle);
-    else if (editor && kind == Interface::kVst3)
-      frame.RunOnce();
+    if (editor) effect->IdleEditor();
     redraw_rounds.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   audio_runner.join();
   done.store(true);
   host.join();
-  if (editor && kind == Interface::kVst2) {
-    static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditClose);
-  } else if (editor && kind == Interface::kVst3) {
-    EXPECT_EQ(view->removed(), vst3::kResultOk);
-    view->setFrame(nullptr);
-    view->release();
-  }
+  if (editor) effect->CloseEditor();
   screen->DestroyWindow(parent);
 
   EXPECT_EQ(tally.contended_locks, 0) << "the audio thread waited for a lock another thread held";

@@ -58,6 +58,14 @@ class HostedEffect {
   // Switches the format's own bypass for the next block; false for a format whose
   // hosts have none to switch (VST2, LV2 here).
   virtual bool SetBypassed(bool /*bypassed*/) { return false; }
+  // The plug-in's editor as the format's hosts embed it, in the X11 window (or
+  // HWND) `parent`; false when the plug-in has none, or the format shows it from
+  // an instance of its own (LV2's UI, which only hears the DSP instance's ports).
+  virtual bool OpenEditor(std::uintptr_t /*parent*/) { return false; }
+  // What the host's user-interface loop does while the editor is open: its idle
+  // call, timers and window events (interface thread).
+  virtual void IdleEditor() {}
+  virtual void CloseEditor() {}
   // False for a format whose samples are 32-bit only (LV2): its 64-bit blocks
   // pass through floats and are checked with the 32-bit tolerance.
   virtual bool CarriesDoubles() const { return true; }

@@ -69,6 +69,9 @@ class ClapEffect : public HostedEffect {
     return true;
   }
   size_t StateHeaderBytes() const override { return 0; }
+  bool OpenEditor(std::uintptr_t parent) override { return Plugin().has_editor && in_.OpenEditor(parent); }
+  void IdleEditor() override { in_.RunEditorLoopOnce(); }
+  void CloseEditor() override { in_.CloseEditor(); }
   testhost::ClapInstance& Instance() { return in_; }
 
  private:

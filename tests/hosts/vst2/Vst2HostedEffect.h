@@ -37,6 +37,11 @@ class Vst2Effect : public HostedEffect {
   int CurrentPreset() override { return static_cast<int>(in_.Call(vst2::op::kGetProgram)); }
   bool SupportsAccumulating() const override { return true; }
   size_t StateHeaderBytes() const override { return 8; }  // the program chunk's header
+  bool OpenEditor(std::uintptr_t parent) override {
+    return Plugin().has_editor && in_.Call(vst2::op::kEditOpen, 0, 0, reinterpret_cast<void*>(parent)) == 1;
+  }
+  void IdleEditor() override { in_.Call(vst2::op::kEditIdle); }
+  void CloseEditor() override { in_.Call(vst2::op::kEditClose); }
   testhost::Vst2Instance& Instance() { return in_; }
 
  private:

@@ -52,6 +52,29 @@ class Vst3Effect : public HostedEffect {
     return true;
   }
   size_t StateHeaderBytes() const override { return 0; }
+  bool OpenEditor(std::uintptr_t parent) override {
+    CloseEditor();
+    if (!Plugin().has_editor) return false;
+    view_ = in_.controller->createView("editor");
+    if (view_ == nullptr) return false;
+    if (view_->setFrame(&frame_) != vst3::kResultOk ||
+        view_->attached(reinterpret_cast<void*>(parent), "X11EmbedWindowID") != vst3::kResultOk) {
+      CloseEditor();
+      return false;
+    }
+    attached_ = true;
+    return true;
+  }
+  void IdleEditor() override { frame_.RunOnce(); }
+  void CloseEditor() override {
+    if (view_ == nullptr) return;
+    if (attached_) view_->removed();
+    view_->setFrame(nullptr);
+    view_->release();
+    view_ = nullptr;
+    attached_ = false;
+  }
+  ~Vst3Effect() override { CloseEditor(); }
   testhost::Vst3Instance& Instance() { return in_; }
 
  private:
@@ -59,6 +82,9 @@ class Vst3Effect : public HostedEffect {
 
   testhost::Vst3Instance in_;
   testhost::ParameterChanges changes_;
+  testhost::EditorFrame frame_;
+  vst3::IPlugView* view_ = nullptr;
+  bool attached_ = false;
 };
 
 // The module, loaded once per process.
