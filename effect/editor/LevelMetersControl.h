@@ -28,6 +28,7 @@ class LevelMetersControl : public plug::IControl {
 
   bool Draw(plug::IGraphics& graphics) override;
   bool IsHit(int, int) const override { return false; }
+  bool Opaque() const override { return true; }
   void OnFrame(std::chrono::steady_clock::time_point now) override;
   void OnShown(bool shown) override { model_->Show(shown); }
 

@@ -24,7 +24,10 @@ void Swatch(plug::PixelBuffer& into, int x, int y, std::uint32_t colour, bool li
 
 TraceControl::TraceControl(plug::IPlugBase* plug, const live_display::Geometry& geometry, int threshold_index,
                            std::shared_ptr<DisplayModel> model)
-    : plug::IControl(plug, geometry.trace_control, threshold_index), plot_(geometry.trace), model_(std::move(model)) {}
+    : plug::IControl(plug, geometry.trace_control, threshold_index),
+      plot_(geometry.trace),
+      model_(std::move(model)),
+      label_style_(Lettering(plug::TextStyle::kAlignLeft, colours::kThreshold)) {}
 
 double TraceControl::ThresholdDecibels() const {
   const plug::PlugParameter* parameter = plug_ != nullptr ? plug_->ParameterAt(parameter_index_) : nullptr;
@@ -155,13 +158,19 @@ bool TraceControl::Draw(plug::IGraphics& graphics) {
     graphics.FillRect({x, row, std::min(x + 5, plot_.right), row + 1}, colours::kThreshold);
   char label[32];
   std::snprintf(label, sizeof label, "Threshold %.1f dB", threshold);
-  const plug::TextStyle style = Lettering(plug::TextStyle::kAlignRight, colours::kThreshold);
-  const plug::PixelRect place{plot_.left, row - 12, plot_.right - 3, row - 1};
-  // On a dark ground, legible over any part.
-  plug::PixelRect extent;
-  graphics.DrawTextInRect(style, label, place, true, &extent);
-  graphics.FillRect({extent.left - 3, extent.top, extent.right + 2, extent.bottom}, colours::kLabelGround);
-  graphics.DrawTextInRect(style, label, place, false);
+  // Lettered once per value, then laid on a dark ground, legible over any part.
+  if (label != label_text_) {
+    label_text_ = label;
+    plug::PixelRect extent;
+    label_ = plug::PixelBuffer(plot_.Width(), 11, 0x00000000u);
+    graphics.Text().Draw(label_, label_style_, label_text_, label_.Bounds(), label_.Bounds(), true, &extent);
+    label_ = plug::PixelBuffer(std::max(1, extent.right), 11, 0x00000000u);
+    graphics.Text().Draw(label_, label_style_, label_text_, label_.Bounds(), label_.Bounds(), false);
+  }
+  const int label_left = plot_.right - 3 - label_.Width();
+  graphics.FillRect({label_left - 3, row - 12, plot_.right - 1, row - 1}, colours::kLabelGround);
+  graphics.DrawBitmapFrame(live_display::AsStrip(label_), {label_left, row - 12, plot_.right - 3, row - 1}, 1,
+                           plug::BlendMode{});
   drawn_version_ = model_->TraceVersion();
   return true;
 }

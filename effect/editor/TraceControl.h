@@ -23,6 +23,7 @@ class TraceControl : public plug::IControl {
 
   bool Draw(plug::IGraphics& graphics) override;
   bool IsHit(int, int) const override { return false; }
+  bool Opaque() const override { return true; }
   void OnFrame(std::chrono::steady_clock::time_point now) override;
   void OnShown(bool shown) override { model_->Show(shown); }
 
@@ -38,4 +39,8 @@ class TraceControl : public plug::IControl {
   std::shared_ptr<DisplayModel> model_;
   std::uint64_t drawn_version_ = ~std::uint64_t{0};
   plug::PixelBuffer still_;
+  // The threshold's label, lettered when its text changes.
+  const plug::TextStyle label_style_;
+  std::string label_text_;
+  plug::PixelBuffer label_;
 };

@@ -35,6 +35,9 @@ class IControl {
   virtual bool Draw(IGraphics& graphics) = 0;
   // Whether the point hits the control (the hit area, by default its rectangle).
   virtual bool IsHit(int x, int y) const { return target_rect_.Contains(x, y); }
+  // Whether Draw covers every pixel of the control's rectangle with opaque ones:
+  // the graphics then need not draw what lies under it first.
+  virtual bool Opaque() const { return false; }
   // Once per editor frame, before the dirty controls are drawn: a control that
   // shows something moving takes its news here and marks itself dirty.
   virtual void OnFrame(std::chrono::steady_clock::time_point /*now*/) {}

@@ -106,9 +106,15 @@ void IGraphics::Redraw(const PixelRect& area) {
   const PixelRect region = area.Intersection(pixels_.Bounds());
   if (region.HasNoArea()) return;
   clip_ = region;
-  pixels_.Fill(region, 0xFF000000u, region);
-  if (background_)
-    pixels_.Blit(*background_, region, region.left, region.top, BlendMode{}, region);
+  // Under a control that paints all of the region, the ground would be painted over.
+  bool covered = false;
+  for (auto& control : controls_)
+    covered |= control->Opaque() && control->Rect().Intersection(region) == region;
+  if (!covered) {
+    pixels_.Fill(region, 0xFF000000u, region);
+    if (background_)
+      pixels_.Blit(*background_, region, region.left, region.top, BlendMode{}, region);
+  }
   for (auto& control : controls_) {
     if (control->Rect().Intersects(region)) {
       control->Draw(*this);

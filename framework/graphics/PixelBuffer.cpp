@@ -52,9 +52,14 @@ void PixelBuffer::Fill(const PixelRect& rect, uint32_t argb, const PixelRect& cl
   const PixelRect area = rect.Intersection(clip).Intersection(Bounds());
   if (area.HasNoArea()) return;
   const uint32_t alpha = Channel(argb, 24);
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x)
-      At(x, y) = alpha == 255 ? argb : Over(At(x, y), argb, alpha);
+  for (int y = area.top; y < area.bottom; ++y) {
+    uint32_t* row = &At(area.left, y);
+    if (alpha == 255) {
+      std::fill_n(row, area.Width(), argb);
+    } else {
+      for (int x = 0; x < area.Width(); ++x) row[x] = Over(row[x], argb, alpha);
+    }
+  }
 }
 
 void PixelBuffer::BlendPixel(int x, int y, uint32_t argb, int coverage) {
@@ -74,12 +79,28 @@ void PixelBuffer::Blit(const PixelBuffer& image, const PixelRect& source, int x,
   float weight = blend.weight;
   if (!(weight >= 0.0f)) weight = 0.0f;  // also catches NaN
   const uint32_t scale = static_cast<uint32_t>(std::lround(std::min(weight, 1.0f) * 255.0f));
+  const bool plain = blend.method != BlendMode::kAdd && scale == 255;
   for (int ty = area.top; ty < area.bottom; ++ty) {
-    for (int tx = area.left; tx < area.right; ++tx) {
-      const uint32_t s = image.At(tx - dx, ty - dy);
+    const uint32_t* from = image.Data() + static_cast<size_t>(ty - dy) * image.Width() + (area.left - dx);
+    uint32_t* to = &At(area.left, ty);
+    if (plain) {
+      // The common case (an image at full weight): opaque pixels are copied, clear
+      // ones leave the target, only the edges blend.
+      for (int x = 0; x < area.Width(); ++x) {
+        const uint32_t s = from[x];
+        const uint32_t a = s >> 24;
+        if (a == 255) {
+          to[x] = s;
+        } else if (a != 0) {
+          to[x] = Over(to[x], s, a);
+        }
+      }
+      continue;
+    }
+    for (int x = 0; x < area.Width(); ++x) {
+      const uint32_t s = from[x];
       const uint32_t a = (Channel(s, 24) * scale + 127) / 255;
-      uint32_t& d = At(tx, ty);
-      d = blend.method == BlendMode::kAdd ? Add(d, s, a) : Over(d, s, a);
+      to[x] = blend.method == BlendMode::kAdd ? Add(to[x], s, a) : Over(to[x], s, a);
     }
   }
 }
