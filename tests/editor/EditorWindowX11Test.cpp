@@ -1,9 +1,13 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include "effect/editor/DisplayGeometry.h"
+#include "effect/editor/LevelMetersControl.h"
 #include "tests/editor/X11Fixture.h"
 
 namespace editor_test {
@@ -122,6 +126,33 @@ TEST_F(EditorWindow, HostAutomationIsRedrawnAtTheFrameRate) {
   host->Plug().SetParameterFromHost(5, 1.0);
   EXPECT_TRUE(Shows(window, OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 1.0); }),
                     Idle()));
+}
+
+// The display in the window: blocks the effect processes light its meters; with
+// the window closed and opened again it starts empty and lights up at the next
+// blocks.
+TEST_F(EditorWindow, TheDisplaysMetersLightUpAndDoSoAgainAfterTheWindowIsClosedAndReopened) {
+  auto* meters = dynamic_cast<LevelMetersControl*>(graphics->ControlAt(graphics->ControlCount() - 1));
+  ASSERT_NE(meters, nullptr);
+  const plug::PixelRect bar = meters->Bars()[0].rect;  // the input's
+  std::vector<double> in(512), transient(512), sustain(512);
+  for (int k = 0; k < 512; ++k) in[static_cast<size_t>(k)] = 0.5 * std::sin(0.05 * k);
+  const auto play = [&] {
+    for (int b = 0; b < 4; ++b) host->Process(in.data(), transient.data(), sustain.data(), 512);
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Window window = Open();
+    ASSERT_NE(window, 0u);
+    const auto lit = [&] {
+      return screen->Screenshot(window, graphics->Width(), graphics->Height())
+                 .At(bar.left + 2, live_display::RowOf(-12.0, bar)) == live_display::colours::kInput;
+    };
+    EXPECT_FALSE(lit()) << "nothing old when the window opens";
+    EXPECT_TRUE(IdleUntil([&] { play(); graphics->Idle(); }, lit));
+    graphics->CloseWindow();
+    play();  // while closed
+  }
 }
 
 TEST_F(EditorWindow, IdleRedrawsAtMostTwentyFiveTimesASecond) {
