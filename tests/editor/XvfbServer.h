@@ -23,6 +23,8 @@ class XvfbServer {
   const std::string& Problem() const { return problem_; }
   bool XvfbMissing() const { return missing_; }
   const std::string& Display() const { return display_; }
+  // The server's process (for measuring what drawing costs it).
+  pid_t Pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
