@@ -64,7 +64,8 @@ void DisplayFeed::PublishLevels(plug::Table<plug::MeterDescription> meters, cons
     const int channel = ChannelOfMeter(meter.id);
     if (channel >= summary.channel_count) continue;
     const double db = decibels[i];
-    const float level = db > meter.minimum ? static_cast<float>(std::pow(10.0, std::min(db, meter.maximum) / 20.0)) : 0.0f;
+    const float level =
+        db > meter.minimum ? static_cast<float>(std::pow(10.0, std::min(db, meter.maximum) / 20.0)) : 0.0f;
     ChannelPeaks& peaks = summary.channels[static_cast<size_t>(channel)];
     switch (PartOfMeter(meter.id)) {
       case MeteredPart::kInput: peaks.input = level; break;

@@ -50,8 +50,10 @@ void ProcessDouble(benchmark::State& state, Prepare prepare) {
   for (auto& channel : outputs) outs.push_back(channel.data());
   int offset = 0;
   for (auto _ : state) {
-    for (int c = 0; c < inputs; ++c)
-      ins[static_cast<size_t>(c)] = const_cast<double*>(Signal().data()) + (offset + 997 * c) % (kSignalFrames - frames);
+    for (int c = 0; c < inputs; ++c) {
+      const int start = (offset + 997 * c) % (kSignalFrames - frames);
+      ins[static_cast<size_t>(c)] = const_cast<double*>(Signal().data()) + start;
+    }
     host.Process(ins.data(), outs.data(), frames);
     benchmark::DoNotOptimize(outs[0]);
     offset = (offset + frames) % (kSignalFrames - frames);

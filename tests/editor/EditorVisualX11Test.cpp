@@ -86,7 +86,8 @@ class EditorInParentVisual : public OnX11, public ::testing::WithParamInterface<
       visuals.erase(visuals.begin());
     ASSERT_FALSE(visuals.empty()) << "Xvfb offers no such visual";
     parent_visual = visuals.front();
-    parent = screen->CreateParent(0, 0, X11TestScreen::kParentWidth, X11TestScreen::kParentHeight, &parent_visual);
+    parent = screen->CreateParent(0, 0, X11TestScreen::kParentWidth, X11TestScreen::kParentHeight,
+                                  &parent_visual);
     host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug());
     graphics = dynamic_cast<plug::IGraphics*>(host->Plug().Editor());
     ASSERT_NE(graphics, nullptr);

@@ -95,8 +95,8 @@ class LiveDisplay : public ::testing::TestWithParam<const plug::PluginDescriptio
     const auto& bar = BarOf(part, channel);
     const int top = meters->TopRowOf(bar);
     if (top >= bar.rect.bottom) return -INFINITY;
-    return live_display::kTopDecibels -
-           (top - bar.rect.top) * (live_display::kTopDecibels - live_display::kBottomDecibels) / (bar.rect.Height() - 1);
+    const double range = live_display::kTopDecibels - live_display::kBottomDecibels;
+    return live_display::kTopDecibels - (top - bar.rect.top) * range / (bar.rect.Height() - 1);
   }
   // Whether a bar's pixels show it up to the row of `decibels`.
   bool BarLitAt(MeteredPart part, int channel, double decibels) {

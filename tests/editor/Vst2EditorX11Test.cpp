@@ -132,7 +132,8 @@ TEST_F(Vst2Editor, OpensInParentsOfTheVisualsGtkAndQtHostsGive) {
   for (HostVisual which : {HostVisual::kAnotherTrueColor24, HostVisual::kArgb32}) {
     const XVisualInfo* visual = screen->FindHostVisual(which);
     ASSERT_NE(visual, nullptr) << "Xvfb offers no such visual";
-    const Window host_parent = screen->CreateParent(0, 0, X11TestScreen::kParentWidth, X11TestScreen::kParentHeight, visual);
+    const Window host_parent =
+        screen->CreateParent(0, 0, X11TestScreen::kParentWidth, X11TestScreen::kParentHeight, visual);
     ASSERT_EQ(instance->Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(host_parent)), 1)
         << "visual of depth " << visual->depth;
     const Window window = EditorWindowIn(host_parent);

@@ -345,10 +345,12 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
             std::set<std::string>{LV2_UI__idleInterface});
   // Told of every meter port's value, for the editor's display.
   std::set<std::string> notified;
-  LilvNodes* notifications = lilv_world_find_nodes(world.World(), Node(ui_uri), Node(LV2_UI__portNotification), nullptr);
+  LilvNodes* notifications =
+      lilv_world_find_nodes(world.World(), Node(ui_uri), Node(LV2_UI__portNotification), nullptr);
   LILV_FOREACH (nodes, i, notifications) {
     const LilvNode* notification = lilv_nodes_get(notifications, i);
-    for (const std::string& symbol : Values(lilv_world_find_nodes(world.World(), notification, Node(LV2_CORE__symbol), nullptr)))
+    for (const std::string& symbol :
+         Values(lilv_world_find_nodes(world.World(), notification, Node(LV2_CORE__symbol), nullptr)))
       notified.insert(symbol);
     EXPECT_EQ(Values(lilv_world_find_nodes(world.World(), notification, Node(LV2_UI__plugin), nullptr)),
               std::set<std::string>{Plugin().identity.lv2_uri});

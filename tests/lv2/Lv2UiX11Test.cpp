@@ -271,7 +271,8 @@ class Lv2UiInHostVisual : public editor_test::OnX11,
 TEST_P(Lv2UiInHostVisual, OpensInTheParentsVisualShowingTheOffscreenRender) {
   const XVisualInfo* visual = screen->FindHostVisual(GetParam());
   ASSERT_NE(visual, nullptr) << "Xvfb offers no such visual";
-  const Window parent = screen->CreateParent(0, 0, editor_test::X11TestScreen::kParentWidth, editor_test::X11TestScreen::kParentHeight, visual);
+  const Window parent = screen->CreateParent(0, 0, editor_test::X11TestScreen::kParentWidth,
+                                             editor_test::X11TestScreen::kParentHeight, visual);
   {
     Lv2UiHost ui(parent);
     ASSERT_TRUE(ui.Valid());
