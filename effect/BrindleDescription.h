@@ -126,11 +126,11 @@ inline constexpr plug::PluginDescription kBrindleStereoDescription{
     kBrindleStereoParameters,
     brindle_description::kStereoPresets,
     plug::StateLayout::kParameterCodec,
-    0,
-    false,
-    false,
-    false,
-    false,
+    0,      // latency
+    false,  // receives MIDI
+    true,   // saves state as chunks: VST2 hosts store the codec's chunks
+    false,  // instrument
+    false,  // has an editor
 };
 
 // The shaper: the split's two parts weighted and added again, in place.
@@ -156,11 +156,11 @@ inline constexpr plug::PluginDescription kBrindleShaperDescription{
     kBrindleShaperParameters,
     brindle_description::kShaperPresets,
     plug::StateLayout::kParameterCodec,
-    0,
-    false,
-    false,
-    false,
-    false,
+    0,      // latency
+    false,  // receives MIDI
+    true,   // saves state as chunks: VST2 hosts store the codec's chunks
+    false,  // instrument
+    false,  // has an editor
 };
 
 inline constexpr plug::PluginDescription kBrindleShaperStereoDescription{
@@ -185,9 +185,9 @@ inline constexpr plug::PluginDescription kBrindleShaperStereoDescription{
     kBrindleShaperStereoParameters,
     brindle_description::kShaperPresets,
     plug::StateLayout::kParameterCodec,
-    0,
-    false,
-    false,
-    false,
-    false,
+    0,      // latency
+    false,  // receives MIDI
+    true,   // saves state as chunks: VST2 hosts store the codec's chunks
+    false,  // instrument
+    false,  // has an editor
 };
