@@ -1,16 +1,14 @@
 #include "effect/Brindle.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "effect/BrindleDescription.h"
 #include "effect/BrindleParameters.h"
-#include "effect/TimeFactor.h"
+#include "effect/SplitSettings.h"
 
 Brindle::Brindle(EditorMaker make_editor)
-    : plug::IPlugBase(kBrindleDescription),
-      make_editor_(make_editor),
+    : plug::IPlugBase(kBrindleDescription, make_editor),
       input_endpoint(nullptr, 1, 0, false),
       power_estimator(1),
       slow_envelope(1),
@@ -54,10 +52,6 @@ Brindle::~Brindle() {
   AttachEditor(nullptr);
 }
 
-std::unique_ptr<plug::PlugEditor> Brindle::CreateEditor() {
-  return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
-}
-
 void Brindle::Reset() {
   plug::PluginLockGuard guard(Lock());
   // The framework keeps the rate within [1, INT32_MAX], so the truncation is defined.
@@ -71,12 +65,10 @@ void Brindle::Reset() {
       member->set_input_sampling_rate(rate);
       member->set_output_sampling_rate(rate);
     }
-    const double fs = rate;
-    power_estimator.set_memory(MemoryFactor(Value(kPower), fs));
-    slow_envelope.set_release(TimeFactor(Value(kRelease), Value(kReleaseRatio), fs));
-    slow_envelope.set_attack(TimeFactor(Value(kAttack), fs));
-    fast_envelope.set_release(TimeFactor(Value(kRelease), fs));
-    fast_envelope.set_attack(TimeFactor(Value(kAttack), Value(kAttackRatio), fs));
+    const SplitSettings settings{Value(kPower),       Value(kAttack),    Value(kAttackRatio),
+                                 Value(kRelease),     Value(kReleaseRatio), Value(kThreshold),
+                                 Value(kSlope),       Value(kSoftness)};
+    ApplyTimeConstants(power_estimator, slow_envelope, fast_envelope, settings, rate);
   }
   // Restarts the power estimate and both envelopes from 0.
   power_estimator.reconfigure();
@@ -105,30 +97,28 @@ void Brindle::OnParameterChanged(int index) {
   const double fs = SampleRate();
   switch (index) {
     case kPower:
-      power_estimator.set_memory(MemoryFactor(Value(kPower), fs));
+      ApplyPower(power_estimator, Value(kPower), fs);
       break;
     case kAttack:
-      slow_envelope.set_attack(TimeFactor(Value(kAttack), fs));
-      fast_envelope.set_attack(TimeFactor(Value(kAttack), Value(kAttackRatio), fs));
+      ApplyAttack(slow_envelope, fast_envelope, Value(kAttack), Value(kAttackRatio), fs);
       break;
     case kAttackRatio:
-      fast_envelope.set_attack(TimeFactor(Value(kAttack), Value(kAttackRatio), fs));
+      ApplyAttackRatio(fast_envelope, Value(kAttack), Value(kAttackRatio), fs);
       break;
     case kRelease:
-      fast_envelope.set_release(TimeFactor(Value(kRelease), fs));
-      slow_envelope.set_release(TimeFactor(Value(kRelease), Value(kReleaseRatio), fs));
+      ApplyRelease(slow_envelope, fast_envelope, Value(kRelease), Value(kReleaseRatio), fs);
       break;
     case kReleaseRatio:
-      slow_envelope.set_release(TimeFactor(Value(kRelease), Value(kReleaseRatio), fs));
+      ApplyReleaseRatio(slow_envelope, Value(kRelease), Value(kReleaseRatio), fs);
       break;
     case kThreshold:
-      gain_curve.set_threshold(std::pow(10.0, Value(kThreshold) / 10.0));
+      ApplyThreshold(gain_curve, Value(kThreshold));
       break;
     case kSlope:
-      gain_curve.set_ratio(Value(kSlope));
+      ApplySlope(gain_curve, Value(kSlope));
       break;
     case kSoftness:
-      gain_curve.set_softness(std::pow(10.0, Value(kSoftness)));
+      ApplySoftness(gain_curve, Value(kSoftness));
       break;
     default:
       break;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "effect/SplitSettings.h"
 #include "filters/core/InPointerFilter.h"
 #include "filters/core/OneMinusFilter.h"
 #include "filters/core/OutPointerFilter.h"
@@ -23,8 +24,8 @@
 // processing is on); the graph is touched nowhere else.
 class Brindle : public plug::IPlugBase {
  public:
-  static constexpr std::uint64_t kGainTableSize = 0x40000;
-  static constexpr std::uint64_t kGainTablePrecision = 64;
+  static constexpr std::uint64_t kGainTableSize = kSplitGainTableSize;
+  static constexpr std::uint64_t kGainTablePrecision = kSplitGainTablePrecision;
 
   // `make_editor` builds the editor when a host asks for one; without it the
   // effect has none (the command-line tool).
@@ -35,7 +36,6 @@ class Brindle : public plug::IPlugBase {
   void Reset() override;
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
-  std::unique_ptr<plug::PlugEditor> CreateEditor() override;
 
   // Blocks until the gain curve's background table rebuild has finished, so that
   // an offline render reads the table built from the latest settings.
@@ -56,7 +56,6 @@ class Brindle : public plug::IPlugBase {
   // Runs the graph once over silence of the largest block (see Reset).
   void PrepareForBlocks();
 
-  const EditorMaker make_editor_;
   Quor::InPointerFilter<double> input_endpoint;
   Quor::PowerFilter<double> power_estimator;
   Quor::AttackReleaseFilter<double> slow_envelope;

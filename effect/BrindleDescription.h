@@ -70,124 +70,79 @@ inline constexpr PresetDescription kShaperPresets[] = {{"Neutral", {}},
                                                        {"More Body", kMoreBody},
                                                        {"Tighter", kTighter}};
 
+// The facts every plug-in of the family shares; the rest is each one's own. The
+// VST2 unique ID is 'yvp' and the plug-in's digit, which also ends its VST3 class ID.
+constexpr plug::PluginDescription Describe(const char* name, const char* summary, char digit,
+                                           const char* lv2_uri, const char* clap_id,
+                                           plug::Table<const char*> clap_features,
+                                           plug::Table<BusDescription> inputs,
+                                           plug::Table<BusDescription> outputs,
+                                           plug::Table<plug::ParameterDescription> parameters,
+                                           plug::Table<PresetDescription> presets,
+                                           plug::StateLayout state_layout, bool has_editor) {
+  const std::int32_t unique_id = plug::FourCharCode('y', 'v', 'p', digit);
+  return plug::PluginDescription{
+      name,
+      "",
+      kManufacturer,
+      summary,
+      kVendorUrl,
+      kVendorEmail,
+      BRINDLE_VERSION_CODE,
+      unique_id,
+      kManufacturerId,
+      {{kClassIdWord1, kClassIdWord2, static_cast<std::uint32_t>(kManufacturerId),
+        static_cast<std::uint32_t>(unique_id)},
+       kSubcategories,
+       lv2_uri,
+       clap_id,
+       clap_features},
+      inputs,
+      outputs,
+      parameters,
+      presets,
+      state_layout,
+      0,      // latency
+      false,  // receives MIDI
+      // VST2 hosts store a chunk only when told to: the codec's plug-ins want theirs stored.
+      state_layout == plug::StateLayout::kParameterCodec,
+      false,  // instrument
+      has_editor,
+  };
+}
+
 }  // namespace brindle_description
 
 // The mono splitter: one input, the transient and the sustained part out.
-inline constexpr plug::PluginDescription kBrindleDescription{
-    "Brindle",
-    "",
-    brindle_description::kManufacturer,
-    "Splits a mono signal into its transient and sustained parts",
-    brindle_description::kVendorUrl,
-    brindle_description::kVendorEmail,
-    BRINDLE_VERSION_CODE,
-    plug::FourCharCode('y', 'v', 'p', '0'),
-    brindle_description::kManufacturerId,
-    {{brindle_description::kClassIdWord1, brindle_description::kClassIdWord2,
-      static_cast<std::uint32_t>(brindle_description::kManufacturerId),
-      static_cast<std::uint32_t>(plug::FourCharCode('y', 'v', 'p', '0'))},
-     brindle_description::kSubcategories,
-     "urn:dunmarsh:brindle",
-     "com.dunmarsh.brindle",
-     brindle_description::kMonoFeatures},
-    brindle_description::kMonoInput,
-    brindle_description::kMonoSplitOutputs,
-    kBrindleParameters,
-    brindle_description::kBrindlePresets,
-    plug::StateLayout::kParameterBlock,
-    0,      // latency
-    false,  // receives MIDI
-    false,  // saves state as chunks
-    false,  // instrument
-    true,   // has an editor
-};
+inline constexpr plug::PluginDescription kBrindleDescription = brindle_description::Describe(
+    "Brindle", "Splits a mono signal into its transient and sustained parts", '0',
+    "urn:dunmarsh:brindle", "com.dunmarsh.brindle", brindle_description::kMonoFeatures,
+    brindle_description::kMonoInput, brindle_description::kMonoSplitOutputs, kBrindleParameters,
+    brindle_description::kBrindlePresets, plug::StateLayout::kParameterBlock, true);
 
 // The stereo splitter: both channels in, the transient parts on the main bus,
 // the sustained parts on the second; one linked detector.
-inline constexpr plug::PluginDescription kBrindleStereoDescription{
+inline constexpr plug::PluginDescription kBrindleStereoDescription = brindle_description::Describe(
     "Brindle Stereo",
-    "",
-    brindle_description::kManufacturer,
-    "Splits a stereo signal into its transient and sustained parts with one linked detector",
-    brindle_description::kVendorUrl,
-    brindle_description::kVendorEmail,
-    BRINDLE_VERSION_CODE,
-    plug::FourCharCode('y', 'v', 'p', '1'),
-    brindle_description::kManufacturerId,
-    {{brindle_description::kClassIdWord1, brindle_description::kClassIdWord2,
-      static_cast<std::uint32_t>(brindle_description::kManufacturerId),
-      static_cast<std::uint32_t>(plug::FourCharCode('y', 'v', 'p', '1'))},
-     brindle_description::kSubcategories,
-     "urn:dunmarsh:brindle-stereo",
-     "com.dunmarsh.brindle-stereo",
-     brindle_description::kStereoFeatures},
-    brindle_description::kStereoInput,
-    brindle_description::kStereoSplitOutputs,
-    kBrindleStereoParameters,
-    brindle_description::kStereoPresets,
-    plug::StateLayout::kParameterCodec,
-    0,      // latency
-    false,  // receives MIDI
-    true,   // saves state as chunks: VST2 hosts store the codec's chunks
-    false,  // instrument
-    false,  // has an editor
-};
+    "Splits a stereo signal into its transient and sustained parts with one linked detector", '1',
+    "urn:dunmarsh:brindle-stereo", "com.dunmarsh.brindle-stereo",
+    brindle_description::kStereoFeatures, brindle_description::kStereoInput,
+    brindle_description::kStereoSplitOutputs, kBrindleStereoParameters,
+    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, false);
 
-// The shaper: the split's two parts weighted and added again, in place.
-inline constexpr plug::PluginDescription kBrindleShaperDescription{
+// The shapers: the split's two parts weighted and added again, in place.
+inline constexpr plug::PluginDescription kBrindleShaperDescription = brindle_description::Describe(
     "Brindle Shaper",
-    "",
-    brindle_description::kManufacturer,
-    "Shapes the attack and the body of a mono signal by its transient and sustained parts",
-    brindle_description::kVendorUrl,
-    brindle_description::kVendorEmail,
-    BRINDLE_VERSION_CODE,
-    plug::FourCharCode('y', 'v', 'p', '2'),
-    brindle_description::kManufacturerId,
-    {{brindle_description::kClassIdWord1, brindle_description::kClassIdWord2,
-      static_cast<std::uint32_t>(brindle_description::kManufacturerId),
-      static_cast<std::uint32_t>(plug::FourCharCode('y', 'v', 'p', '2'))},
-     brindle_description::kSubcategories,
-     "urn:dunmarsh:brindle-shaper",
-     "com.dunmarsh.brindle-shaper",
-     brindle_description::kMonoFeatures},
-    brindle_description::kMonoInput,
-    brindle_description::kMonoOutput,
-    kBrindleShaperParameters,
-    brindle_description::kShaperPresets,
-    plug::StateLayout::kParameterCodec,
-    0,      // latency
-    false,  // receives MIDI
-    true,   // saves state as chunks: VST2 hosts store the codec's chunks
-    false,  // instrument
-    false,  // has an editor
-};
+    "Shapes the attack and the body of a mono signal by its transient and sustained parts", '2',
+    "urn:dunmarsh:brindle-shaper", "com.dunmarsh.brindle-shaper", brindle_description::kMonoFeatures,
+    brindle_description::kMonoInput, brindle_description::kMonoOutput, kBrindleShaperParameters,
+    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false);
 
-inline constexpr plug::PluginDescription kBrindleShaperStereoDescription{
-    "Brindle Shaper Stereo",
-    "",
-    brindle_description::kManufacturer,
-    "Shapes the attack and the body of a stereo signal with one linked detector",
-    brindle_description::kVendorUrl,
-    brindle_description::kVendorEmail,
-    BRINDLE_VERSION_CODE,
-    plug::FourCharCode('y', 'v', 'p', '3'),
-    brindle_description::kManufacturerId,
-    {{brindle_description::kClassIdWord1, brindle_description::kClassIdWord2,
-      static_cast<std::uint32_t>(brindle_description::kManufacturerId),
-      static_cast<std::uint32_t>(plug::FourCharCode('y', 'v', 'p', '3'))},
-     brindle_description::kSubcategories,
-     "urn:dunmarsh:brindle-shaper-stereo",
-     "com.dunmarsh.brindle-shaper-stereo",
-     brindle_description::kStereoFeatures},
-    brindle_description::kStereoInput,
-    brindle_description::kStereoOutput,
-    kBrindleShaperStereoParameters,
-    brindle_description::kShaperPresets,
-    plug::StateLayout::kParameterCodec,
-    0,      // latency
-    false,  // receives MIDI
-    true,   // saves state as chunks: VST2 hosts store the codec's chunks
-    false,  // instrument
-    false,  // has an editor
-};
+inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
+    brindle_description::Describe(
+        "Brindle Shaper Stereo",
+        "Shapes the attack and the body of a stereo signal with one linked detector", '3',
+        "urn:dunmarsh:brindle-shaper-stereo", "com.dunmarsh.brindle-shaper-stereo",
+        brindle_description::kStereoFeatures, brindle_description::kStereoInput,
+        brindle_description::kStereoOutput, kBrindleShaperStereoParameters,
+        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false);

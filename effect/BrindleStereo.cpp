@@ -5,21 +5,37 @@
 #include "effect/BrindleDescription.h"
 
 BrindleStereo::BrindleStereo(plug::EditorMaker make_editor)
-    : plug::IPlugBase(kBrindleStereoDescription), make_editor_(make_editor) {
+    : plug::IPlugBase(kBrindleStereoDescription, make_editor),
+      link_(plug::ParameterIndexOfId(kBrindleStereoDescription, kLinkId)),
+      split_(2, SampleRate(), std::min(BlockSize(), plug::kMaxScratchFrames)) {
   NotifyAllParameters();
-  Reset();
 }
 
 BrindleStereo::~BrindleStereo() { AttachEditor(nullptr); }
 
-std::unique_ptr<plug::PlugEditor> BrindleStereo::CreateEditor() {
-  return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
+void BrindleStereo::Reset() {
+  plug::PluginLockGuard guard(Lock());
+  split_.Reset(SampleRate(), std::min(BlockSize(), plug::kMaxScratchFrames));
+}
+
+void BrindleStereo::OnParameterChanged(int index) {
+  plug::PluginLockGuard guard(Lock());
+  const double value = ParameterAt(index)->CurrentValue();
+  if (index == link_) {
+    split_.SetLink(value);
+  } else {
+    split_.Set(static_cast<BrindleParameter>(index), value);
+  }
 }
 
 void BrindleStereo::ProcessBlock(double** inputs, double** outputs, int frames) {
-  // Provisional until the linked split joins: all of each channel is transient.
-  for (int c = 0; c < 2; ++c) {
-    std::copy_n(inputs[c], frames, outputs[c]);
-    std::fill_n(outputs[2 + c], frames, 0.0);
-  }
+  const double* in[] = {inputs[0], inputs[1]};
+  double* transient[] = {outputs[0], outputs[1]};
+  double* sustain[] = {outputs[2], outputs[3]};
+  split_.Process(in, transient, sustain, frames);
+}
+
+void BrindleStereo::WaitForBackgroundWork() {
+  plug::PluginLockGuard guard(Lock());
+  split_.WaitForGainTable();
 }

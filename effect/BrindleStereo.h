@@ -1,18 +1,27 @@
 #pragma once
 
+#include "effect/SplitGraph.h"
 #include "framework/plug/IPlugBase.h"
 
 // The stereo splitter: the transient parts of both channels on the main bus
-// (outputs 0 and 1), the sustained parts on the second (outputs 2 and 3), one
-// linked detector. Threads as IPlugBase sets out.
+// (outputs 0 and 1), the sustained parts on the second (outputs 2 and 3), per
+// channel adding up to the input. Link at 100 % feeds one detector with the mean
+// power of both channels, so that a hit in either is treated the same in both; at
+// 0 % each channel is split as the mono effect splits it. Threads as IPlugBase sets
+// out: the hooks run under the processing lock; the graph is touched nowhere else.
 class BrindleStereo : public plug::IPlugBase {
  public:
   explicit BrindleStereo(plug::EditorMaker make_editor = nullptr);
   ~BrindleStereo() override;
 
+  void Reset() override;
+  void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
-  std::unique_ptr<plug::PlugEditor> CreateEditor() override;
+  void WaitForBackgroundWork() override;
+
+  const SplitGraph& Split() const { return split_; }
 
  private:
-  const plug::EditorMaker make_editor_;
+  const int link_;  // the Link parameter's index
+  SplitGraph split_;
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/hosts/HostedEffect.h"
@@ -38,6 +39,15 @@ const std::vector<double>& Signal() {
   return signal;
 }
 
+// The mono splitter's one input and two outputs.
+template <typename Sample>
+void Run(torture::HostedEffect& effect, Sample* in, Sample* o0, Sample* o1, int frames) {
+  Sample* ins[] = {in};
+  Sample* outs[] = {o0, o1};
+  if constexpr (std::is_same_v<Sample, double>) effect.ProcessDouble(ins, outs, frames);
+  else effect.ProcessFloat(ins, outs, frames, false);
+}
+
 void Process(benchmark::State& state, Interface i, bool doubles) {
   const int frames = static_cast<int>(state.range(0));
   std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(i);
@@ -47,13 +57,13 @@ void Process(benchmark::State& state, Interface i, bool doubles) {
   // Let the gain table settle, so that every run reads the table.
   for (int k = 0; k < 40; ++k) {
     usleep(10000);
-    if (doubles) effect->ProcessDouble(in.data(), o0.data(), o1.data(), frames);
-    else effect->ProcessFloat(fin.data(), f0.data(), f1.data(), frames, false);
+    if (doubles) Run(*effect, in.data(), o0.data(), o1.data(), frames);
+    else Run(*effect, fin.data(), f0.data(), f1.data(), frames);
   }
   int offset = 0;
   for (auto _ : state) {
-    if (doubles) effect->ProcessDouble(in.data() + offset, o0.data(), o1.data(), frames);
-    else effect->ProcessFloat(fin.data() + offset, f0.data(), f1.data(), frames, false);
+    if (doubles) Run(*effect, in.data() + offset, o0.data(), o1.data(), frames);
+    else Run(*effect, fin.data() + offset, f0.data(), f1.data(), frames);
     benchmark::ClobberMemory();
     offset = (offset + frames) % (kSignalFrames - frames);
   }
@@ -74,7 +84,7 @@ void CreateToFirstBlock(benchmark::State& state, Interface i) {
   for (auto _ : state) {
     std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(i);
     effect->Setup(44100.0, 512, true);
-    effect->ProcessDouble(in.data(), o0.data(), o1.data(), 32);
+    Run(*effect, in.data(), o0.data(), o1.data(), 32);
     state.PauseTiming();
     effect.reset();
     state.ResumeTiming();
@@ -123,10 +133,10 @@ void FiftyInstances(benchmark::State& state, Interface i) {
       for (int k = 0; k < 50; ++k) {
         effects.push_back(torture::MakeEffect(i));
         effects.back()->Setup(44100.0, 512, true);
-        effects.back()->ProcessDouble(in.data(), o0.data(), o1.data(), 512);
+        Run(*effects.back(), in.data(), o0.data(), o1.data(), 512);
       }
       usleep(500000);  // every table built
-      for (auto& effect : effects) effect->ProcessDouble(in.data(), o0.data(), o1.data(), 512);
+      for (auto& effect : effects) Run(*effect, in.data(), o0.data(), o1.data(), 512);
       const double result[2] = {(StatusField("VmRSS:") - rss_before) / 1024.0 / 50,
                                 static_cast<double>(StatusField("Threads:") - threads_before)};
       (void)!write(pipe_ends[1], result, sizeof result);

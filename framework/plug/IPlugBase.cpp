@@ -56,8 +56,9 @@ bool BypassPairOf(const StateChunk& state, const codec::Extent& extent) {
 
 }  // namespace
 
-IPlugBase::IPlugBase(const PluginDescription& description)
+IPlugBase::IPlugBase(const PluginDescription& description, EditorMaker make_editor)
     : description_(description),
+      make_editor_(make_editor),
       channels_(ChannelCount(description.inputs), ChannelCount(description.outputs)),
       parameters_(static_cast<size_t>(description.parameters.size())),
       pending_(static_cast<int>(parameters_.size())),

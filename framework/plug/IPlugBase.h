@@ -46,7 +46,9 @@ constexpr int kInitialBlockSize = 1024;
 // processing is off it hears at once, under the processing lock.
 class IPlugBase {
  public:
-  explicit IPlugBase(const PluginDescription& description);
+  // `make_editor` builds the editor when a host first asks for one (CreateEditor);
+  // without it the effect has none.
+  explicit IPlugBase(const PluginDescription& description, EditorMaker make_editor = nullptr);
   virtual ~IPlugBase();
   IPlugBase(const IPlugBase&) = delete;
   IPlugBase& operator=(const IPlugBase&) = delete;
@@ -67,8 +69,10 @@ class IPlugBase {
   // audio thread; never called while processing is on.
   virtual void WaitForBackgroundWork() {}
   // Makes the effect's editor, the first time a host asks for it (interface thread).
-  // The default makes none.
-  virtual std::unique_ptr<PlugEditor> CreateEditor() { return nullptr; }
+  // The default runs the maker the core was made with.
+  virtual std::unique_ptr<PlugEditor> CreateEditor() {
+    return make_editor_ != nullptr ? make_editor_(*this) : nullptr;
+  }
   // The parameters in the description's state layout (SaveParameters /
   // LoadParameters); an effect with more to store wraps them.
   virtual bool SaveState(StateChunk& chunk) { return SaveParameters(chunk); }
@@ -282,6 +286,7 @@ class IPlugBase {
   void PassThrough(Sample** inputs, Sample** outputs, int frames, bool accumulate);
 
   const PluginDescription description_;
+  const EditorMaker make_editor_;
   ChannelConfig channels_;
   PluginLock lock_;
   PluginLock state_lock_;

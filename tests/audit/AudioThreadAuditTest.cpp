@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "effect/BrindleParameters.h"
 #include "tests/audit/AudioThreadAudit.h"
 #include "tests/editor/X11TestScreen.h"
 #include "tests/torture/TortureSupport.h"
@@ -132,7 +133,7 @@ bool WaitForIdleRebuilds(pid_t audio_thread) {
     EXPECT_EQ((tally).waits, 0) << what << ": blocking waits";                 \
   } while (0)
 
-class Audit : public ::testing::TestWithParam<Interface> {
+class Audit : public ::testing::TestWithParam<HostedPlugin> {
  protected:
   void SetUp() override {
     effect = MakeEffect(GetParam());
@@ -147,7 +148,7 @@ class Audit : public ::testing::TestWithParam<Interface> {
     for (int b = 0; b < count; ++b) {
       const int frames = std::uniform_int_distribution<int>(1, largest)(random);
       // Every entry the module has: 64-bit, 32-bit, and (VST2) 32-bit accumulating.
-      const int formats = GetParam() == Interface::kVst2 ? 3 : 2;
+      const int formats = GetParam().format == Interface::kVst2 ? 3 : 2;
       runner.Run(*effect, source, frames, static_cast<SampleFormat>(b % formats), "audit");
     }
   }
@@ -195,11 +196,7 @@ TEST_P(Audit, ProcessingWhileTheGainTableRebuildsAllocatesNothingAndWaitsForNobo
     // The user-interface thread changes Slope, which starts a rebuild; then the
     // audio thread processes while it runs. A watcher looks for the rebuild
     // computing: a thread running that is neither the audio thread nor this one.
-    const std::vector<uint8_t> state = effect->SaveState();
-    std::vector<uint8_t> changed = state;
-    const size_t slope = effect->StateHeaderBytes() + 48;
-    const double value = 1.5 + round;
-    std::memcpy(changed.data() + slope, &value, sizeof value);
+    const std::vector<uint8_t> changed = WithPlainValue(*effect, effect->SaveState(), kSlope, 1.5 + round);
     ASSERT_TRUE(effect->RestoreState(changed));
     std::atomic<bool> done{false};
     std::atomic<bool> saw_rebuild{false};
@@ -255,22 +252,24 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   EXPECT_QUIET(tally, "curve automation");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, Audit, ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, Audit, ::testing::ValuesIn(AllHostedPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
 
-// A session at its busiest: the editor open and redrawing as fast as the interface
-// thread idles, a host thread automating every parameter and saving and loading
-// the state, and the audio thread running 64-frame blocks at 48 kHz. The audio
-// thread never finds a lock held by another thread.
-class BusySessionAudit : public editor_test::WithTestScreen<::testing::TestWithParam<Interface>> {
+// A session at its busiest: the editor (where the plug-in has one) open and
+// redrawing as fast as the interface thread idles, a host thread automating every
+// parameter and saving and loading the state, and the audio thread running
+// 64-frame blocks at 48 kHz. The audio thread never finds a lock held by another
+// thread.
+class BusySessionAudit : public editor_test::WithTestScreen<::testing::TestWithParam<HostedPlugin>> {
  protected:
   AudioThread audio;
 };
 
 TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAndStateRun) {
   constexpr int kBlocks = 20000;
-  const Interface kind = GetParam();
-  std::unique_ptr<HostedEffect> effect = MakeEffect(kind);
+  const Interface kind = GetParam().format;
+  const bool editor = GetParam().plugin->has_editor;
+  std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
   effect->Setup(48000, 64, false);
   const Window parent = screen->CreateParent();
   void* native = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
@@ -283,7 +282,7 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
     std::mt19937 random(91);
     std::uniform_real_distribution<double> value(0.0, 1.0);
     while (!done.load()) {
-      for (int i = 0; i < kParameterCount; ++i) {
+      for (int i = 0; i < effect->ParameterCount(); ++i) {
         if (kind == Interface::kVst2) {
           static_cast<Vst2Effect&>(*effect).Instance().SetParameter(i, static_cast<float>(value(random)));
         } else if (kind == Interface::kVst3) {
@@ -300,9 +299,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   // The interface thread (this one): the editor open, idled without pause.
   vst3::IPlugView* view = nullptr;
   testhost::EditorFrame frame;
-  if (kind == Interface::kVst2) {
+  if (editor && kind == Interface::kVst2) {
     ASSERT_EQ(static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditOpen, 0, 0, native), 1);
-  } else if (kind == Interface::kVst3) {
+  } else if (editor && kind == Interface::kVst3) {
     view = static_cast<Vst3Effect&>(*effect).Instance().controller->createView("editor");
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->setFrame(&frame), vst3::kResultOk);
@@ -313,6 +312,7 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   std::thread audio_runner([&] {
     SignalSource source(92);
     BlockRunner runner;
+    runner.Prepare(*effect);
     tally = audio.RunArmed([&] {
       // Paced at about 13 times real time (a block every 100 us; spinning, since a
       // sleep would count as a wait), so that the run spans some 50 editor frames.
@@ -327,9 +327,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
     audio_done.store(true);
   });
   while (!audio_done.load()) {
-    if (kind == Interface::kVst2)
+    if (editor && kind == Interface::kVst2)
       static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditIdle);
-    else if (kind == Interface::kVst3)
+    else if (editor && kind == Interface::kVst3)
       frame.RunOnce();
     redraw_rounds.fetch_add(1);
     std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -337,9 +337,9 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   audio_runner.join();
   done.store(true);
   host.join();
-  if (kind == Interface::kVst2) {
+  if (editor && kind == Interface::kVst2) {
     static_cast<Vst2Effect&>(*effect).Instance().Call(vst2::op::kEditClose);
-  } else if (kind == Interface::kVst3) {
+  } else if (editor && kind == Interface::kVst3) {
     EXPECT_EQ(view->removed(), vst3::kResultOk);
     view->setFrame(nullptr);
     view->release();
@@ -351,8 +351,8 @@ TEST_P(BusySessionAudit, TheAudioThreadWaitsForNoLockWhileTheEditorAutomationAnd
   EXPECT_GT(redraw_rounds.load(), 100);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, BusySessionAudit, ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, BusySessionAudit, ::testing::ValuesIn(AllHostedPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
 
 // The lock detector: a host call holding the framework lock (here a MIDI event
 // the plug-in echoes back through the host while holding it) makes the audio

@@ -10,6 +10,7 @@
 #include <random>
 #include <thread>
 
+#include "effect/BrindleDescription.h"
 #include "tests/clap/ClapFixture.h"
 #include "tests/torture/TortureSupport.h"
 
@@ -54,7 +55,7 @@ void CarelessEvents(std::mt19937& random, const std::vector<clap::ParamInfo>& in
 
 TEST(ClapTorture, CarelessHostSession) {
   std::mt19937 random(20261222);
-  torture::ClapEffect effect(Module());
+  torture::ClapEffect effect(Module(), kBrindleDescription);
   ClapInstance& in = effect.Instance();
   const std::vector<clap::ParamInfo> infos = in.Infos();
   torture::SignalSource source(7);

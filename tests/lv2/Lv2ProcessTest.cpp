@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "effect/BrindleDescription.h"
+
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -176,15 +178,17 @@ TEST(Lv2Process, EmptyRunsAndRatesThatAreNoRates) {
 // A host changing the rate makes a new instance; the test host carries the
 // port values over, and the new instance runs as a fresh one at that rate would.
 TEST(Lv2Process, ARateChangeIsANewInstanceWithTheValuesCarriedOver) {
-  torture::Lv2Effect effect(Lv2World::Built());
+  torture::Lv2Effect effect(Lv2World::Built(), kBrindleDescription);
   effect.Setup(44100, 1024, false);
   effect.Automate(5, 0.25);  // Threshold: -60 + 40 * 0.25 = -50 dB
   std::vector<float> in = Input(), t(in.size()), s(in.size());
-  effect.ProcessFloat(in.data(), t.data(), s.data(), 1000, false);
+  float* ins[] = {in.data()};
+  float* outs[] = {t.data(), s.data()};
+  effect.ProcessFloat(ins, outs, 1000, false);
   effect.Setup(88200, 1024, false);
   EXPECT_EQ(effect.Instance().Control(5), -50.0f);
   EXPECT_EQ(effect.Normalized(5), 0.25);
-  effect.ProcessFloat(in.data(), t.data(), s.data(), static_cast<int>(in.size()), false);
+  effect.ProcessFloat(ins, outs, static_cast<int>(in.size()), false);
   EXPECT_TRUE(SameStems({t, s}, Reference(in, 88200, {{5, -50.0f}})));
 }
 

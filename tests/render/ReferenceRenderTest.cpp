@@ -265,8 +265,10 @@ TEST_P(ModuleRender, MatchesTheReference) {
     // One block hands the VST3 module its changes.
     std::vector<double> d(1);
     std::vector<float> f(1);
-    if (doubles) effect->ProcessDouble(d.data(), d.data(), d.data(), 1);
-    else effect->ProcessFloat(f.data(), f.data(), f.data(), 1, false);
+    double* dd[] = {d.data(), d.data()};
+    float* ff[] = {f.data(), f.data()};
+    if (doubles) effect->ProcessDouble(dd, dd, 1);
+    else effect->ProcessFloat(ff, ff, 1, false);
     const Signal& signal = kSignals[&setting - kSettings < 2 ? 0 : 2];
     const std::vector<double> x = signal.make(setting.rate);
     const Reference* reference = Find(signal, setting, c.format);
@@ -281,11 +283,15 @@ TEST_P(ModuleRender, MatchesTheReference) {
         effect->Setup(setting.rate, 4096, doubles);
         if (doubles) {
           checksum = Render<double>(x, c.format, block, [&](double* in, double* o0, double* o1, int n) {
-            effect->ProcessDouble(in, o0, o1, n);
+            double* ins[] = {in};
+            double* outs[] = {o0, o1};
+            effect->ProcessDouble(ins, outs, n);
           });
         } else {
           checksum = Render<float>(x, c.format, block, [&](float* in, float* o0, float* o1, int n) {
-            effect->ProcessFloat(in, o0, o1, n, c.format == Format::kFloatAccumulating);
+            float* ins[] = {in};
+            float* outs[] = {o0, o1};
+            effect->ProcessFloat(ins, outs, n, c.format == Format::kFloatAccumulating);
           });
         }
         if (checksum == reference->checksum) break;

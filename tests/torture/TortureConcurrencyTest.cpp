@@ -11,14 +11,18 @@
 #include <thread>
 #include <vector>
 
+#include "effect/BrindleParameters.h"
 #include "tests/torture/TortureSupport.h"
 
 namespace torture {
 namespace {
 
-class TortureThreads : public ::testing::TestWithParam<Interface> {
+class TortureThreads : public ::testing::TestWithParam<HostedPlugin> {
  protected:
-  uint32_t Seed(uint32_t base) const { return base + (GetParam() == Interface::kVst2 ? 0 : 1000); }
+  uint32_t Seed(uint32_t base) const {
+    return base + (GetParam().format == Interface::kVst2 ? 0 : 1000) +
+           static_cast<uint32_t>(GetParam().plugin->unique_id & 0xFF) * 100;
+  }
 };
 
 TEST_P(TortureThreads, CreatesProcessesAndDestroysInstancesOnSeveralThreadsAtOnce) {
@@ -84,16 +88,12 @@ void ChangeFromAnotherThread(HostedEffect& effect, Interface kind, std::mt19937&
     auto& vst3 = static_cast<Vst3Effect&>(effect).Instance();
     switch (std::uniform_int_distribution<int>(0, 3)(random)) {
       case 0: {
-        std::vector<uint8_t> state = vst3.GetState();
-        if (state.size() >= 64) {
-          // Slope (bytes 48..55) and Softness (56..63) to new plain values.
-          const double slope = std::uniform_real_distribution<double>(1.0, 10.0)(random);
-          const double softness = std::uniform_real_distribution<double>(-4.0, 0.0)(random);
-          std::memcpy(state.data() + 48, &slope, 8);
-          std::memcpy(state.data() + 56, &softness, 8);
-          vst3.SetState(state);
-          Count().state_round_trips.fetch_add(1, std::memory_order_relaxed);
-        }
+        // Slope and Softness to new plain values.
+        const double slope = std::uniform_real_distribution<double>(1.0, 10.0)(random);
+        const double softness = std::uniform_real_distribution<double>(-4.0, 0.0)(random);
+        vst3.SetState(WithPlainValue(effect, WithPlainValue(effect, vst3.GetState(), kSlope, slope),
+                                     kSoftness, softness));
+        Count().state_round_trips.fetch_add(1, std::memory_order_relaxed);
         break;
       }
       case 1: {
@@ -112,12 +112,11 @@ void ChangeFromAnotherThread(HostedEffect& effect, Interface kind, std::mt19937&
     auto& clap = static_cast<ClapEffect&>(effect).Instance();
     const clap::Id id = static_cast<clap::Id>(index);
     if (std::uniform_int_distribution<int>(0, 1)(random) == 0) {
-      std::vector<uint8_t> state = clap.SaveState();
       const double slope = std::uniform_real_distribution<double>(1.0, 10.0)(random);
       const double softness = std::uniform_real_distribution<double>(-4.0, 0.0)(random);
-      std::memcpy(state.data() + 48, &slope, 8);
-      std::memcpy(state.data() + 56, &softness, 8);
-      clap.LoadState(state, 7);
+      clap.LoadState(WithPlainValue(effect, WithPlainValue(effect, clap.SaveState(), kSlope, slope),
+                                    kSoftness, softness),
+                     7);
       Count().state_round_trips.fetch_add(1, std::memory_order_relaxed);
     } else {
       clap.Text(id, clap.Value(id));
@@ -135,7 +134,7 @@ TEST_P(TortureThreads, ProcessesWhileAnotherThreadKeepsTheGainTableRebuilding) {
   std::thread ui([&] {
     std::mt19937 random(Seed(300));
     while (!done.load()) {
-      ChangeFromAnotherThread(*effect, GetParam(), random);
+      ChangeFromAnotherThread(*effect, GetParam().format, random);
       changes.fetch_add(1);
       std::this_thread::yield();
     }
@@ -152,9 +151,8 @@ TEST_P(TortureThreads, ProcessesWhileAnotherThreadKeepsTheGainTableRebuilding) {
   EXPECT_GT(changes.load(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, TortureThreads,
-                         ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, TortureThreads, ::testing::ValuesIn(AllHostedPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
 
 }  // namespace
 }  // namespace torture

@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/editor/X11TestScreen.h"
 #include "tests/torture/TortureSupport.h"
@@ -15,10 +16,21 @@
 namespace torture {
 namespace {
 
-class TortureEditor : public editor_test::WithTestScreen<::testing::TestWithParam<Interface>> {
+class TortureEditor : public editor_test::WithTestScreen<::testing::TestWithParam<HostedPlugin>> {
  protected:
-  uint32_t Seed(uint32_t base) const { return base + (GetParam() == Interface::kVst2 ? 0 : 1000); }
+  uint32_t Seed(uint32_t base) const {
+    return base + (GetParam().format == Interface::kVst2 ? 0 : 1000) +
+           static_cast<uint32_t>(GetParam().plugin->unique_id & 0xFF) * 100;
+  }
 };
+
+// The plug-ins that have an editor.
+std::vector<HostedPlugin> WithEditors() {
+  std::vector<HostedPlugin> list;
+  for (const HostedPlugin& hosted : AllHostedPlugins())
+    if (hosted.plugin->has_editor) list.push_back(hosted);
+  return list;
+}
 
 // One open-idle-close cycle of the module's editor in `parent`.
 void EditorCycle(HostedEffect& effect, Interface kind, Window parent, int idles) {
@@ -83,7 +95,7 @@ TEST_P(TortureEditor, OpensAndClosesTheEditorWhileProcessingAndAutomationRun) {
   });
   for (int cycle = 0; cycle < 15 && !HasFatalFailure(); ++cycle) {
     const Window parent = screen->CreateParent();
-    EditorCycle(*effect, GetParam(), parent, 1 + cycle % 4);
+    EditorCycle(*effect, GetParam().format, parent, 1 + cycle % 4);
     screen->Sync();
     screen->DestroyWindow(parent);
     Count().editor_cycles.fetch_add(1, std::memory_order_relaxed);
@@ -102,12 +114,12 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
     effect->Setup(48000, 256, true);
     const Window parent = screen->CreateParent();
     void* native = reinterpret_cast<void*>(static_cast<uintptr_t>(parent));
-    if (GetParam() == Interface::kVst2) {
+    if (GetParam().format == Interface::kVst2) {
       auto& vst2 = static_cast<Vst2Effect&>(*effect).Instance();
       ASSERT_EQ(vst2.Call(vst2::op::kEditOpen, 0, 0, native), 1);
       vst2.Call(vst2::op::kEditIdle);
       effect.reset();
-    } else if (GetParam() == Interface::kVst3) {
+    } else if (GetParam().format == Interface::kVst3) {
       auto& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
       testhost::EditorFrame frame;
       vst3::IPlugView* view = vst3.controller->createView("editor");
@@ -119,7 +131,7 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
       view->release();
       effect.reset();
       frame.RunOnce();
-    } else if (GetParam() == Interface::kClap) {
+    } else if (GetParam().format == Interface::kClap) {
       auto& clap = static_cast<ClapEffect&>(*effect).Instance();
       ASSERT_TRUE(clap.OpenEditor(parent));
       clap.RunEditorLoopOnce();
@@ -131,9 +143,8 @@ TEST_P(TortureEditor, DestroysInstancesWithTheirEditorOpen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, TortureEditor,
-                         ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, TortureEditor, ::testing::ValuesIn(WithEditors()),
+                         [](const auto& info) { return HostedName(info.param); });
 
 }  // namespace
 }  // namespace torture

@@ -1,6 +1,7 @@
 // What careless hosts send: values that are not numbers or far outside [0, 1],
 // empty blocks, missing channel buffers, blocks longer than announced, and setups
-// at odd rates. The effect must keep producing finite outputs that add up to the input.
+// at odd rates. Every plug-in must keep producing finite outputs that add up to
+// (or are bounded by) the input.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,7 +14,9 @@
 namespace torture {
 namespace {
 
-class TortureHostMisbehaviour : public ::testing::TestWithParam<Interface> {};
+class TortureHostMisbehaviour : public ::testing::TestWithParam<HostedPlugin> {};
+// The buffers each format's host may leave out, on the format's first plug-in.
+class TortureMissingBuffers : public ::testing::TestWithParam<HostedPlugin> {};
 
 TEST_P(TortureHostMisbehaviour, ValuesThatAreNotNumbersOrOutOfRangeLeaveTheOutputSound) {
   std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
@@ -25,17 +28,18 @@ TEST_P(TortureHostMisbehaviour, ValuesThatAreNotNumbersOrOutOfRangeLeaveTheOutpu
                         std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity(),
                         -1e300, 1e300, -0.5, 1.5, -0.0, 5e-324};
-  for (int index = -2; index < kParameterCount + 2; ++index) {
+  const int count = effect->ParameterCount();
+  for (int index = -2; index < count + 2; ++index) {
     for (double value : odd) {
-      if (index >= 0 && index < kParameterCount) {
+      if (index >= 0 && index < count) {
         effect->Automate(index, value);
-      } else if (GetParam() == Interface::kVst2) {
+      } else if (GetParam().format == Interface::kVst2) {
         static_cast<Vst2Effect&>(*effect).Instance().SetParameter(index, static_cast<float>(value));
       }
       Count().automation_events.fetch_add(1, std::memory_order_relaxed);
       runner.Run(*effect, source, 257, SampleFormat::kDouble, "odd value");
       ASSERT_FALSE(HasFatalFailure()) << "parameter " << index << " value " << value;
-      for (int i = 0; i < kParameterCount; ++i) {
+      for (int i = 0; i < count; ++i) {
         const double n = effect->Normalized(i);
         ASSERT_TRUE(n >= 0.0 && n <= 1.0) << "parameter " << i << " reads " << n;
       }
@@ -58,18 +62,21 @@ TEST_P(TortureHostMisbehaviour, OddRatesEmptyBlocksAndBlocksLongerThanAnnounced)
     }
   }
   // Empty blocks carry nothing and change nothing.
-  double in = 0.25, o0 = 9.0, o1 = 9.0;
-  effect->ProcessDouble(&in, &o0, &o1, 0);
-  EXPECT_EQ(o0, 9.0);
-  EXPECT_EQ(o1, 9.0);
+  std::vector<double> in(static_cast<size_t>(effect->Inputs()), 0.25);
+  std::vector<double> out(static_cast<size_t>(effect->Outputs()), 9.0);
+  std::vector<double*> ins, outs;
+  for (double& x : in) ins.push_back(&x);
+  for (double& y : out) outs.push_back(&y);
+  effect->ProcessDouble(ins.data(), outs.data(), 0);
+  for (double y : out) EXPECT_EQ(y, 9.0);
 }
 
-TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing) {
+TEST_P(TortureMissingBuffers, MissingChannelBuffersReadSilenceAndWriteNothing) {
   std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
   Count().instances.fetch_add(1, std::memory_order_relaxed);
   effect->Setup(48000, 512, true);
   std::vector<double> in(512, 0.5), out0(512, 7.0), out1(512, 7.0);
-  if (GetParam() == Interface::kVst2) {
+  if (GetParam().format == Interface::kVst2) {
     vst2::EffectRecord* e = static_cast<Vst2Effect&>(*effect).Instance().effect;
     double* ins[] = {nullptr};
     double* outs[] = {out0.data(), out1.data()};
@@ -79,7 +86,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     double* inputs[] = {in.data()};
     e->process_double_replacing(e, inputs, half, 512);  // no second output
     for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(out0[k])) << k;
-  } else if (GetParam() == Interface::kVst3) {
+  } else if (GetParam().format == Interface::kVst3) {
     testhost::Vst3Instance& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
     vst3::ProcessData data{};
     data.symbolicSampleSize = vst3::kSample64;
@@ -101,7 +108,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
     data.numSamples = -5;
     EXPECT_NE(vst3.processor->process(&data), vst3::kResultOk);
-  } else if (GetParam() == Interface::kLv2) {
+  } else if (GetParam().format == Interface::kLv2) {
     // Ports left unconnected (hosts must connect them; careless ones do not).
     lv2test::Lv2Instance& lv2 = static_cast<Lv2Effect&>(*effect).Instance();
     std::vector<float> fin(512, 0.5f), f0(512, 7.0f), f1(512, 7.0f);
@@ -110,7 +117,7 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
     lv2.Run(fin.data(), f0.data(), nullptr, 512);  // no second output
     for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(f0[k])) << k;
     lv2.Run(nullptr, nullptr, nullptr, 512);
-  } else if (GetParam() == Interface::kClap) {
+  } else if (GetParam().format == Interface::kClap) {
     testhost::ClapInstance& clap = static_cast<ClapEffect&>(*effect).Instance();
     testhost::MonoInStereoOut<double> buffers(in.data(), out0.data(), out1.data());
     testhost::EventList none;
@@ -129,9 +136,11 @@ TEST_P(TortureHostMisbehaviour, MissingChannelBuffersReadSilenceAndWriteNothing)
   Count().blocks.fetch_add(4, std::memory_order_relaxed);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, TortureHostMisbehaviour,
-                         ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, TortureHostMisbehaviour,
+                         ::testing::ValuesIn(AllHostedPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryModule, TortureMissingBuffers, ::testing::ValuesIn(FirstPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
 
 }  // namespace
 }  // namespace torture

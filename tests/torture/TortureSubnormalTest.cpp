@@ -1,6 +1,6 @@
-// Subnormal samples at the input of every module format: no output sample is
-// subnormal, in either sample size, processing or bypassed, in place or not, and
-// the outputs still add up to the input. Bypassed, every other sample passes
+// Subnormal samples at the input of every plug-in of every module format: no
+// output sample is subnormal, in either sample size, processing or bypassed, in
+// place or not, and the outputs still add up to (or are bounded by) the input. Bypassed, every other sample passes
 // bit for bit and a subnormal one leaves as a zero of its sign.
 #include <gtest/gtest.h>
 
@@ -47,22 +47,28 @@ bool SameBits(Sample a, Sample b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-class TortureSubnormals : public ::testing::TestWithParam<Interface> {
+class TortureSubnormals : public ::testing::TestWithParam<HostedPlugin> {
  protected:
-  // One block of `in` through the case's path; `out0` and `out1` come back.
+  // One block of `in` on every input channel through the case's path; `out` (one
+  // array per output channel, holding `bias` before) comes back. In place, output
+  // c shares input c's array.
   template <typename Sample>
   void Process(HostedEffect& effect, const Case& c, const std::vector<Sample>& in,
-               std::vector<Sample>& out0, std::vector<Sample>& out1, Sample bias0, Sample bias1) {
+               std::vector<std::vector<Sample>>& out, const std::vector<double>& bias) {
     const int frames = static_cast<int>(in.size());
-    out0.assign(in.size(), bias0);
-    out1.assign(in.size(), bias1);
-    std::vector<Sample> input = in;
-    if (c.in_place) out0 = in;
-    Sample* source = c.in_place ? out0.data() : input.data();
+    out.assign(static_cast<size_t>(effect.Outputs()), std::vector<Sample>());
+    for (size_t o = 0; o < out.size(); ++o) out[o].assign(in.size(), static_cast<Sample>(bias[o]));
+    std::vector<std::vector<Sample>> inputs(static_cast<size_t>(effect.Inputs()), in);
+    std::vector<Sample*> ins, outs;
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      if (c.in_place && i < out.size()) out[i] = in;
+      ins.push_back(c.in_place && i < out.size() ? out[i].data() : inputs[i].data());
+    }
+    for (auto& channel : out) outs.push_back(channel.data());
     if constexpr (std::is_same_v<Sample, double>) {
-      effect.ProcessDouble(source, out0.data(), out1.data(), frames);
+      effect.ProcessDouble(ins.data(), outs.data(), frames);
     } else {
-      effect.ProcessFloat(source, out0.data(), out1.data(), frames,
+      effect.ProcessFloat(ins.data(), outs.data(), frames,
                           c.format == SampleFormat::kFloatAccumulating);
     }
   }
@@ -77,34 +83,36 @@ class TortureSubnormals : public ::testing::TestWithParam<Interface> {
     if (accumulate && !effect->SupportsAccumulating()) return;
     if (c.bypassed && !effect->SetBypassed(true)) return;
     const bool floats = !doubles || !effect->CarriesDoubles();
-    const Sample bias0 = accumulate ? Sample(0.25) : Sample(7e30);
-    const Sample bias1 = accumulate ? Sample(-0.5) : Sample(7e30);
-    std::vector<Sample> out0, out1;
+    std::vector<double> bias(static_cast<size_t>(effect->Outputs()), 7e30);
+    for (size_t o = 0; o < bias.size() && accumulate; ++o) bias[o] = o % 2 == 0 ? 0.25 : -0.5;
+    const std::vector<double> no_bias(bias.size(), 0.0);
+    std::vector<std::vector<Sample>> out;
     // A loud block first, so that the gains are well inside (0, 1) when the tiny
     // samples come, and the envelopes decay towards subnormal numbers after it.
     std::vector<Sample> loud(512);
     for (std::size_t k = 0; k < loud.size(); ++k) loud[k] = Sample(0.9 * std::sin(0.3 * k));
-    Process(*effect, c, loud, out0, out1, bias0, bias1);
+    Process(*effect, c, loud, out, bias);
     const std::vector<Sample> tiny = TinyInput<Sample>();
     const int frames = static_cast<int>(tiny.size());
+    const std::vector<const Sample*> ins(static_cast<size_t>(effect->Inputs()), tiny.data());
     for (int block = 0; block < 3; ++block) {
-      Process(*effect, c, tiny, out0, out1, bias0, bias1);
-      int bad = -1;
-      if constexpr (std::is_same_v<Sample, double>) {
-        bad = FirstBadSample(tiny.data(), out0.data(), out1.data(), frames, floats);
-      } else {
-        bad = FirstBadSample(tiny.data(), out0.data(), out1.data(), frames,
-                             accumulate ? bias0 : 0.0f, accumulate ? bias1 : 0.0f);
-      }
-      ASSERT_EQ(bad, -1) << "block " << block << ", sample " << bad << ": " << tiny[bad] << " -> "
-                         << out0[bad] << " + " << out1[bad];
+      Process(*effect, c, tiny, out, bias);
+      std::vector<const Sample*> outs;
+      for (const auto& channel : out) outs.push_back(channel.data());
+      const BadSample bad = FirstBadSample(*effect, ins.data(), outs.data(), frames, floats,
+                                           accumulate ? bias : no_bias);
+      ASSERT_EQ(bad.frame, -1) << "block " << block << ", sample " << bad.frame << " of channel "
+                               << bad.channel << ": " << tiny[bad.frame];
       if (!c.bypassed || accumulate) continue;
-      for (int k = 0; k < frames; ++k) {
-        const bool subnormal = std::fpclassify(tiny[k]) == FP_SUBNORMAL;
-        const Sample expected = subnormal ? std::copysign(Sample(0), tiny[k]) : tiny[k];
-        ASSERT_TRUE(SameBits(out0[k], expected))
-            << "sample " << k << ": " << tiny[k] << " -> " << out0[k];
-        ASSERT_EQ(out1[k], Sample(0)) << "sample " << k;
+      // Bypassed: each input to the output of its number, the other outputs silent.
+      for (size_t o = 0; o < out.size(); ++o) {
+        for (int k = 0; k < frames; ++k) {
+          const bool subnormal = std::fpclassify(tiny[k]) == FP_SUBNORMAL;
+          const Sample passed = subnormal ? std::copysign(Sample(0), tiny[k]) : tiny[k];
+          const Sample expected = o < ins.size() ? passed : Sample(0);
+          ASSERT_TRUE(SameBits(out[o][k], expected))
+              << "output " << o << ", sample " << k << ": " << tiny[k] << " -> " << out[o][k];
+        }
       }
     }
   }
@@ -124,8 +132,8 @@ TEST_P(TortureSubnormals, NoOutputIsSubnormalWhateverTheInput) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryModule, TortureSubnormals, ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, TortureSubnormals, ::testing::ValuesIn(AllHostedPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
 
 }  // namespace
 }  // namespace torture

@@ -81,37 +81,46 @@ inline bool Subnormal(double x, bool floats) {
   return floats ? x != 0.0 && std::fabs(x) < FLT_MIN : std::fpclassify(x) == FP_SUBNORMAL;
 }
 
-// Both outputs finite, not subnormal and adding up to the input, sample by
-// sample. Returns the first failing sample, or -1. The effect runs with subnormal
-// numbers flushed to zero, so below the smallest normal number an output may be
-// zero instead. (`floats`: the samples went through 32-bit floats on the way, as
-// in LV2.)
-inline int FirstBadSample(const double* in, const double* o0, const double* o1, int frames,
-                          bool floats = false) {
+// What every block's outputs must satisfy, sample by sample: finite, not
+// subnormal in the sample type they travelled in, and either adding up to their
+// input (a splitter's parts: output k belongs to input k mod inputs) or bounded by
+// it (a shaper's output: at most the largest gains, +12 dB each, times the input).
+// The effect runs with subnormal numbers flushed to zero, so below the smallest
+// normal number an output may be zero instead. `floats`: the samples went through
+// 32-bit floats on the way. `bias` (per output) was on the outputs before an
+// accumulating block. Returns the first failing sample, or -1, with its channel.
+struct BadSample {
+  int frame = -1;
+  int channel = -1;
+};
+template <typename Sample>
+BadSample FirstBadSample(const HostedEffect& effect, const Sample* const* in,
+                         const Sample* const* out, int frames, bool floats,
+                         const std::vector<double>& bias) {
+  const int inputs = effect.Inputs(), outputs = effect.Outputs();
+  const bool parts = SplitsIntoParts(effect.Plugin());
   const double relative = floats ? 1e-6 : 1e-12;
   const double smallest = floats ? static_cast<double>(FLT_MIN) : DBL_MIN;
+  constexpr double kLargestGain = 16.0;  // +12 dB twice
   for (int k = 0; k < frames; ++k) {
-    if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
-    if (Subnormal(o0[k], floats) || Subnormal(o1[k], floats)) return k;
-    const double error = std::fabs(o0[k] + o1[k] - in[k]);
-    if (error > relative * std::fabs(in[k]) + smallest) return k;
+    for (int o = 0; o < outputs; ++o) {
+      const double y = static_cast<double>(out[o][k]) - bias[static_cast<size_t>(o)];
+      if (!std::isfinite(static_cast<double>(out[o][k])) || Subnormal(out[o][k], floats))
+        return {k, o};
+      if (!parts && std::fabs(y) > kLargestGain * std::fabs(static_cast<double>(in[o][k])) + smallest)
+        return {k, o};
+    }
+    if (!parts) continue;
+    for (int c = 0; c < inputs; ++c) {
+      double sum = 0.0, scale = std::fabs(static_cast<double>(in[c][k]));
+      for (int o = c; o < outputs; o += inputs) {
+        sum += static_cast<double>(out[o][k]) - bias[static_cast<size_t>(o)];
+        scale += std::fabs(bias[static_cast<size_t>(o)]);
+      }
+      if (std::fabs(sum - static_cast<double>(in[c][k])) > relative * scale + smallest) return {k, c};
+    }
   }
-  return -1;
-}
-
-// The 32-bit path: each output rounded to float once and not subnormal (and
-// added onto `bias0` and `bias1` when accumulating).
-inline int FirstBadSample(const float* in, const float* o0, const float* o1, int frames,
-                          float bias0, float bias1) {
-  for (int k = 0; k < frames; ++k) {
-    if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
-    if (Subnormal(o0[k], true) || Subnormal(o1[k], true)) return k;
-    const double sum = (static_cast<double>(o0[k]) - bias0) + (static_cast<double>(o1[k]) - bias1);
-    const double error = std::fabs(sum - in[k]);
-    if (error > 1e-6 * (std::fabs(in[k]) + std::fabs(bias0) + std::fabs(bias1)) + FLT_MIN)
-      return k;
-  }
-  return -1;
+  return {};
 }
 
 // Block sizes from 1 to 8192, spread evenly over the octaves so that tiny
@@ -139,45 +148,75 @@ inline double RandomNormalized(std::mt19937& random) {
   }
 }
 
-// Holds the buffers of one block and runs it through the effect in the given format.
+// Holds the buffers of one block and runs it through the effect in the given
+// format: every input channel from the source (one after another, so that the
+// channels differ), every output checked by FirstBadSample. Allocates only when
+// it meets an effect of another shape, never while running a block (the audit
+// counts the audio thread's allocations).
 class BlockRunner {
  public:
-  BlockRunner() : in_(8192), o0_(8192), o1_(8192), fin_(8192), fo0_(8192), fo1_(8192) {}
+  static constexpr int kMaxFrames = 8192;
+
+  // Makes the buffers for `effect`'s channels (Run makes them when it meets a new shape).
+  void Prepare(const HostedEffect& effect) { Size(effect); }
 
   // Processes `frames` samples of `source`; a gtest failure names the block.
   void Run(HostedEffect& effect, SignalSource& source, int frames, SampleFormat format,
            const char* what) {
-    source.Fill(in_.data(), frames);
+    Size(effect);
+    for (auto& channel : in_) source.Fill(channel.data(), frames);
     if (format == SampleFormat::kDouble) {
-      std::fill_n(o0_.begin(), frames, 1e300);  // stale values must not survive
-      std::fill_n(o1_.begin(), frames, 1e300);
-      effect.ProcessDouble(in_.data(), o0_.data(), o1_.data(), frames);
-      const int bad =
-          FirstBadSample(in_.data(), o0_.data(), o1_.data(), frames, !effect.CarriesDoubles());
-      ASSERT_EQ(bad, -1) << what << ": 64-bit block of " << frames << ", sample " << bad
-                         << " in " << in_[bad] << " out " << o0_[bad] << " + " << o1_[bad];
+      for (auto& channel : out_) std::fill_n(channel.begin(), frames, 1e300);  // stale values must not survive
+      effect.ProcessDouble(in_pointers_.data(), out_pointers_.data(), frames);
+      const BadSample bad = FirstBadSample(effect, in_pointers_.data(), out_pointers_.data(),
+                                           frames, !effect.CarriesDoubles(), no_bias_);
+      ASSERT_EQ(bad.frame, -1) << what << ": 64-bit block of " << frames << ", sample "
+                               << bad.frame << " of channel " << bad.channel;
     } else {
       const bool accumulate = format == SampleFormat::kFloatAccumulating;
-      const float bias0 = accumulate ? 0.25f : 7e30f, bias1 = accumulate ? -0.5f : 7e30f;
-      for (int k = 0; k < frames; ++k) {
-        fin_[k] = static_cast<float>(in_[k]);
-        fo0_[k] = bias0;
-        fo1_[k] = bias1;
-      }
-      effect.ProcessFloat(fin_.data(), fo0_.data(), fo1_.data(), frames, accumulate);
-      const int bad = FirstBadSample(fin_.data(), fo0_.data(), fo1_.data(), frames,
-                                     accumulate ? bias0 : 0.0f, accumulate ? bias1 : 0.0f);
-      ASSERT_EQ(bad, -1) << what << ": 32-bit " << (accumulate ? "accumulating " : "")
-                         << "block of " << frames << ", sample " << bad << " in " << fin_[bad]
-                         << " out " << fo0_[bad] << " + " << fo1_[bad];
+      for (size_t c = 0; c < in_.size(); ++c)
+        for (int k = 0; k < frames; ++k) fin_[c][k] = static_cast<float>(in_[c][k]);
+      for (size_t o = 0; o < out_.size(); ++o)
+        std::fill_n(fout_[o].begin(), frames, static_cast<float>(accumulate ? bias_[o] : 7e30));
+      effect.ProcessFloat(fin_pointers_.data(), fout_pointers_.data(), frames, accumulate);
+      const BadSample bad = FirstBadSample(effect, fin_pointers_.data(), fout_pointers_.data(),
+                                           frames, true, accumulate ? bias_ : no_bias_);
+      ASSERT_EQ(bad.frame, -1) << what << ": 32-bit " << (accumulate ? "accumulating " : "")
+                               << "block of " << frames << ", sample " << bad.frame
+                               << " of channel " << bad.channel;
     }
     Count().blocks.fetch_add(1, std::memory_order_relaxed);
     Count().samples.fetch_add(frames, std::memory_order_relaxed);
   }
 
  private:
-  std::vector<double> in_, o0_, o1_;
-  std::vector<float> fin_, fo0_, fo1_;
+  void Size(const HostedEffect& effect) {
+    const auto inputs = static_cast<size_t>(effect.Inputs());
+    const auto outputs = static_cast<size_t>(effect.Outputs());
+    if (in_.size() == inputs && out_.size() == outputs) return;
+    in_.assign(inputs, std::vector<double>(kMaxFrames));
+    out_.assign(outputs, std::vector<double>(kMaxFrames));
+    fin_.assign(inputs, std::vector<float>(kMaxFrames));
+    fout_.assign(outputs, std::vector<float>(kMaxFrames));
+    Point(in_, in_pointers_);
+    Point(out_, out_pointers_);
+    Point(fin_, fin_pointers_);
+    Point(fout_, fout_pointers_);
+    no_bias_.assign(outputs, 0.0);
+    bias_.resize(outputs);
+    for (size_t o = 0; o < outputs; ++o) bias_[o] = o % 2 == 0 ? 0.25 : -0.5;
+  }
+  template <typename Sample>
+  static void Point(std::vector<std::vector<Sample>>& channels, std::vector<Sample*>& pointers) {
+    pointers.clear();
+    for (auto& channel : channels) pointers.push_back(channel.data());
+  }
+
+  std::vector<std::vector<double>> in_, out_;
+  std::vector<std::vector<float>> fin_, fout_;
+  std::vector<double*> in_pointers_, out_pointers_;
+  std::vector<float*> fin_pointers_, fout_pointers_;
+  std::vector<double> no_bias_, bias_;
 };
 
 }  // namespace torture

@@ -1,4 +1,5 @@
-// Validator-style torture through both modules' binary interfaces, on one thread.
+// Validator-style torture through every module's binary interface, over every
+// plug-in of each, on one thread.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,24 +11,27 @@
 namespace torture {
 namespace {
 
-class Torture : public ::testing::TestWithParam<Interface> {
+class Torture : public ::testing::TestWithParam<HostedPlugin> {
  protected:
   std::unique_ptr<HostedEffect> Make() {
     Count().instances.fetch_add(1, std::memory_order_relaxed);
     return MakeEffect(GetParam());
   }
   SampleFormat RandomFormat(std::mt19937& random) {
-    const int formats = GetParam() == Interface::kVst2 ? 3 : 2;
+    const int formats = GetParam().format == Interface::kVst2 ? 3 : 2;
     return static_cast<SampleFormat>(std::uniform_int_distribution<int>(0, formats - 1)(random));
   }
   void AutomateRandomly(HostedEffect& effect, std::mt19937& random, int events) {
     for (int e = 0; e < events; ++e) {
-      const int index = std::uniform_int_distribution<int>(0, kParameterCount - 1)(random);
+      const int index = std::uniform_int_distribution<int>(0, effect.ParameterCount() - 1)(random);
       effect.Automate(index, RandomNormalized(random));
       Count().automation_events.fetch_add(1, std::memory_order_relaxed);
     }
   }
-  uint32_t Seed(uint32_t base) const { return base + (GetParam() == Interface::kVst2 ? 0 : 1000); }
+  uint32_t Seed(uint32_t base) const {
+    return base + (GetParam().format == Interface::kVst2 ? 0 : 1000) +
+           static_cast<uint32_t>(GetParam().plugin->unique_id & 0xFF) * 100;
+  }
 };
 
 TEST_P(Torture, CreatesAndDestroysManyInstancesOneAfterAnotherAndSideBySide) {
@@ -71,7 +75,7 @@ TEST_P(Torture, RandomAutomationOfEveryParameterAtRandomBlockSizesAndRates) {
     effect->Setup(rate, 8192, format == SampleFormat::kDouble);
     Count().rate_changes.fetch_add(1, std::memory_order_relaxed);
     // Every parameter once after each reset, then at random.
-    for (int index = 0; index < kParameterCount; ++index) {
+    for (int index = 0; index < effect->ParameterCount(); ++index) {
       effect->Automate(index, RandomNormalized(random));
       Count().automation_events.fetch_add(1, std::memory_order_relaxed);
     }
@@ -93,31 +97,32 @@ TEST_P(Torture, StateSaveAndRestoreAtRandomValuesRestoresEveryParameterExactly) 
   effect->Setup(44100, 1024, true);
   other->Setup(96000, 1024, true);
   for (int round = 0; round < 40 && !HasFatalFailure(); ++round) {
-    AutomateRandomly(*effect, random, kParameterCount * 2);
+    const int count = effect->ParameterCount();
+    AutomateRandomly(*effect, random, count * 2);
     runner.Run(*effect, source, 128, SampleFormat::kDouble, "before save");
-    std::vector<double> saved_values(kParameterCount);
-    for (int i = 0; i < kParameterCount; ++i) saved_values[i] = effect->Normalized(i);
+    std::vector<double> saved_values(count);
+    for (int i = 0; i < count; ++i) saved_values[i] = effect->Normalized(i);
     const std::vector<uint8_t> state = effect->SaveState();
     ASSERT_FALSE(state.empty());
 
     // Move everything away, then back.
-    AutomateRandomly(*effect, random, kParameterCount * 2);
+    AutomateRandomly(*effect, random, count * 2);
     runner.Run(*effect, source, 128, SampleFormat::kDouble, "moved away");
     ASSERT_TRUE(effect->RestoreState(state)) << "round " << round;
     runner.Run(*effect, source, 128, SampleFormat::kDouble, "restored");
-    for (int i = 0; i < kParameterCount; ++i)
+    for (int i = 0; i < count; ++i)
       ASSERT_EQ(effect->Normalized(i), saved_values[i]) << "parameter " << i << ", round " << round;
     ASSERT_EQ(effect->SaveState(), state) << "round " << round;
 
     // The same state restores into another instance at another rate.
     ASSERT_TRUE(other->RestoreState(state));
-    for (int i = 0; i < kParameterCount; ++i)
+    for (int i = 0; i < count; ++i)
       ASSERT_EQ(other->Normalized(i), saved_values[i]) << "parameter " << i << ", other instance";
     ASSERT_EQ(other->SaveState(), state);
     runner.Run(*other, source, 128, SampleFormat::kDouble, "restored elsewhere");
     Count().state_round_trips.fetch_add(2, std::memory_order_relaxed);
 
-    if (GetParam() == Interface::kVst2) {
+    if (GetParam().format == Interface::kVst2) {
       // The bank: both slots with their names, restored into the other instance.
       auto& vst2 = static_cast<Vst2Effect&>(*effect).Instance();
       auto& copy = static_cast<Vst2Effect&>(*other).Instance();
@@ -138,7 +143,7 @@ TEST_P(Torture, SwitchesPresetsWhileProcessing) {
   effect->Setup(48000, 2048, true);
   for (int block = 0; block < 600 && !HasFatalFailure(); ++block) {
     if (block % 3 == 0) {
-      const int preset = std::uniform_int_distribution<int>(0, kPresetCount - 1)(random);
+      const int preset = std::uniform_int_distribution<int>(0, effect->PresetCount() - 1)(random);
       effect->SelectPreset(preset);
       Count().preset_switches.fetch_add(1, std::memory_order_relaxed);
       runner.Run(*effect, source, RandomBlockSize(random) % 2048 + 1, SampleFormat::kDouble,
@@ -154,8 +159,8 @@ TEST_P(Torture, SwitchesPresetsWhileProcessing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModules, Torture, ::testing::ValuesIn(AllInterfaces()),
-                         [](const auto& info) { return InterfaceName(info.param); });
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, Torture, ::testing::ValuesIn(AllHostedPlugins()),
+                         [](const auto& info) { return HostedName(info.param); });
 
 }  // namespace
 }  // namespace torture

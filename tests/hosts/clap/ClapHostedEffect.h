@@ -12,19 +12,19 @@
 #include <stdexcept>
 #include <vector>
 
-#include "effect/BrindleParameters.h"
 #include "framework/plug/PlugParameter.h"
 #include "tests/hosts/HostedEffect.h"
 #include "tests/hosts/clap/ClapTestHost.h"
 
 namespace torture {
 
+// Until the CLAP test host runs every plug-in's ports: the mono splitter's.
 class ClapEffect : public HostedEffect {
  public:
-  explicit ClapEffect(testhost::ClapModule& module)
-      : in_(module), infos_(in_.Infos()), mappings_(kBrindleParameterCount) {
-    for (int i = 0; i < kBrindleParameterCount; ++i) {
-      const BrindleParameterDefinition& p = kBrindleParameters[i];
+  ClapEffect(testhost::ClapModule& module, const plug::PluginDescription& plugin)
+      : HostedEffect(plugin), in_(module), infos_(in_.Infos()), mappings_(ParameterCount()) {
+    for (int i = 0; i < ParameterCount(); ++i) {
+      const plug::ParameterDescription& p = plugin.parameters[i];
       mappings_[i].DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.unit);
       if (p.shape_exponent != 1.0) mappings_[i].SetShapeExponent(p.shape_exponent);
     }
@@ -42,11 +42,13 @@ class ClapEffect : public HostedEffect {
                                        : info.min_value + normalized * (info.max_value - info.min_value));
   }
   void SelectPreset(int) override {}
-  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
-    Check(in_.Process(input, out0, out1, static_cast<std::uint32_t>(frames), &events_));
+  void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
+    Check(in_.Process(inputs[0], outputs[0], outputs[1], static_cast<std::uint32_t>(frames),
+                      &events_));
   }
-  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
-    Check(in_.Process(input, out0, out1, static_cast<std::uint32_t>(frames), &events_));
+  void ProcessFloat(float* const* inputs, float* const* outputs, int frames, bool) override {
+    Check(in_.Process(inputs[0], outputs[0], outputs[1], static_cast<std::uint32_t>(frames),
+                      &events_));
   }
   double Normalized(int index) override {
     const clap::ParamInfo& info = infos_.at(static_cast<std::size_t>(index));

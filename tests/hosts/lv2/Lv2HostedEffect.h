@@ -18,23 +18,24 @@
 #include <string>
 #include <vector>
 
-#include "effect/BrindleParameters.h"
 #include "tests/hosts/HostedEffect.h"
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
 namespace torture {
 
+// Until the LV2 test host runs every plug-in's ports: the mono splitter's.
 class Lv2Effect : public HostedEffect {
  public:
-  explicit Lv2Effect(lv2test::Lv2World& world) : world_(world) {
-    for (int i = 0; i < kParameterCount; ++i) taken_[i] = kBrindleParameters[i].default_value;
+  Lv2Effect(lv2test::Lv2World& world, const plug::PluginDescription& plugin)
+      : HostedEffect(plugin), world_(world), taken_(static_cast<size_t>(ParameterCount())) {
+    for (int i = 0; i < ParameterCount(); ++i) taken_[i] = Parameter(i).default_value;
     // The presets' values, read once: a host applies them from its own memory.
     lv2test::Lv2Instance reader(48000, world_);
     if (!reader.Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate: " + world_.Error());
     for (const auto& preset : reader.Presets()) {
       if (!reader.ApplyPreset(preset.first)) continue;
-      std::array<float, kParameterCount> values{};
-      for (int i = 0; i < kParameterCount; ++i) values[i] = reader.Control(i);
+      std::vector<float> values(static_cast<size_t>(ParameterCount()));
+      for (int i = 0; i < ParameterCount(); ++i) values[i] = reader.Control(i);
       presets_.push_back(values);
     }
     Setup(44100, 1024, false);
@@ -47,7 +48,7 @@ class Lv2Effect : public HostedEffect {
     instance_ = std::make_unique<lv2test::Lv2Instance>(rate, world_);
     if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate");
     instance_->Deactivate();
-    for (int i = 0; i < kParameterCount; ++i) instance_->SetControl(i, Port(i));
+    for (int i = 0; i < ParameterCount(); ++i) instance_->SetControl(i, Port(i));
     instance_->Activate();
     const size_t frames = static_cast<size_t>(std::max(max_block, kMinimumBuffer));
     in_.assign(frames, 0.0f);
@@ -55,8 +56,8 @@ class Lv2Effect : public HostedEffect {
     out1_.assign(frames, 0.0f);
   }
   void Automate(int index, double normalized) override {
-    if (index < 0 || index >= kParameterCount) return;
-    const BrindleParameterDefinition& p = kBrindleParameters[index];
+    if (index < 0 || index >= ParameterCount()) return;
+    const plug::ParameterDescription& p = Parameter(index);
     const double span = p.maximum - p.minimum;
     const double shaped = normalized > 0.0 && normalized <= 1.0 ? std::pow(normalized, p.shape_exponent)
                                                                 : normalized;
@@ -66,12 +67,15 @@ class Lv2Effect : public HostedEffect {
   }
   void SelectPreset(int preset) override {
     if (preset < 0 || preset >= static_cast<int>(presets_.size())) return;
-    for (int i = 0; i < kParameterCount; ++i) {
+    for (int i = 0; i < ParameterCount(); ++i) {
       instance_->SetControl(i, presets_[preset][i]);
       taken_[i] = presets_[preset][i];
     }
   }
-  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
+  void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
+    double* input = inputs[0];
+    double* out0 = outputs[0];
+    double* out1 = outputs[1];
     for (int done = 0; done < frames;) {
       const int part = std::min(frames - done, static_cast<int>(in_.size()));
       for (int k = 0; k < part; ++k) in_[k] = static_cast<float>(input[done + k]);
@@ -83,26 +87,26 @@ class Lv2Effect : public HostedEffect {
       done += part;
     }
   }
-  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
-    if (frames > 0) instance_->Run(input, out0, out1, static_cast<uint32_t>(frames));
+  void ProcessFloat(float* const* inputs, float* const* outputs, int frames, bool) override {
+    if (frames > 0) instance_->Run(inputs[0], outputs[0], outputs[1], static_cast<uint32_t>(frames));
   }
   double Normalized(int index) override {
-    if (index < 0 || index >= kParameterCount) return 0.0;
-    const BrindleParameterDefinition& p = kBrindleParameters[index];
+    if (index < 0 || index >= ParameterCount()) return 0.0;
+    const plug::ParameterDescription& p = Parameter(index);
     const double linear = (taken_[index] - p.minimum) / (p.maximum - p.minimum);
     return std::pow(std::clamp(linear, 0.0, 1.0), 1.0 / p.shape_exponent);
   }
   std::vector<uint8_t> SaveState() override {
-    std::vector<uint8_t> state(sizeof(double) * kParameterCount);
+    std::vector<uint8_t> state(sizeof(double) * taken_.size());
     std::memcpy(state.data(), taken_.data(), state.size());
     return state;
   }
   bool RestoreState(const std::vector<uint8_t>& state) override {
-    if (state.size() != sizeof(double) * kParameterCount) return false;
-    std::array<double, kParameterCount> values{};
+    if (state.size() != sizeof(double) * ParameterCount()) return false;
+    std::vector<double> values(taken_.size());
     std::memcpy(values.data(), state.data(), state.size());
-    for (int i = 0; i < kParameterCount; ++i) {
-      const BrindleParameterDefinition& p = kBrindleParameters[i];
+    for (int i = 0; i < ParameterCount(); ++i) {
+      const plug::ParameterDescription& p = Parameter(i);
       if (std::isnan(values[i])) continue;
       taken_[i] = std::clamp(values[i], p.minimum, p.maximum);
       instance_->SetControl(i, Port(i));
@@ -113,6 +117,8 @@ class Lv2Effect : public HostedEffect {
   bool SupportsAccumulating() const override { return false; }
   bool CarriesDoubles() const override { return false; }
   size_t StateHeaderBytes() const override { return 0; }
+  // The port values, as hosts save them, whatever the plug-in's own layout.
+  bool StateIsCodec() const override { return false; }
   lv2test::Lv2Instance& Instance() { return *instance_; }
 
  private:
@@ -122,17 +128,19 @@ class Lv2Effect : public HostedEffect {
   // plug-in clamped to a bound that no float holds exactly (0.1) is written just
   // beyond that bound, so that the plug-in clamps to it once more.
   float Port(int index) const {
-    const BrindleParameterDefinition& p = kBrindleParameters[index];
+    const plug::ParameterDescription& p = Parameter(index);
     float port = static_cast<float>(taken_[index]);
     if (taken_[index] <= p.minimum && port > p.minimum) port = std::nextafter(port, -INFINITY);
     if (taken_[index] >= p.maximum && port < p.maximum) port = std::nextafter(port, INFINITY);
     return port;
   }
 
+  const plug::ParameterDescription& Parameter(int index) const { return Plugin().parameters[index]; }
+
   lv2test::Lv2World& world_;
   std::unique_ptr<lv2test::Lv2Instance> instance_;
-  std::array<double, kParameterCount> taken_{};
-  std::vector<std::array<float, kParameterCount>> presets_;
+  std::vector<double> taken_;
+  std::vector<std::vector<float>> presets_;
   std::vector<float> in_, out0_, out1_;
 };
 

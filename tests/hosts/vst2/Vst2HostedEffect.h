@@ -10,9 +10,11 @@
 
 namespace torture {
 
+// Until the VST2 test host runs every binary's channels: the mono splitter's.
 class Vst2Effect : public HostedEffect {
  public:
-  explicit Vst2Effect(testhost::Vst2Module& module) : in_(module) {}
+  Vst2Effect(testhost::Vst2Module& module, const plug::PluginDescription& plugin)
+      : HostedEffect(plugin), in_(module) {}
   void Setup(double rate, int max_block, bool) override {
     in_.Setup(static_cast<float>(rate), max_block);
   }
@@ -20,11 +22,12 @@ class Vst2Effect : public HostedEffect {
     in_.SetParameter(index, static_cast<float>(normalized));
   }
   void SelectPreset(int preset) override { in_.Call(vst2::op::kSetProgram, 0, preset); }
-  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
-    in_.Process64(input, out0, out1, frames);
+  void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
+    in_.Process64(inputs[0], outputs[0], outputs[1], frames);
   }
-  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool accumulate) override {
-    in_.Process32(input, out0, out1, frames, accumulate);
+  void ProcessFloat(float* const* inputs, float* const* outputs, int frames,
+                    bool accumulate) override {
+    in_.Process32(inputs[0], outputs[0], outputs[1], frames, accumulate);
   }
   double Normalized(int index) override { return in_.GetParameter(index); }
   std::vector<uint8_t> SaveState() override { return in_.GetChunk(/*bank=*/false); }

@@ -11,9 +11,11 @@
 
 namespace torture {
 
+// Until the VST3 test host runs every class's buses: the mono splitter's.
 class Vst3Effect : public HostedEffect {
  public:
-  explicit Vst3Effect(testhost::Vst3Module& module) : in_(module) {}
+  Vst3Effect(testhost::Vst3Module& module, const plug::PluginDescription& plugin)
+      : HostedEffect(plugin), in_(module) {}
   void Setup(double rate, int max_block, bool doubles) override {
     if (!in_.Setup(rate, max_block, doubles)) throw std::runtime_error("setup failed");
   }
@@ -23,15 +25,15 @@ class Vst3Effect : public HostedEffect {
   }
   void SelectPreset(int preset) override {
     // trunc(n * count) picks the preset: the middle of its interval.
-    changes_.Add(testhost::kPresetParameter, 0, (preset + 0.5) / kPresetCount);
+    changes_.Add(testhost::kPresetParameter, 0, (preset + 0.5) / PresetCount());
   }
-  void ProcessDouble(double* input, double* out0, double* out1, int frames) override {
-    if (in_.Process64(input, out0, out1, frames, &changes_) != vst3::kResultOk)
+  void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
+    if (in_.Process64(inputs[0], outputs[0], outputs[1], frames, &changes_) != vst3::kResultOk)
       throw std::runtime_error("process failed");
     changes_.Clear();
   }
-  void ProcessFloat(float* input, float* out0, float* out1, int frames, bool) override {
-    if (in_.Process32(input, out0, out1, frames, &changes_) != vst3::kResultOk)
+  void ProcessFloat(float* const* inputs, float* const* outputs, int frames, bool) override {
+    if (in_.Process32(inputs[0], outputs[0], outputs[1], frames, &changes_) != vst3::kResultOk)
       throw std::runtime_error("process failed");
     changes_.Clear();
   }
