@@ -104,10 +104,11 @@ TEST_P(Vst2Instances, OneInstanceProcessedWhileItsParametersChangeElsewhere) {
       instance.Text(vst2::op::kGetParamDisplay, round % c.parameters);
       if (round % 50 == 0) instance.Dispatch(vst2::op::kSetProgram, 0, 0);
       if (round % 70 == 0) {
-        void* chunk = nullptr;
-        const intptr_t size = instance.Dispatch(vst2::op::kGetChunk, round % 140 == 0 ? 0 : 1, 0, &chunk);
-        std::vector<uint8_t> copy(static_cast<const uint8_t*>(chunk), static_cast<const uint8_t*>(chunk) + size);
-        instance.Dispatch(vst2::op::kSetChunk, round % 140 == 0 ? 0 : 1, size, copy.data());
+        // The core reads a bank's slots through the live values: while processing,
+        // a block may hear another program in passing, which only the splitters'
+        // programs leave adding up.
+        const int32_t index = round % 140 == 0 && c.programs_add_up ? 0 : 1;
+        instance.SetChunk(index, instance.GetChunk(index));
       }
       ++round;
     }

@@ -38,6 +38,9 @@ struct PluginCase {
   // its parts (a splitter's transient and sustained parts; a shaper's output at
   // its neutral settings, which the shapers open with).
   std::vector<int> part_of;
+  // Every factory program keeps the parts adding up (the splitters'); a shaper's
+  // programs after the first shape the sound.
+  bool programs_add_up;
   std::vector<PinCase> input_pins;
   std::vector<PinCase> output_pins;
   int32_t input_arrangement;
@@ -47,19 +50,19 @@ struct PluginCase {
 inline const std::vector<PluginCase>& PluginCases() {
   static const std::vector<PluginCase> cases = {
       {"brindle_vst2", "Brindle", 0x79767030, 1, 2, 8,
-       {"Serial Shaper", "Parallel Shaper"}, false, {0, 0},
+       {"Serial Shaper", "Parallel Shaper"}, false, {0, 0}, true,
        {{"In", 1, 0}}, {{"Transient", 3, 1}, {"Sustain", 1, 1}}, 0, 1},
       {"brindle_stereo_vst2", "Brindle Stereo", 0x79767031, 2, 4, 9,
-       {"Linked", "Independent Channels"}, true, {0, 1, 0, 1},
+       {"Linked", "Independent Channels"}, true, {0, 1, 0, 1}, true,
        {{"In Left", 3, 1}, {"In Right", 1, 1}},
        {{"Transient Left", 3, 1}, {"Transient Right", 1, 1}, {"Sustain Left", 3, 1},
         {"Sustain Right", 1, 1}},
        1, -2},
       {"brindle_shaper_vst2", "Brindle Shaper", 0x79767032, 1, 1, 12,
-       {"Neutral", "More Attack", "Softer Attack", "More Body", "Tighter"}, true, {0},
+       {"Neutral", "More Attack", "Softer Attack", "More Body", "Tighter"}, true, {0}, false,
        {{"In", 1, 0}}, {{"Out", 1, 0}}, 0, 0},
       {"brindle_shaper_stereo_vst2", "Brindle Shaper Stereo", 0x79767033, 2, 2, 13,
-       {"Neutral", "More Attack", "Softer Attack", "More Body", "Tighter"}, true, {0, 1},
+       {"Neutral", "More Attack", "Softer Attack", "More Body", "Tighter"}, true, {0, 1}, false,
        {{"In Left", 3, 1}, {"In Right", 1, 1}}, {{"Out Left", 3, 1}, {"Out Right", 1, 1}}, 1, 1},
   };
   return cases;
