@@ -128,7 +128,7 @@ inline constexpr plug::PluginDescription kBrindleStereoDescription = brindle_des
     "urn:dunmarsh:brindle-stereo", "com.dunmarsh.brindle-stereo",
     brindle_description::kStereoFeatures, brindle_description::kStereoInput,
     brindle_description::kStereoSplitOutputs, kBrindleStereoParameters,
-    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, false);
+    brindle_description::kStereoPresets, plug::StateLayout::kParameterCodec, true);
 
 // The shapers: the split's two parts weighted and added again, in place.
 inline constexpr plug::PluginDescription kBrindleShaperDescription = brindle_description::Describe(
@@ -136,7 +136,7 @@ inline constexpr plug::PluginDescription kBrindleShaperDescription = brindle_des
     "Shapes the attack and the body of a mono signal by its transient and sustained parts", '2',
     "urn:dunmarsh:brindle-shaper", "com.dunmarsh.brindle-shaper", brindle_description::kMonoFeatures,
     brindle_description::kMonoInput, brindle_description::kMonoOutput, kBrindleShaperParameters,
-    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false);
+    brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, true);
 
 inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
     brindle_description::Describe(
@@ -145,4 +145,4 @@ inline constexpr plug::PluginDescription kBrindleShaperStereoDescription =
         "urn:dunmarsh:brindle-shaper-stereo", "com.dunmarsh.brindle-shaper-stereo",
         brindle_description::kStereoFeatures, brindle_description::kStereoInput,
         brindle_description::kStereoOutput, kBrindleShaperStereoParameters,
-        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, false);
+        brindle_description::kShaperPresets, plug::StateLayout::kParameterCodec, true);

@@ -7,8 +7,7 @@
 namespace plug {
 
 std::unique_ptr<IPlugBase> CreatePlug(const PluginDescription& description) {
-  const EditorMaker editor = &description == &kBrindleDescription ? &MakeBrindleEditor : nullptr;
-  return MakeBrindlePlugin(description, editor);
+  return MakeBrindlePlugin(description, BrindleEditorMaker(description));
 }
 
 std::unique_ptr<IPlugBase> CreatePlug() { return CreatePlug(ModuleDescription()); }

@@ -1,5 +1,7 @@
 #include "effect/ShapeMix.h"
 
+#include "framework/plug/SampleLoops.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -161,8 +163,10 @@ void ShapeMix::ProcessAtRest(const double* const* inputs, const double* const* t
         const double a = transient_gain - 1.0, b = sustain_gain - 1.0;
         if (a == 0.0 && b == 0.0) {
           // x itself: x + 0 t + 0 s would turn -0 into +0 and let a non-finite part in.
+          // As everywhere a sample leaves unchanged, a subnormal one leaves as a zero
+          // of its sign (hosts and validators refuse subnormal output).
           if (output_gain == 1.0) {
-            if (y != x) std::memmove(y, x, static_cast<size_t>(frames) * sizeof(double));
+            plug::sample_loops::CopyClearingSubnormals(x, y, frames);
           } else {
 #pragma GCC ivdep
             for (int k = 0; k < frames; ++k) y[k] = output_gain * x[k];

@@ -3,7 +3,8 @@
 # Idempotent and non-interactive: packages already present are not fetched again.
 #   scripts/install-deps.sh            build and test dependencies
 #   scripts/install-deps.sh --hosts    also the real hosts used by the host checks (ardour, qtractor, xvfb,
-#                                      the LV2 tools lv2info/lv2apply/sord_validate, jalv on jackd)
+#                                      the LV2 tools lv2info/lv2apply/sord_validate, jalv on jackd;
+#                                      libqt5x11extras5 is suil's need for embedding X11 UIs in jalv.qt5)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
 #   scripts/install-deps.sh --bench    also the tools that compare benchmark runs (compare.py, hyperfine)
 #   scripts/install-deps.sh --package  also what scripts/package.sh needs to make and check the packages
@@ -25,7 +26,7 @@ packages=(
 )
 for flag in "$@"; do
   case "$flag" in
-    --hosts) packages+=(ardour qtractor xvfb x11-apps xauth lilv-utils sordi jalv jackd2) ;;
+    --hosts) packages+=(ardour qtractor xvfb x11-apps xauth lilv-utils sordi jalv jackd2 libqt5x11extras5) ;;
     --bench) packages+=(libbenchmark-tools python3-scipy hyperfine) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;

@@ -1,8 +1,8 @@
 #include "effect/editor/IKnobMultiControlText.h"
 
+#include "effect/editor/ValueReadout.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/KnobFrame.h"
-#include "framework/plug/IPlugBase.h"
 
 IKnobMultiControlText::IKnobMultiControlText(plug::IPlugBase* plug, const plug::PixelRect& rect,
                                              int parameter_index, const plug::BitmapStrip& strip,
@@ -24,13 +24,7 @@ IKnobMultiControlText::IKnobMultiControlText(plug::IPlugBase* plug, const plug::
 IKnobMultiControlText::~IKnobMultiControlText() = default;
 
 std::string IKnobMultiControlText::ReadoutText() const {
-  if (plug_ == nullptr) return {};
-  const plug::PlugParameter* parameter = plug_->ParameterAt(parameter_index_);
-  if (parameter == nullptr) return {};
-  std::string text = parameter->FormatParamValue(parameter->CurrentValue());
-  if (text.empty()) return text;
-  if (!unit.empty()) text += " " + unit;
-  return text;
+  return ::ReadoutText(plug_, parameter_index_, unit);
 }
 
 bool IKnobMultiControlText::Draw(plug::IGraphics& graphics) {
@@ -42,12 +36,7 @@ bool IKnobMultiControlText::Draw(plug::IGraphics& graphics) {
 }
 
 void IKnobMultiControlText::OnPress(int x, int y, const plug::MouseModifiers& modifiers) {
-  if (!text_rect.Empty() && text_rect.Contains(x, y)) {
-    if (parameter_index_ < 0 || disable_prompt_ || graphics_ == nullptr || plug_ == nullptr) return;
-    graphics_->OpenValueEntry(this, plug_->ParameterAt(parameter_index_), text_rect);
-    SetDirty();
-    return;
-  }
+  if (PressOnReadout(*this, text_rect, x, y)) return;
   // A press on the knob: a drag by nothing, which sends the current value on.
   OnDrag(x, y, 0, 0, modifiers);
 }

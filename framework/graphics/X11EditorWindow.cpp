@@ -10,6 +10,7 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/X11ErrorTrap.h"
+#include "framework/plug/Diagnostics.h"
 
 namespace plug {
 namespace {
@@ -20,6 +21,37 @@ constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | KeyPressMask | StructureNotifyMask;
 
 Display* AsDisplay(void* d) { return static_cast<Display*>(d); }
+
+int HostByteOrder() {
+  const uint16_t one = 1;
+  return *reinterpret_cast<const unsigned char*>(&one) == 1 ? LSBFirst : MSBFirst;
+}
+
+// The screen's default visual when it is TrueColor, else its deepest TrueColor
+// visual; null when it has none.
+Visual* TrueColorVisualOf(Display* display, Screen* screen, int* depth) {
+  if (DefaultVisualOfScreen(screen)->c_class == TrueColor) {
+    *depth = DefaultDepthOfScreen(screen);
+    return DefaultVisualOfScreen(screen);
+  }
+  XVisualInfo wanted{};
+  wanted.screen = XScreenNumberOfScreen(screen);
+  wanted.c_class = TrueColor;
+  int count = 0;
+  XVisualInfo* infos = XGetVisualInfo(display, VisualScreenMask | VisualClassMask, &wanted, &count);
+  Visual* deepest = nullptr;
+  for (int i = 0; i < count; ++i) {
+    if (infos[i].depth <= 32 && (deepest == nullptr || infos[i].depth > *depth)) {
+      deepest = infos[i].visual;
+      *depth = infos[i].depth;
+    }
+  }
+  if (infos != nullptr) XFree(infos);
+  return deepest;
+}
+
+// Where the diagnostics say why the window did not open.
+constexpr const char* kWhere = "X11 editor window";
 
 MouseModifiers ModifiersOf(unsigned int state, unsigned int button) {
   MouseModifiers m;
@@ -42,11 +74,21 @@ X11EditorWindow::~X11EditorWindow() { Close(); }
 bool X11EditorWindow::Open(void* parent, IGraphics& graphics) {
   Close();
   const Window parent_window = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
-  if (parent_window == 0) return false;
+  if (parent_window == 0) {
+    diagnostics::ReportFailureFormatted(kWhere, "no parent window");
+    return false;
+  }
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
+  if (display == nullptr) {
+    diagnostics::ReportFailureFormatted(kWhere, "cannot open the X display \"%s\"",
+                                        XDisplayName(nullptr));
+    return false;
+  }
+  // Closing the connection also frees whatever OpenOn made on it before it failed.
   if (!OpenOn(display, parent_window, graphics)) {
     XCloseDisplay(display);
+    converted_.clear();
+    format_.reset();
     return false;
   }
   return true;
@@ -57,20 +99,69 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
   XErrorTrap trap(display);
   // Check the parent exists before building inside it.
   XWindowAttributes parent_attributes;
-  if (!XGetWindowAttributes(display, parent_window, &parent_attributes) || trap.ErrorsSoFar())
+  if (!XGetWindowAttributes(display, parent_window, &parent_attributes) || trap.ErrorsSoFar()) {
+    diagnostics::ReportFailureFormatted(kWhere, "the parent window 0x%lx is not there (%s)",
+                                        parent_window, trap.LatestError().c_str());
     return false;
-  const int screen = DefaultScreen(display);
-  Visual* visual = DefaultVisual(display, screen);
-  const int depth = DefaultDepth(display, screen);
+  }
+  if (parent_attributes.c_class == InputOnly) {
+    diagnostics::ReportFailureFormatted(
+        kWhere, "the parent window 0x%lx is InputOnly: it cannot hold a window that draws",
+        parent_window);
+    return false;
+  }
+  // The parent's visual, so that the pixels mean what they mean to the host's
+  // window (and to a compositor). Where the parent's visual is not TrueColor, a
+  // child of a TrueColor visual of the screen (the default one, or the deepest).
+  Screen* screen = parent_attributes.screen;
+  Visual* visual = parent_attributes.visual;
+  int depth = parent_attributes.depth;
+  if (visual->c_class != TrueColor) {
+    Visual* fallback = TrueColorVisualOf(display, screen, &depth);
+    if (fallback == nullptr) {
+      diagnostics::ReportFailureFormatted(
+          kWhere,
+          "the parent window 0x%lx has visual 0x%lx of class %d, and its screen has no TrueColor "
+          "visual to draw in",
+          parent_window, XVisualIDFromVisual(visual), visual->c_class);
+      return false;
+    }
+    visual = fallback;
+  }
+  const TrueColorFormat format(static_cast<uint32_t>(visual->red_mask),
+                               static_cast<uint32_t>(visual->green_mask),
+                               static_cast<uint32_t>(visual->blue_mask), depth);
+  if (!format.Usable()) {
+    diagnostics::ReportFailureFormatted(
+        kWhere, "visual 0x%lx (depth %d, masks 0x%lx 0x%lx 0x%lx) has no layout to draw in",
+        XVisualIDFromVisual(visual), depth, visual->red_mask, visual->green_mask,
+        visual->blue_mask);
+    return false;
+  }
+  // A window of a visual other than its parent's needs a colormap of that visual
+  // (CopyFromParent is a BadMatch), and a border pixel rather than the parent's border.
+  const Colormap colormap = XCreateColormap(display, RootWindowOfScreen(screen), visual, AllocNone);
+  if (colormap == 0 || trap.ErrorsSoFar()) {
+    diagnostics::ReportFailureFormatted(kWhere, "XCreateColormap for visual 0x%lx failed (%s)",
+                                        XVisualIDFromVisual(visual), trap.LatestError().c_str());
+    return false;
+  }
   XSetWindowAttributes attributes{};
   attributes.event_mask = kEventMask;
-  attributes.background_pixel = BlackPixel(display, screen);
-  attributes.border_pixel = 0;
+  attributes.colormap = colormap;
+  // Opaque black in this visual, until the first picture.
+  attributes.background_pixel = format.OpaqueBits();
+  attributes.border_pixel = format.OpaqueBits();
   const Window window =
       XCreateWindow(display, parent_window, 0, 0, static_cast<unsigned>(graphics.Width()),
                     static_cast<unsigned>(graphics.Height()), 0, depth, InputOutput, visual,
-                    CWEventMask | CWBackPixel | CWBorderPixel, &attributes);
-  if (window == 0 || trap.ErrorsSoFar()) return false;
+                    CWEventMask | CWBackPixel | CWBorderPixel | CWColormap, &attributes);
+  if (window == 0 || trap.ErrorsSoFar()) {
+    diagnostics::ReportFailureFormatted(
+        kWhere, "XCreateWindow in 0x%lx (visual 0x%lx, depth %d) failed (%s)", parent_window,
+        XVisualIDFromVisual(visual), depth, trap.LatestError().c_str());
+    return false;
+  }
   // XEmbed: protocol version 0, flags XEMBED_MAPPED.
   const Atom xembed_info = XInternAtom(display, "_XEMBED_INFO", False);
   const long info[2] = {0, 1};
@@ -78,31 +169,34 @@ bool X11EditorWindow::OpenOn(void* display_handle, unsigned long parent_window, 
                   reinterpret_cast<const unsigned char*>(info), 2);
   XStoreName(display, window, "Brindle editor");
 
-  GC gc = XCreateGC(display, window, 0, nullptr);
-  // The graphics' words (0xAARRGGBB, little-endian) are what a 24/32-bit TrueColor
-  // visual with the usual masks expects; other visuals get a converted copy.
-  const bool direct = visual->c_class == TrueColor && (depth == 24 || depth == 32) &&
-                      visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
-                      visual->blue_mask == 0xFF && ImageByteOrder(display) == LSBFirst;
-  char* data = direct ? reinterpret_cast<char*>(const_cast<uint32_t*>(graphics.Pixels().Data()))
-                      : nullptr;
-  if (!direct) {
-    converted_.assign(static_cast<size_t>(graphics.Width()) * graphics.Height(), 0);
-    data = reinterpret_cast<char*>(converted_.data());
-  }
-  XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, data,
+  // The image takes the bits per pixel and the row padding the server has for
+  // this depth (bytes_per_line 0: Xlib works it out).
+  XImage* image = XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
                                static_cast<unsigned>(graphics.Width()),
-                               static_cast<unsigned>(graphics.Height()), 32, graphics.Width() * 4);
+                               static_cast<unsigned>(graphics.Height()), 32, 0);
   if (image == nullptr) {
-    XFreeGC(display, gc);
-    XDestroyWindow(display, window);
+    diagnostics::ReportFailureFormatted(kWhere, "XCreateImage for depth %d failed", depth);
     return false;
   }
+  const bool host_words = image->bits_per_pixel == 32 && image->byte_order == HostByteOrder();
+  if (host_words && format.KeepsWords() && format.OpaqueBits() == 0 &&
+      image->bytes_per_line == graphics.Width() * 4) {
+    // The graphics' words (0xAARRGGBB) are this visual's pixels; the depth has no alpha.
+    pixel_path_ = PixelPath::kAsIs;
+    image->data = reinterpret_cast<char*>(const_cast<uint32_t*>(graphics.Pixels().Data()));
+  } else {
+    pixel_path_ = host_words ? PixelPath::kWords : PixelPath::kPutPixel;
+    const size_t bytes =
+        static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(graphics.Height());
+    converted_.assign((bytes + 3) / 4, 0);
+    image->data = reinterpret_cast<char*>(converted_.data());
+  }
+  format_.emplace(format);
   display_ = display;
   window_ = window;
-  gc_ = gc;
+  colormap_ = colormap;
+  gc_ = XCreateGC(display, window, 0, nullptr);
   image_ = image;
-  direct_pixels_ = direct;
   graphics_ = &graphics;
   XMapWindow(display, window);
   return true;
@@ -120,16 +214,19 @@ void X11EditorWindow::Close() {
     if (gc_) XFreeGC(display, static_cast<GC>(gc_));
     // Gone already when the host destroyed its window first.
     if (window_ && !window_destroyed_) XDestroyWindow(display, window_);
+    if (colormap_) XFreeColormap(display, colormap_);
   }
   XCloseDisplay(display);
   display_ = nullptr;
   window_ = 0;
+  colormap_ = 0;
   gc_ = nullptr;
   image_ = nullptr;
   graphics_ = nullptr;
   window_destroyed_ = false;
   focus_before_ = 0;
   converted_.clear();
+  format_.reset();
 }
 
 int X11EditorWindow::EventFd() const {
@@ -170,23 +267,24 @@ void X11EditorWindow::Present(const PixelRect& area) {
   const PixelRect region = area.Intersection(pixels.Bounds());
   if (region.HasNoArea()) return;
   XImage* image = static_cast<XImage*>(image_);
-  if (!direct_pixels_) {
-    for (int y = region.top; y < region.bottom; ++y)
-      for (int x = region.left; x < region.right; ++x) {
-        const uint32_t p = pixels.At(x, y);
-        const unsigned long r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        // Scale each component into the visual's mask.
-        auto place = [](unsigned long v, unsigned long mask) -> unsigned long {
-          if (mask == 0) return 0;
-          int shift = 0;
-          while (!((mask >> shift) & 1)) ++shift;
-          const unsigned long max = mask >> shift;
-          return ((v * max + 127) / 255) << shift;
-        };
-        XPutPixel(image, x, y,
-                  place(r, image->red_mask) | place(g, image->green_mask) |
-                      place(b, image->blue_mask));
+  const TrueColorFormat& format = *format_;
+  if (pixel_path_ == PixelPath::kWords) {
+    const size_t row_words = static_cast<size_t>(image->bytes_per_line) / 4;
+    const uint32_t opaque = format.OpaqueBits();
+    for (int y = region.top; y < region.bottom; ++y) {
+      const uint32_t* from =
+          pixels.Data() + static_cast<size_t>(pixels.Width()) * static_cast<size_t>(y);
+      uint32_t* to = converted_.data() + row_words * static_cast<size_t>(y);
+      if (format.KeepsWords()) {
+        for (int x = region.left; x < region.right; ++x) to[x] = from[x] | opaque;
+      } else {
+        for (int x = region.left; x < region.right; ++x) to[x] = format.Pixel(from[x]);
       }
+    }
+  } else if (pixel_path_ == PixelPath::kPutPixel) {
+    for (int y = region.top; y < region.bottom; ++y)
+      for (int x = region.left; x < region.right; ++x)
+        XPutPixel(image, x, y, format.Pixel(pixels.At(x, y)));
   }
   XPutImage(display, window_, static_cast<GC>(gc_), image, region.left, region.top, region.left,
             region.top, static_cast<unsigned>(region.Width()),

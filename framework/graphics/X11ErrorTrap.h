@@ -2,6 +2,8 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
+
 namespace plug {
 
 // Xlib's default error handler ends the process, and a host's handler may as well for
@@ -18,6 +20,9 @@ class XErrorTrap {
   XErrorTrap& operator=(const XErrorTrap&) = delete;
   // Whether any request since the trap was set failed (after a round trip).
   bool ErrorsSoFar();
+  // The latest failure since the trap was set, for a report: "BadMatch (invalid
+  // parameter attributes), X error 8 on request 1.0"; empty when there was none.
+  std::string LatestError();
 
  private:
   Display* display_;

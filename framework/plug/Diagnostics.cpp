@@ -1,6 +1,7 @@
 #include "framework/plug/Diagnostics.h"
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,16 @@ void ReportFailure(const char* where, const char* what) noexcept {
   if (!Enabled()) return;
   Flush();
   WriteLine(kFailure, where, what);
+}
+
+void ReportFailureFormatted(const char* where, const char* format, ...) noexcept {
+  if (!Enabled()) return;
+  char what[400];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(what, sizeof what, format, arguments);
+  va_end(arguments);
+  ReportFailure(where, what);
 }
 
 void ReportCurrentException(const char* where) noexcept {

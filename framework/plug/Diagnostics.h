@@ -21,6 +21,10 @@ bool Enabled() noexcept;
 void ReportMisuse(const char* where, const char* what) noexcept;
 // A failure the module swallowed. Not on the audio thread.
 void ReportFailure(const char* where, const char* what) noexcept;
+// ReportFailure with `what` formatted as by printf (cut at a few hundred
+// characters); nothing is formatted while reports are off. Not on the audio thread.
+void ReportFailureFormatted(const char* where, const char* format, ...) noexcept
+    __attribute__((format(printf, 2, 3)));
 // The exception in flight, swallowed; only inside a catch block. Not on the audio thread.
 void ReportCurrentException(const char* where) noexcept;
 

@@ -86,6 +86,9 @@ void PlugParameter::SetShapeExponent(double exponent) {
 
 bool PlugParameter::Set(double plain) {
   if (std::isnan(plain)) return false;
+  // A stepped parameter holds whole values only, whoever hands it one in between
+  // (a host's control port, a stored state).
+  if (type_ == kTypeInt || type_ == kTypeEnum || type_ == kTypeBool) plain = std::nearbyint(plain);
   value_.Store(std::clamp(plain, minimum_, maximum_));
   return true;
 }

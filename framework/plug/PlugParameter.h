@@ -57,8 +57,9 @@ class PlugParameter {
   }
 
   double CurrentValue() const { return value_.Load(); }
-  // Stores a plain value clamped into [minimum, maximum]; a value that is not a
-  // number is ignored (answers false).
+  // Stores a plain value clamped into [minimum, maximum] (rounded to the nearest
+  // whole value first for a stepped parameter); a value that is not a number is
+  // ignored (answers false).
   bool Set(double plain);
   // Stores NormalizedToPlain of `normalized` clamped into [0, 1]; a value that
   // is not a number is ignored (answers false).

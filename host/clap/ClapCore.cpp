@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstring>
 #include <stdexcept>
 
 #include "framework/plug/IPlugBase.h"
@@ -20,12 +19,11 @@ std::string UnitOf(const PlugParameter& parameter) {
 
 }  // namespace
 
-ClapCore::ClapCore(HostSeam& seam) : plug_(CreatePlug()) {
-  if (!plug_) throw std::runtime_error("no effect");
+ClapCore::ClapCore(const PluginDescription& description, HostSeam& seam)
+    : description_(description), plug_(CreatePlug(description)) {
+  // (The effect takes its parameters' values when it is made.)
+  if (!plug_) throw std::runtime_error("not one of the module's plug-ins");
   plug_->SetHost(&seam);
-  // The graph takes every parameter's value (the curve's threshold, slope and
-  // softness among them) before the first block, as the other modules open it.
-  plug_->NotifyAllParameters();
 }
 
 ClapCore::~ClapCore() { plug_->SetHost(nullptr); }
@@ -49,6 +47,7 @@ bool ClapCore::Describe(int index, ParameterFacts* facts) const {
     facts->minimum = parameter->Minimum();
     facts->maximum = parameter->Maximum();
     facts->default_value = parameter->Default();
+    facts->stepped = Stepped(index);
     return true;
   } catch (...) {
     return false;
@@ -60,7 +59,14 @@ double ClapCore::PlainValue(int index) const {
   return parameter != nullptr ? parameter->CurrentValue() : 0.0;  // an atomic read
 }
 
-void ClapCore::SetPlain(int index, double plain) { plug_->SetParameterPlain(index, plain); }
+bool ClapCore::Stepped(int index) const {
+  return index >= 0 && index < description_.parameters.size() &&
+         description_.parameters[index].IsChoice();
+}
+
+void ClapCore::SetPlain(int index, double plain) {
+  plug_->SetParameterPlain(index, Stepped(index) ? std::round(plain) : plain);
+}
 
 void ClapCore::SetBypassed(bool bypassed) { plug_->SetBypassed(bypassed); }
 
@@ -70,6 +76,7 @@ std::string ClapCore::Text(int index, double plain) const {
   try {
     const PlugParameter* parameter = plug_->ParameterAt(index);
     if (parameter == nullptr || std::isnan(plain)) return std::string();
+    if (Stepped(index)) plain = std::round(plain);
     std::string text =
         parameter->FormatParamValue(std::clamp(plain, parameter->Minimum(), parameter->Maximum()));
     const std::string unit = UnitOf(*parameter);
@@ -93,33 +100,48 @@ bool ClapCore::Parse(int index, const char* text, double* plain) const {
   }
 }
 
-bool ClapCore::SaveBlock(std::uint8_t (&block)[kBlockBytes]) const {
+bool ClapCore::SaveBlock(StateChunk& block) const {
   try {
     PluginLockGuard guard(plug_->StateLock());
-    StateChunk chunk;
-    if (!plug_->SaveState(chunk) || chunk.Size() != kBlockBytes) return false;
-    std::memcpy(block, chunk.Data(), kBlockBytes);
+    block.Clear();
+    return plug_->SaveState(block) && block.Size() == BlockBytes();
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ClapCore::LoadBlock(const StateChunk& block) {
+  if (block.Size() != BlockBytes()) return false;
+  try {
+    for (int position = 0; position < block.Size();) {
+      double value = 0.0;
+      position = block.GetDouble(&value, position);
+      if (position < 0 || !std::isfinite(value)) return false;
+    }
+    PluginLockGuard guard(plug_->StateLock());
+    if (plug_->LoadState(block, 0) < 0) return false;
+    plug_->RefreshControls();
+    RoundSteppedValues();
     return true;
   } catch (...) {
     return false;
   }
 }
 
-bool ClapCore::LoadBlock(const std::uint8_t (&block)[kBlockBytes]) {
-  try {
-    StateChunk chunk;
-    chunk.Assign(block, kBlockBytes);
-    for (int position = 0; position < kBlockBytes;) {
-      double value = 0.0;
-      position = chunk.GetDouble(&value, position);
-      if (position < 0 || !std::isfinite(value)) return false;
-    }
-    PluginLockGuard guard(plug_->StateLock());
-    if (plug_->LoadState(chunk, 0) < 0) return false;
-    plug_->RefreshControls();
-    return true;
-  } catch (...) {
-    return false;
+bool ClapCore::SaveCodecState(StateChunk& state) const { return plug_->SaveFullState(state); }
+
+bool ClapCore::LoadCodecState(const StateChunk& state) {
+  if (!plug_->LoadFullState(state)) return false;
+  RoundSteppedValues();
+  return true;
+}
+
+// A stored state may hold a stepped parameter between its whole values (one
+// edited by hand, or damaged): it takes the whole value hosts are shown.
+void ClapCore::RoundSteppedValues() {
+  for (int i = 0; i < ParameterCount(); ++i) {
+    const double value = PlainValue(i);
+    if (Stepped(i) && value != std::round(value)) SetPlain(i, value);
   }
 }
 
@@ -141,15 +163,11 @@ void ClapCore::SetActive(bool active) { plug_->ActivateFromHost(active, /*reset_
 
 void ClapCore::Reset() { plug_->ResetFromHost(); }
 
-void ClapCore::Process(float* input, float* transient, float* sustain, int frames) {
-  float* inputs[] = {input};
-  float* outputs[] = {transient, sustain};
+void ClapCore::Process(float** inputs, float** outputs, int frames) {
   plug_->ProcessFloat(inputs, outputs, frames, /*accumulate=*/false);
 }
 
-void ClapCore::Process(double* input, double* transient, double* sustain, int frames) {
-  double* inputs[] = {input};
-  double* outputs[] = {transient, sustain};
+void ClapCore::Process(double** inputs, double** outputs, int frames) {
   plug_->ProcessDouble(inputs, outputs, frames);
 }
 

@@ -1,9 +1,12 @@
-// The module's one export, clap_entry, with the plug-in factory and the one
-// descriptor behind it.
+// The module's one export, clap_entry, with the plug-in factory: one descriptor
+// per plug-in of the module, made from its description.
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
-#include "BrindleVersion.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/clap/ClapAbi.h"
 #include "host/clap/ClapPlugin.h"
@@ -16,25 +19,49 @@
 
 namespace {
 
-constexpr const char* kPluginId = "com.dunmarsh.brindle";
-constexpr const char* kDescription = "Splits a mono signal into its transient and sustained parts";
-constexpr const char* const kFeatures[] = {"audio-effect", "transient-shaper", "mono", nullptr};
+// One plug-in's descriptor with the texts it points to.
+struct DescriptorRecord {
+  const plug::PluginDescription* description = nullptr;
+  std::string version;                // "1.0.0"
+  std::vector<const char*> features;  // the description's, then the closing null
+  clap::PluginDescriptor descriptor{};
+};
 
-// Static, valid while the module is loaded (hosts may hold it until deinit).
-const clap::PluginDescriptor& Descriptor() {
-  static const clap::PluginDescriptor descriptor{
-      clap::kVersion,
-      kPluginId,
-      plug::ModuleDescription().effect_name,
-      plug::ModuleDescription().manufacturer_name,
-      "",
-      "",
-      "",
-      BRINDLE_VERSION_STRING,
-      kDescription,
-      kFeatures,
-  };
-  return descriptor;
+std::string VersionText(std::int32_t version) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d.%d", plug::VersionMajor(version),
+                plug::VersionMinor(version), plug::VersionPatch(version));
+  return text;
+}
+
+// Static once made, valid while the module is loaded (hosts may hold them until
+// deinit). Any thread: made on first use under the language's guard.
+const std::vector<std::unique_ptr<DescriptorRecord>>& Descriptors() {
+  static const std::vector<std::unique_ptr<DescriptorRecord>> records = [] {
+    std::vector<std::unique_ptr<DescriptorRecord>> made;
+    for (const plug::PluginDescription* description : plug::ModulePlugins()) {
+      auto record = std::make_unique<DescriptorRecord>();
+      record->description = description;
+      record->version = VersionText(description->version);
+      for (const char* feature : description->identity.clap_features) record->features.push_back(feature);
+      record->features.push_back(nullptr);
+      record->descriptor = clap::PluginDescriptor{
+          clap::kVersion,
+          description->identity.clap_id,
+          description->effect_name,
+          description->manufacturer_name,
+          description->vendor_url,
+          "",
+          "",
+          record->version.c_str(),
+          description->summary,
+          record->features.data(),
+      };
+      made.push_back(std::move(record));
+    }
+    return made;
+  }();
+  return records;
 }
 
 std::mutex& EntryLock() {
@@ -43,11 +70,18 @@ std::mutex& EntryLock() {
 }
 int entry_count = 0;  // under EntryLock
 
-std::uint32_t PluginCount(const clap::PluginFactory*) { return 1; }
+std::uint32_t PluginCount(const clap::PluginFactory*) {
+  try {
+    return static_cast<std::uint32_t>(Descriptors().size());
+  } catch (...) {
+    return 0;
+  }
+}
 
 const clap::PluginDescriptor* PluginDescriptorAt(const clap::PluginFactory*, std::uint32_t index) {
   try {
-    return index == 0 ? &Descriptor() : nullptr;
+    const auto& records = Descriptors();
+    return index < records.size() ? &records[index]->descriptor : nullptr;
   } catch (...) {
     return nullptr;
   }
@@ -55,13 +89,17 @@ const clap::PluginDescriptor* PluginDescriptorAt(const clap::PluginFactory*, std
 
 const clap::Plugin* CreatePlugin(const clap::PluginFactory*, const clap::Host* host,
                                  const char* plugin_id) {
-  if (host == nullptr || plugin_id == nullptr || !clap::IsCompatible(host->clap_version) ||
-      std::strcmp(plugin_id, kPluginId) != 0) {
+  if (host == nullptr || plugin_id == nullptr || !clap::IsCompatible(host->clap_version)) {
     return nullptr;
   }
   try {
-    auto* plugin = new plug::ClapPlugin(host, &Descriptor());
-    return plugin->Record();
+    // Exactly one of our ids: a host's id with anything appended is not.
+    for (const auto& record : Descriptors()) {
+      if (std::strcmp(plugin_id, record->descriptor.id) != 0) continue;
+      auto* plugin = new plug::ClapPlugin(host, &record->descriptor, *record->description);
+      return plugin->Record();
+    }
+    return nullptr;
   } catch (...) {
     return nullptr;
   }

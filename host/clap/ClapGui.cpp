@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
 #include "framework/plug/PlugEditor.h"
 #include "host/clap/ClapPlugin.h"
@@ -100,6 +101,10 @@ void ClapGui::QueryHost() {
 }
 
 const void* ClapGui::Extension(const char* id) const {
+  // A plug-in without an editor has no gui to offer, nor anything for the
+  // host's timer and descriptor watch to drive. (The description, constant, since
+  // any thread may ask.)
+  if (!owner_.Core().Description().has_editor) return nullptr;
   if (std::strcmp(id, clap::kGuiExtension) == 0) return &kGui;
 #if !defined(_WIN32)
   if (std::strcmp(id, clap::kTimerSupportExtension) == 0) return &kTimerSupport;
@@ -117,8 +122,17 @@ bool ClapGui::IsApiSupported(const char* api, bool floating) const {
 }
 
 bool ClapGui::Create(const char* api, bool floating) {
-  if (created_ || !IsApiSupported(api, floating)) return false;
-  if (owner_.Core().Editor() == nullptr) return false;  // made here, on first use
+  constexpr const char* kWhere = "CLAP gui.create";
+  if (created_) return diagnostics::Misuse(false, kWhere, "created already");
+  if (!IsApiSupported(api, floating)) {
+    diagnostics::ReportFailure(
+        kWhere, floating ? "no floating window, only an embedded one" : "not a window API of ours");
+    return false;
+  }
+  if (owner_.Core().Editor() == nullptr) {  // made here, on first use
+    diagnostics::ReportFailure(kWhere, "the editor could not be made");
+    return false;
+  }
   created_ = true;
 #if !defined(_WIN32)
   // (A Win32 editor window redraws on a timer of its own.)
@@ -150,22 +164,31 @@ bool ClapGui::Size(std::uint32_t* width, std::uint32_t* height) const {
 }
 
 bool ClapGui::SetParent(const clap::Window* window) {
-  if (!created_ || window == nullptr || window->api == nullptr ||
-      std::strcmp(window->api, kOurApi) != 0) {
-    return false;
-  }
+  constexpr const char* kWhere = "CLAP gui.set_parent";
+  if (!created_) return diagnostics::Misuse(false, kWhere, "no gui created");
+  if (window == nullptr || window->api == nullptr || std::strcmp(window->api, kOurApi) != 0)
+    return diagnostics::Misuse(false, kWhere, "not a window of the API created");
 #if defined(_WIN32)
   void* parent = window->win32;
 #else
   void* parent = reinterpret_cast<void*>(static_cast<std::uintptr_t>(window->x11));
 #endif
-  if (parent == nullptr) return false;
+  if (parent == nullptr) return diagnostics::Misuse(false, kWhere, "no parent window");
   CloseWindow();
   parent_ = parent;
-  return OpenWindow();
+  if (OpenWindow()) return true;
+  diagnostics::ReportFailure(kWhere, "the editor window did not open");
+  return false;
 }
 
-bool ClapGui::Show() { return created_ && parent_ != nullptr && OpenWindow(); }
+bool ClapGui::Show() {
+  constexpr const char* kWhere = "CLAP gui.show";
+  if (!created_ || parent_ == nullptr)
+    return diagnostics::Misuse(false, kWhere, "no gui with a parent");
+  if (OpenWindow()) return true;
+  diagnostics::ReportFailure(kWhere, "the editor window did not open");
+  return false;
+}
 
 bool ClapGui::Hide() {
   if (!created_) return false;

@@ -22,7 +22,8 @@ class ClapGui {
 
   // From the instance's init: the host's timer and descriptor support.
   void QueryHost();
-  // The gui table, on Linux also timer-support and posix-fd-support; null otherwise.
+  // For a plug-in with an editor the gui table, on Linux also timer-support and
+  // posix-fd-support; null otherwise.
   const void* Extension(const char* id) const;
 
   bool IsApiSupported(const char* api, bool floating) const;

@@ -13,13 +13,9 @@ namespace plug {
 
 namespace {
 
-constexpr const char* kInputPortName = "Input";
-constexpr const char* kOutputPortName = "Transient, Sustain";
-constexpr clap::Id kInputPortId = 0;
-constexpr clap::Id kOutputPortId = 1;
-constexpr std::uint32_t kOutputChannels = 2;  // 0 the transient part, 1 the sustain part
-// Inputs in the other sample size than the outputs are converted in pieces of this.
-constexpr std::uint32_t kConvertFrames = 256;
+// Channels staged (converted from or to the other sample size, or copied away
+// from an output they share memory with) go through the core in pieces of this.
+constexpr std::uint32_t kStageFrames = 256;
 
 void CopyText(const std::string& text, char* field, std::size_t size) {
   if (size == 0) return;
@@ -28,24 +24,36 @@ void CopyText(const std::string& text, char* field, std::size_t size) {
   field[length] = '\0';
 }
 
-template <typename Sample>
-Sample* const* ChannelsOf(const clap::AudioBuffer& buffer);
-template <>
-float* const* ChannelsOf<float>(const clap::AudioBuffer& buffer) {
-  return buffer.data32;
+// Channel `c` of `buffer`, in each sample size (null where the host passes none).
+float* Channel32(const clap::AudioBuffer* buffer, std::uint32_t c) {
+  return buffer != nullptr && c < buffer->channel_count && buffer->data32 != nullptr
+             ? buffer->data32[c]
+             : nullptr;
 }
-template <>
-double* const* ChannelsOf<double>(const clap::AudioBuffer& buffer) {
-  return buffer.data64;
+double* Channel64(const clap::AudioBuffer* buffer, std::uint32_t c) {
+  return buffer != nullptr && c < buffer->channel_count && buffer->data64 != nullptr
+             ? buffer->data64[c]
+             : nullptr;
 }
 
-// Channel `c` of `buffer` in the given sample size, or null when the host passes
-// no such channel in that size.
+// The host's buffer of port `b`, or null when it passes none.
+const clap::AudioBuffer* PortBuffer(const clap::AudioBuffer* buffers, std::uint32_t count, int b) {
+  return buffers != nullptr && static_cast<std::uint32_t>(b) < count ? &buffers[b] : nullptr;
+}
+
+// Whether `frames` samples at `a` and at `b` share memory.
 template <typename Sample>
-Sample* Channel(const clap::AudioBuffer* buffer, std::uint32_t c) {
-  if (buffer == nullptr || c >= buffer->channel_count) return nullptr;
-  Sample* const* channels = ChannelsOf<Sample>(*buffer);
-  return channels != nullptr ? channels[c] : nullptr;
+bool Overlap(const Sample* a, const Sample* b, std::uint32_t frames) {
+  return a != nullptr && b != nullptr && a < b + frames && b < a + frames;
+}
+
+// The port type hosts route by: a bus of one channel is mono, of two a stereo pair.
+const char* PortTypeOf(const BusDescription& bus) {
+  switch (bus.channels.size()) {
+    case 1: return clap::kPortMono;
+    case 2: return clap::kPortStereo;
+    default: return "";
+  }
 }
 
 bool IsParamEvent(const clap::EventHeader* event, std::size_t size) {
@@ -122,17 +130,33 @@ const clap::PluginState kState{
     },
 };
 
-// The effect adds no delay.
-const clap::PluginLatency kLatency{[](const clap::Plugin*) -> std::uint32_t { return 0; }};
+const clap::PluginLatency kLatency{[](const clap::Plugin* p) {
+  return Guarded("CLAP latency.get", p, 0u, [](ClapPlugin& s) {
+    return static_cast<std::uint32_t>(std::max(0, s.Core().Description().latency));
+  });
+}};
 
 }  // namespace
 
-ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor)
-    : record_{}, host_(host), core_(*this), edits_(core_.ParameterCount()) {
+ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor,
+                       const PluginDescription& description)
+    : record_{}, host_(host), core_(description, *this), edits_(core_.ParameterCount()) {
   for (int i = 0; i < core_.ParameterCount(); ++i) {
     ClapCore::ParameterFacts facts;
     ids_.push_back(core_.Describe(i, &facts) ? facts.id : clap::kInvalidId);
   }
+  const auto inputs = static_cast<std::size_t>(core_.InputChannels());
+  const auto outputs = static_cast<std::size_t>(core_.OutputChannels());
+  host_channels_.in32.assign(inputs, nullptr);
+  host_channels_.in64.assign(inputs, nullptr);
+  host_channels_.out32.assign(outputs, nullptr);
+  host_channels_.out64.assign(outputs, nullptr);
+  staging32_.inputs.assign(inputs, nullptr);
+  staging32_.outputs.assign(outputs, nullptr);
+  staging32_.samples.assign((inputs + outputs) * kStageFrames, 0.0f);
+  staging64_.inputs.assign(inputs, nullptr);
+  staging64_.outputs.assign(outputs, nullptr);
+  staging64_.samples.assign((inputs + outputs) * kStageFrames, 0.0);
   gui_ = std::make_unique<ClapGui>(*this);
   record_.desc = descriptor;
   record_.plugin_data = this;
@@ -271,45 +295,133 @@ void ClapPlugin::ApplyEvent(const clap::EventHeader* event) {
   if (index >= 0) core_.SetPlain(index, change->value);
 }
 
-template <typename Sample>
-void ClapPlugin::RunPiece(const clap::Process& process, std::uint32_t offset,
-                          std::uint32_t frames) {
-  const clap::AudioBuffer* input = process.audio_inputs_count > 0 ? process.audio_inputs : nullptr;
-  const clap::AudioBuffer& output = process.audio_outputs[0];
-  Sample* transient = Channel<Sample>(&output, 0);
-  Sample* sustain = Channel<Sample>(&output, 1);
-  if (transient != nullptr) transient += offset;
-  if (sustain != nullptr) sustain += offset;
-  using Other = std::conditional_t<std::is_same_v<Sample, float>, double, float>;
-  Sample* in = Channel<Sample>(input, 0);
-  const Other* other = in == nullptr ? Channel<Other>(input, 0) : nullptr;
+// Bus by bus onto the core's channels: port b of each direction is the
+// description's bus b, its channels the next of the core's. Ports the host leaves
+// out, and channels it passes fewer of, stay null (read as silence, not written).
+void ClapPlugin::GatherChannels(const clap::Process& process) {
+  const PluginDescription& description = core_.Description();
+  std::size_t channel = 0;
+  for (int b = 0; b < description.inputs.size(); ++b) {
+    const clap::AudioBuffer* buffer = PortBuffer(process.audio_inputs, process.audio_inputs_count, b);
+    for (int c = 0; c < description.inputs[b].channels.size(); ++c, ++channel) {
+      host_channels_.in32[channel] = Channel32(buffer, static_cast<std::uint32_t>(c));
+      host_channels_.in64[channel] = Channel64(buffer, static_cast<std::uint32_t>(c));
+    }
+  }
+  channel = 0;
+  for (int b = 0; b < description.outputs.size(); ++b) {
+    const clap::AudioBuffer* buffer = PortBuffer(process.audio_outputs, process.audio_outputs_count, b);
+    for (int c = 0; c < description.outputs[b].channels.size(); ++c, ++channel) {
+      float* out32 = Channel32(buffer, static_cast<std::uint32_t>(c));
+      // A buffer carries one sample size: 32-bit when the host sets both.
+      host_channels_.out32[channel] = out32;
+      host_channels_.out64[channel] = out32 == nullptr ? Channel64(buffer, static_cast<std::uint32_t>(c)) : nullptr;
+    }
+  }
+}
 
-  // (Bypassed, the core passes the input to the first output and silences the second.)
-  if (other == nullptr) {
-    core_.Process(in != nullptr ? in + offset : nullptr, transient, sustain,
-                  static_cast<int>(frames));
+template <>
+ClapPlugin::Staging<float>& ClapPlugin::StagingFor<float>() {
+  return staging32_;
+}
+template <>
+ClapPlugin::Staging<double>& ClapPlugin::StagingFor<double>() {
+  return staging64_;
+}
+
+// One stretch of the block between events, the core running in `Sample`s. A
+// channel the host passes in the other size is converted, and a 64-bit input that
+// shares memory with an output is copied before the core writes (the 32-bit entry
+// widens its inputs first by itself): those go through staging piece by piece.
+template <typename Sample>
+void ClapPlugin::RunPiece(std::uint32_t offset, std::uint32_t frames) {
+  using Other = std::conditional_t<std::is_same_v<Sample, float>, double, float>;
+  Staging<Sample>& staging = StagingFor<Sample>();
+  Sample* const* in = nullptr;
+  const Other* const* in_other = nullptr;
+  Sample* const* out = nullptr;
+  Other* const* out_other = nullptr;
+  if constexpr (std::is_same_v<Sample, float>) {
+    in = host_channels_.in32.data();
+    in_other = host_channels_.in64.data();
+    out = host_channels_.out32.data();
+    out_other = host_channels_.out64.data();
+  } else {
+    in = host_channels_.in64.data();
+    in_other = host_channels_.in32.data();
+    out = host_channels_.out64.data();
+    out_other = host_channels_.out32.data();
+  }
+  const int inputs = core_.InputChannels();
+  const int outputs = core_.OutputChannels();
+
+  // Which inputs and outputs need staging.
+  bool staged = false;
+  for (int c = 0; c < outputs; ++c) staged |= out[c] == nullptr && out_other[c] != nullptr;
+  for (int i = 0; i < inputs && !staged; ++i) {
+    if (in[i] == nullptr) {
+      staged = in_other[i] != nullptr;
+      continue;
+    }
+    if constexpr (std::is_same_v<Sample, double>) {
+      for (int c = 0; c < outputs; ++c) {
+        staged |= Overlap<Sample>(in[i] + offset, out[c] != nullptr ? out[c] + offset : nullptr, frames);
+      }
+    }
+  }
+
+  if (!staged) {
+    for (int i = 0; i < inputs; ++i) staging.inputs[i] = in[i] != nullptr ? in[i] + offset : nullptr;
+    for (int c = 0; c < outputs; ++c) staging.outputs[c] = out[c] != nullptr ? out[c] + offset : nullptr;
+    core_.Process(staging.inputs.data(), staging.outputs.data(), static_cast<int>(frames));
     return;
   }
-  // A host that mixes sample sizes: the input is converted piece by piece.
-  Sample converted[kConvertFrames];
+  Sample* stage = staging.samples.data();
   for (std::uint32_t done = 0; done < frames;) {
-    const std::uint32_t piece = std::min(frames - done, kConvertFrames);
-    for (std::uint32_t k = 0; k < piece; ++k) {
-      converted[k] = static_cast<Sample>(other[offset + done + k]);
+    const std::uint32_t piece = std::min(frames - done, kStageFrames);
+    const std::uint32_t at = offset + done;
+    for (int i = 0; i < inputs; ++i) {
+      Sample* into = stage + static_cast<std::size_t>(i) * kStageFrames;
+      if (in[i] != nullptr) {
+        std::copy_n(in[i] + at, piece, into);
+      } else if (in_other[i] != nullptr) {
+        for (std::uint32_t k = 0; k < piece; ++k) into[k] = static_cast<Sample>(in_other[i][at + k]);
+      } else {
+        into = nullptr;
+      }
+      staging.inputs[i] = into;
     }
-    core_.Process(converted, transient != nullptr ? transient + done : nullptr,
-                  sustain != nullptr ? sustain + done : nullptr, static_cast<int>(piece));
+    for (int c = 0; c < outputs; ++c) {
+      staging.outputs[c] = out[c] != nullptr    ? out[c] + at
+                           : out_other[c] != nullptr ? stage + static_cast<std::size_t>(inputs + c) * kStageFrames
+                                                     : nullptr;
+    }
+    core_.Process(staging.inputs.data(), staging.outputs.data(), static_cast<int>(piece));
+    for (int c = 0; c < outputs; ++c) {
+      if (out[c] != nullptr || out_other[c] == nullptr) continue;
+      const Sample* from = staging.outputs[c];
+      for (std::uint32_t k = 0; k < piece; ++k) out_other[c][at + k] = static_cast<Other>(from[k]);
+    }
     done += piece;
   }
 }
 
-// Channels beyond ours carry silence. (The core's output stage keeps our own
-// channels free of subnormal samples.)
-template <typename Sample>
-void ClapPlugin::FinishOutput(const clap::AudioBuffer& output, std::uint32_t frames) {
-  for (std::uint32_t c = kOutputChannels; c < output.channel_count; ++c) {
-    Sample* samples = Channel<Sample>(&output, c);
-    if (samples != nullptr) std::fill_n(samples, frames, Sample(0));
+// Ports and channels beyond the plug-in's carry silence. (The core's output stage
+// keeps its own channels free of subnormal samples.) No output is flagged constant.
+void ClapPlugin::FinishOutputs(const clap::Process& process) {
+  const Table<BusDescription>& buses = core_.Description().outputs;
+  for (std::uint32_t b = 0; b < process.audio_outputs_count; ++b) {
+    clap::AudioBuffer& buffer = process.audio_outputs[b];
+    const std::uint32_t ours =
+        b < static_cast<std::uint32_t>(buses.size()) ? static_cast<std::uint32_t>(buses[b].channels.size()) : 0;
+    for (std::uint32_t c = ours; c < buffer.channel_count; ++c) {
+      if (float* samples = Channel32(&buffer, c)) {
+        std::fill_n(samples, process.frames_count, 0.0f);
+      } else if (double* samples64 = Channel64(&buffer, c)) {
+        std::fill_n(samples64, process.frames_count, 0.0);
+      }
+    }
+    buffer.constant_mask = 0;
   }
 }
 
@@ -331,8 +443,10 @@ std::int32_t ClapPlugin::Process(const clap::Process* process) {
           ? in_events->size(in_events)
           : 0;
   const bool has_output = process->audio_outputs_count > 0 && process->audio_outputs != nullptr;
+  // The core runs in the main output's sample size.
   const bool doubles = has_output && process->audio_outputs[0].data32 == nullptr &&
                        process->audio_outputs[0].data64 != nullptr;
+  if (has_output) GatherChannels(*process);
 
   // Events apply at their frame: the block runs in pieces between them. Events
   // at or past the block's end apply after its last piece.
@@ -351,9 +465,9 @@ std::int32_t ClapPlugin::Process(const clap::Process* process) {
     }
     if (has_output) {
       if (doubles) {
-        RunPiece<double>(*process, position, until - position);
+        RunPiece<double>(position, until - position);
       } else {
-        RunPiece<float>(*process, position, until - position);
+        RunPiece<float>(position, until - position);
       }
     }
     position = until;
@@ -362,15 +476,7 @@ std::int32_t ClapPlugin::Process(const clap::Process* process) {
     ApplyEvent(in_events->get(in_events, next_event));
   }
 
-  if (has_output) {
-    clap::AudioBuffer& output = process->audio_outputs[0];
-    if (doubles) {
-      FinishOutput<double>(output, frames);
-    } else {
-      FinishOutput<float>(output, frames);
-    }
-    output.constant_mask = 0;
-  }
+  if (has_output) FinishOutputs(*process);
   edits_.Flush(process->out_events, 0, ids_.data());
   return clap::status::kContinue;
 }
@@ -397,7 +503,9 @@ bool ClapPlugin::ParamInfo(std::uint32_t index, clap::ParamInfo* info) const {
   ClapCore::ParameterFacts facts;
   if (!core_.Describe(static_cast<int>(index), &facts)) return false;
   info->id = facts.id;
-  info->flags = clap::param_flag::kAutomatable;
+  // A choice is stepped, and an enumeration: every whole value has its text.
+  info->flags = clap::param_flag::kAutomatable |
+                (facts.stepped ? clap::param_flag::kStepped | clap::param_flag::kEnum : 0u);
   CopyText(facts.name, info->name, sizeof info->name);
   info->min_value = facts.minimum;
   info->max_value = facts.maximum;
@@ -462,17 +570,36 @@ void ClapPlugin::RequestFlushIfIdle() {
 
 // ---- Audio ports ----
 
-std::uint32_t ClapPlugin::PortCount(bool) const { return 1; }
+// One port per bus of the description, ids numbered through the inputs, then
+// the outputs. A main bus is the host's main port when it comes first. A main
+// input and the main output of as many channels are an in-place pair (the
+// 64-bit path copies an input that shares memory with an output first).
+std::uint32_t ClapPlugin::PortCount(bool is_input) const {
+  const PluginDescription& description = core_.Description();
+  return static_cast<std::uint32_t>(is_input ? description.inputs.size() : description.outputs.size());
+}
 
 bool ClapPlugin::PortInfo(std::uint32_t index, bool is_input, clap::AudioPortInfo* info) const {
-  if (info == nullptr || index != 0) return false;
+  if (info == nullptr || index >= PortCount(is_input)) return false;
+  const PluginDescription& description = core_.Description();
+  const Table<BusDescription>& buses = is_input ? description.inputs : description.outputs;
+  const Table<BusDescription>& others = is_input ? description.outputs : description.inputs;
+  const auto id_of = [&](bool input, std::uint32_t bus) {
+    return input ? bus : static_cast<clap::Id>(description.inputs.size()) + bus;
+  };
+  const auto is_main = [](const Table<BusDescription>& list, std::uint32_t bus) {
+    return bus == 0 && !list.empty() && list[0].role == BusRole::kMain;
+  };
+  const BusDescription& bus = buses[static_cast<int>(index)];
   std::memset(info, 0, sizeof *info);
-  info->id = is_input ? kInputPortId : kOutputPortId;
-  CopyText(is_input ? kInputPortName : kOutputPortName, info->name, sizeof info->name);
-  info->flags = clap::port_flag::kIsMain | clap::port_flag::kSupports64Bits;
-  info->channel_count = is_input ? 1 : kOutputChannels;
-  info->port_type = is_input ? clap::kPortMono : clap::kPortStereo;
-  info->in_place_pair = clap::kInvalidId;
+  info->id = id_of(is_input, index);
+  CopyText(bus.name, info->name, sizeof info->name);
+  info->flags = clap::port_flag::kSupports64Bits | (is_main(buses, index) ? clap::port_flag::kIsMain : 0u);
+  info->channel_count = static_cast<std::uint32_t>(bus.channels.size());
+  info->port_type = PortTypeOf(bus);
+  const bool paired = is_main(buses, index) && is_main(others, 0) &&
+                      others[0].channels.size() == bus.channels.size();
+  info->in_place_pair = paired ? id_of(!is_input, 0) : clap::kInvalidId;
   return true;
 }
 

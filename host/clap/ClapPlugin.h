@@ -15,21 +15,23 @@ namespace plug {
 
 class ClapGui;
 
-// One Brindle instance as a CLAP host sees it: the plug-in record the host calls
-// through, the effect behind it (through ClapCore), and the extensions params,
-// audio-ports, state, latency, gui, timer-support and posix-fd-support. Every
-// entry checks its arguments, keeps to the thread and state rules written at the
+// One instance of one of the module's plug-ins as a CLAP host sees it: the
+// plug-in record the host calls through, the effect behind it (through ClapCore),
+// and the extensions params, audio-ports, state and latency, with gui,
+// timer-support and posix-fd-support for a plug-in with an editor. Ports,
+// parameters and state follow the plug-in's description alone. Every entry
+// checks its arguments, keeps to the thread and state rules written at the
 // record's functions, and lets nothing thrown reach the host.
 class ClapPlugin final : public HostSeam {
  public:
   // The bypass parameter's stable id ('bpas'), after the effect's own.
   static constexpr clap::Id kBypassId = 0x62706173;
-  // The parameter block, then the bypass flag as a little-endian int32 (0 or 1).
-  static constexpr int kStateBytes = ClapCore::kBlockBytes + 4;
 
-  // Main thread, from the factory. Calls nothing of the host. Throws when the
+  // Main thread, from the factory: an instance of `description`, which
+  // `descriptor` names to the host. Calls nothing of the host. Throws when the
   // effect cannot be built.
-  ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor);
+  ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor,
+             const PluginDescription& description);
   ~ClapPlugin() override;
   ClapPlugin(const ClapPlugin&) = delete;
   ClapPlugin& operator=(const ClapPlugin&) = delete;
@@ -62,6 +64,9 @@ class ClapPlugin final : public HostSeam {
   bool PortInfo(std::uint32_t index, bool is_input, clap::AudioPortInfo* info) const;
 
   // ---- State (main thread) ----
+  // StateLayout::kParameterBlock: the parameter block, then the bypass flag as a
+  // little-endian int32 (0 or 1). kParameterCodec: one codec state holding the
+  // parameters and the bypass switch.
   bool SaveState(const clap::OutputStream* stream);
   bool LoadState(const clap::InputStream* stream);
 
@@ -75,18 +80,40 @@ class ClapPlugin final : public HostSeam {
   ClapGui& Gui() { return *gui_; }
 
  private:
+  // The host's buffers of one block as the core's channels: per channel the
+  // host's samples in each size (null where the host passes none).
+  struct HostChannels {
+    std::vector<float*> in32, out32;
+    std::vector<double*> in64, out64;
+  };
+  // A port's channels by bus; staging for inputs and outputs that travel in the
+  // other sample size or share memory with an output. Sized when the instance
+  // is made: the audio thread allocates nothing.
+  template <typename Sample>
+  struct Staging {
+    std::vector<Sample*> inputs, outputs;  // what one call of the core sees
+    std::vector<Sample> samples;           // kStageFrames per channel, inputs first
+  };
+
   void ApplyEvent(const clap::EventHeader* event);
+  void GatherChannels(const clap::Process& process);
   template <typename Sample>
-  void RunPiece(const clap::Process& process, std::uint32_t offset, std::uint32_t frames);
+  void RunPiece(std::uint32_t offset, std::uint32_t frames);
   template <typename Sample>
-  void FinishOutput(const clap::AudioBuffer& output, std::uint32_t frames);
+  Staging<Sample>& StagingFor();
+  void FinishOutputs(const clap::Process& process);
   void RequestFlushIfIdle();
+  bool LoadBlockState(const clap::InputStream* stream);
+  bool LoadCodecState(const clap::InputStream* stream);
 
   clap::Plugin record_;
   const clap::Host* host_;
   ClapCore core_;
   ClapEditReport edits_;
   std::vector<clap::Id> ids_;  // the effect parameters' stable ids, by index
+  HostChannels host_channels_;  // audio thread
+  Staging<float> staging32_;    // audio thread
+  Staging<double> staging64_;   // audio thread
   std::unique_ptr<ClapGui> gui_;
   const clap::HostParams* host_params_ = nullptr;
   bool initialised_ = false;

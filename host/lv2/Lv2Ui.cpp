@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "framework/graphics/X11ErrorTrap.h"
 #include "framework/plug/Diagnostics.h"
@@ -35,10 +36,13 @@ Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller 
   const int width = core_.EditorWidth();
   const int height = core_.EditorHeight();
   Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) throw std::runtime_error("no X display");
+  if (display == nullptr)
+    throw std::runtime_error(std::string("cannot open the X display \"") + XDisplayName(nullptr) +
+                             "\"");
   // A frame of the editor's fixed size, with size hints that say so, for hosts
   // that size their container from the embedded window; the editor draws inside it.
   Window window = 0;
+  std::string problem;
   {
     plug::XErrorTrap trap(display);
     XWindowAttributes parent_attributes;
@@ -49,12 +53,17 @@ Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller 
       window = XCreateWindow(display, static_cast<Window>(parent), 0, 0,
                              static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
                              CopyFromParent, InputOutput, CopyFromParent, CWBackPixel, &attributes);
-      if (trap.ErrorsSoFar()) window = 0;
+      if (trap.ErrorsSoFar()) {
+        window = 0;
+        problem = "no frame in the parent window (" + trap.LatestError() + ")";
+      }
+    } else {
+      problem = "the parent window is not there (" + trap.LatestError() + ")";
     }
   }
   if (window == 0) {
     XCloseDisplay(display);
-    throw std::runtime_error("the parent window is not there");
+    throw std::runtime_error(problem);
   }
   XSizeHints* hints = XAllocSizeHints();
   if (hints != nullptr) {

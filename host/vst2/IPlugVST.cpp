@@ -632,12 +632,20 @@ intptr_t IPlugVST::EditorRect(void* ptr) {
 }
 
 intptr_t IPlugVST::EditorOpen(void* parent) {
-  if (!plug_->HasEditor() || parent == nullptr) return 0;
+  constexpr const char* kWhere = "VST2 effEditOpen";
+  if (!plug_->HasEditor())
+    return diagnostics::Misuse<intptr_t>(0, kWhere, "the effect has no editor");
+  if (parent == nullptr) return diagnostics::Misuse<intptr_t>(0, kWhere, "no parent window");
   PlugEditor* editor = plug_->Editor();
-  if (editor == nullptr) return 0;
+  if (editor == nullptr) {
+    diagnostics::ReportFailure(kWhere, "the editor could not be made");
+    return 0;
+  }
   // Some hosts open twice; the window follows the latest parent.
   if (editor->IsWindowOpen()) editor->CloseWindow();
-  return editor->OpenWindow(parent) ? 1 : 0;
+  if (editor->OpenWindow(parent)) return 1;
+  diagnostics::ReportFailure(kWhere, "the editor window did not open");
+  return 0;
 }
 
 intptr_t IPlugVST::EditorClose() {

@@ -88,12 +88,20 @@ tresult BRINDLE_VST3_API Vst3View::attached(void* parent, FIDString type) {
     return plug::diagnostics::Misuse(kInvalidArgument, "Vst3View::attached",
                                      "bad argument: parent == nullptr || type == nullptr");
   }
-  if (!IsOurPlatform(type) || attached_) return kResultFalse;
+  if (!IsOurPlatform(type))
+    return plug::diagnostics::Misuse(kResultFalse, "Vst3View::attached",
+                                     "not a platform type of ours");
+  if (attached_)
+    return plug::diagnostics::Misuse(kResultFalse, "Vst3View::attached", "attached already");
   try {
     plug::PlugEditor* editor = Editor();
-    if (editor == nullptr) return kResultFalse;
-    {
-      if (!editor->OpenWindow(parent)) return kResultFalse;
+    if (editor == nullptr) {
+      plug::diagnostics::ReportFailure("Vst3View::attached", "the editor could not be made");
+      return kResultFalse;
+    }
+    if (!editor->OpenWindow(parent)) {
+      plug::diagnostics::ReportFailure("Vst3View::attached", "the editor window did not open");
+      return kResultFalse;
     }
     attached_ = true;
     ConnectRunLoop();

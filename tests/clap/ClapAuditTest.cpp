@@ -1,9 +1,12 @@
 // The CLAP module's processing entries on an armed thread allocate nothing,
-// release nothing and wait for nobody: plain blocks of both sample sizes, blocks
-// cut into pieces by parameter events (time and threshold parameters, and the
-// curve parameters that start a gain-table rebuild), bypass, and flush.
+// release nothing and wait for nobody, for every plug-in of the module: plain
+// blocks of both sample sizes, blocks cut into pieces by parameter events (time
+// and threshold parameters, and the curve parameters that start a gain-table
+// rebuild), bypass, flush, and the host's buffers that go through staging
+// (in place, ports in the other sample size).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -23,42 +26,58 @@ using testhost::EventList;
     EXPECT_EQ((tally).contended_locks, 0) << what;                  \
   } while (0)
 
-class ClapAudit : public ClapInstanceTest {
+class ClapAudit : public ClapPluginTest {
  protected:
   void SetUp() override {
-    ClapInstanceTest::SetUp();
+    ClapPluginTest::SetUp();
     std::mt19937 random(9);
     std::uniform_real_distribution<double> noise(-1.0, 1.0);
-    for (double& x : input_) x = noise(random);
-    for (std::size_t k = 0; k < input_.size(); ++k) input32_[k] = static_cast<float>(input_[k]);
+    const int inputs = In().Ports().InputChannels(), outputs = In().Ports().OutputChannels();
+    wide_ = Channels<double>(inputs, outputs, kFrames);
+    narrow_ = Channels<float>(inputs, outputs, kFrames);
+    for (int c = 0; c < inputs; ++c) {
+      for (std::size_t k = 0; k < kFrames; ++k) {
+        wide_.in[c][k] = noise(random);
+        narrow_.in[c][k] = static_cast<float>(wide_.in[c][k]);
+      }
+    }
+    in64_ = wide_.InPointers();
+    out64_ = wide_.OutPointers();
+    in32_ = narrow_.InPointers();
+    out32_ = narrow_.OutPointers();
     // Warm-up outside the audit, then a settled gain table: a curve change must
     // start a rebuild, not restart a running one.
     Blocks(nullptr, 1);
     ASSERT_TRUE(testhost::WaitForBackgroundWork());
   }
-  void Blocks(const EventList* events, int count, std::uint32_t frames = 4096) {
+  void Blocks(const EventList* events, int count, std::uint32_t frames = kFrames) {
     for (int b = 0; b < count; ++b) {
-      In().Process(input_.data(), out0_.data(), out1_.data(), frames, events);
-      In().Process(input32_.data(), f0_.data(), f1_.data(), frames, events);
+      In().Process(in64_.data(), out64_.data(), frames, events);
+      In().Process(in32_.data(), out32_.data(), frames, events);
     }
   }
-  std::vector<double> input_ = std::vector<double>(4096), out0_ = input_, out1_ = input_;
-  std::vector<float> input32_ = std::vector<float>(4096), f0_ = input32_, f1_ = input32_;
+  static constexpr std::size_t kFrames = 4096;
+  Channels<double> wide_{0, 0, 0};
+  Channels<float> narrow_{0, 0, 0};
+  std::vector<const double*> in64_;
+  std::vector<double*> out64_;
+  std::vector<const float*> in32_;
+  std::vector<float*> out32_;
 };
 
-TEST_F(ClapAudit, SeesAnAllocationMadeInsideTheModule) {
+TEST_P(ClapAudit, SeesAnAllocationMadeInsideTheModule) {
   audit::Arm();
   In().SaveState();
   EXPECT_GT(audit::Disarm().allocations, 0);
 }
 
-TEST_F(ClapAudit, SteadyProcessingIsQuiet) {
+TEST_P(ClapAudit, SteadyProcessingIsQuiet) {
   audit::Arm();
   Blocks(nullptr, 100);
   EXPECT_QUIET(audit::Disarm(), "steady blocks");
 }
 
-TEST_F(ClapAudit, BlocksCutByEventsAreQuiet) {
+TEST_P(ClapAudit, BlocksCutByEventsAreQuiet) {
   std::vector<EventList> lists(3);
   for (std::uint32_t e = 0; e < 40; ++e) {
     lists[0].ParamValue(e % 6, 5.0 + e % 7, e * 100);  // time and threshold parameters
@@ -75,6 +94,30 @@ TEST_F(ClapAudit, BlocksCutByEventsAreQuiet) {
   In().Flush(&lists[0]);
   EXPECT_QUIET(audit::Disarm(), "flush");
 }
+
+// Inputs that share memory with the main output's channels, and 32-bit input
+// ports beside 64-bit outputs: the staging is made with the instance.
+TEST_P(ClapAudit, StagedBuffersAreQuiet) {
+  std::vector<double*> in_place = out64_;
+  const int shared = std::min(In().Ports().InputChannels(), static_cast<int>(In().Ports().outputs[0]));
+  for (int c = 0; c < shared; ++c) in_place[c] = wide_.in[c].data();
+  testhost::PortBuffers<float> inputs32(In().Ports());
+  testhost::PortBuffers<double> outputs64(In().Ports());
+  inputs32.Point(in32_.data(), out32_.data());
+  outputs64.Point(in64_.data(), out64_.data());
+  EventList none;
+  testhost::EventRecorder recorder;
+  clap::Process mixed = inputs32.Block(kFrames, none.List(), recorder.List());
+  mixed.audio_outputs = outputs64.outputs.data();
+  audit::Arm();
+  for (int b = 0; b < 5; ++b) {
+    In().Process(in64_.data(), in_place.data(), kFrames);
+    In().ProcessRaw(mixed);
+  }
+  EXPECT_QUIET(audit::Disarm(), "staged blocks");
+}
+
+CLAP_FOR_EVERY_PLUGIN(ClapAudit);
 
 }  // namespace
 }  // namespace clap_test

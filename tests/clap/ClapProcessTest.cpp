@@ -1,5 +1,6 @@
 // Processing through the module: the split, sample-accurate parameter events,
-// bypass, and the buffer layouts hosts really pass.
+// bypass, and the buffer layouts hosts really pass; the host's ports bus by bus
+// onto each plug-in's channels.
 #include <cfloat>
 #include <cmath>
 #include <random>
@@ -98,21 +99,6 @@ TEST(ClapAutomation, StepAtFrameKChangesTheOutputFromKOn) {
   }
 }
 
-// A fresh instance processes with its parameters' defaults in effect: the same
-// output as one that was sent every default as an event first.
-TEST(ClapDefaults, AreInEffectFromTheFirstBlock) {
-  const std::vector<double> input = Signal(4096, 5);
-  ClapInstance fresh(Module()), told(Module());
-  EventList defaults;
-  for (const clap::ParamInfo& info : told.Infos()) defaults.ParamValue(info.id, info.default_value);
-  told.Flush(&defaults);
-  for (ClapInstance* i : {&fresh, &told}) ASSERT_TRUE(i->Activate(44100, 1, 512));
-  ASSERT_TRUE(testhost::WaitForBackgroundWork());
-  const Outputs a = RunBlocks(fresh, input, 512), b = RunBlocks(told, input, 512);
-  EXPECT_EQ(a.transient, b.transient);
-  EXPECT_EQ(a.sustain, b.sustain);
-}
-
 TEST_F(ClapInstanceTest, EventsOutsideTheRangeAreClampedAndNaNIgnored) {
   EventList events;
   events.ParamValue(kThresholdId, 1e9);
@@ -124,19 +110,6 @@ TEST_F(ClapInstanceTest, EventsOutsideTheRangeAreClampedAndNaNIgnored) {
   EXPECT_EQ(In().Value(kThresholdId), -20.0);
   EXPECT_EQ(In().Value(kPowerId), 0.0);
   EXPECT_EQ(In().Value(kSlopeId), 2.0);
-  EXPECT_EQ(In().Value(kBypassId), 1.0);
-}
-
-TEST_F(ClapInstanceTest, BypassPassesTheInputOnTheFirstChannelFromItsFrame) {
-  const std::vector<double> input = Signal(512, 3);
-  EventList events;
-  events.ParamValue(kBypassId, 1.0, 100);
-  std::vector<double> t(512), s(512);
-  ASSERT_EQ(In().Process(input.data(), t.data(), s.data(), 512, &events), clap::status::kContinue);
-  for (std::uint32_t k = 100; k < 512; ++k) {
-    ASSERT_EQ(t[k], input[k]) << k;
-    ASSERT_EQ(s[k], 0.0) << k;
-  }
   EXPECT_EQ(In().Value(kBypassId), 1.0);
 }
 
@@ -175,51 +148,142 @@ TEST(ClapQtractorOrder, FlushBeforeStartThenBlocks) {
   p->deactivate(p);
 }
 
-// A host that hands the input buffer back as the first output channel.
-TEST_F(ClapInstanceTest, InPlaceBuffersGiveTheSameSplit) {
-  const std::vector<double> input = Signal(1024, 6);
-  ClapInstance apart(Module());
-  ASSERT_TRUE(apart.Activate(48000, 1, 4096));
-  ASSERT_TRUE(testhost::WaitForBackgroundWork());
-  const Outputs expected = RunBlocks(apart, input, 256);
-  std::vector<double> shared = input, sustain(input.size());
-  for (std::uint32_t start = 0; start < input.size(); start += 256) {
-    ASSERT_EQ(In().Process(shared.data() + start, shared.data() + start, sustain.data() + start, 256),
-              clap::status::kContinue);
+// ---- Every plug-in: the host's ports onto the plug-in's channels ----
+
+class ClapRouting : public ClapPluginTest {
+ protected:
+  int Inputs() const { return In().Ports().InputChannels(); }
+  int Outputs() const { return In().Ports().OutputChannels(); }
+  // A different signal on every input channel, in 64 and 32 bits (exact in both).
+  template <typename Sample>
+  Channels<Sample> Signals(std::size_t frames, Sample fill = Sample(0)) const {
+    Channels<Sample> ch(Inputs(), Outputs(), frames, fill);
+    for (int c = 0; c < Inputs(); ++c) {
+      const std::vector<double> x = Signal(frames, 10 + static_cast<std::uint32_t>(c));
+      for (std::size_t k = 0; k < frames; ++k) ch.in[c][k] = static_cast<Sample>(static_cast<float>(x[k]));
+    }
+    return ch;
   }
-  EXPECT_EQ(shared, expected.transient);
-  EXPECT_EQ(sustain, expected.sustain);
+  void Bypass(testhost::ClapInstance& instance) {
+    EventList events;
+    events.ParamValue(kBypassId, 1.0);
+    instance.Flush(&events);
+  }
+  // Fresh instances, one with separate buffers and one with the inputs' memory
+  // given as the main output's channels: the same output.
+  template <typename Sample>
+  void InPlace() {
+    SCOPED_TRACE(sizeof(Sample) * 8);
+    const std::unique_ptr<testhost::ClapInstance> apart = Another(), in_place = Another();
+    for (auto* instance : {apart.get(), in_place.get()}) ASSERT_TRUE(instance->Activate(48000.0, 1, 4096));
+    ASSERT_TRUE(testhost::WaitForBackgroundWork());
+    constexpr std::uint32_t kFrames = 1500;
+    Channels<Sample> expected = Signals<Sample>(kFrames);
+    Render(*apart, expected, 512);
+    const int shared = std::min(Inputs(), static_cast<int>(In().Ports().outputs[0]));
+    Channels<Sample> ch = Signals<Sample>(kFrames);
+    for (std::size_t start = 0; start < kFrames; start += 512) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(512, kFrames - start));
+      std::vector<Sample*> out = ch.OutPointers(start);
+      for (int c = 0; c < shared; ++c) out[c] = ch.in[c].data() + start;
+      ASSERT_EQ(in_place->Process(ch.InPointers(start).data(), out.data(), n), clap::status::kContinue);
+    }
+    for (int c = 0; c < Outputs(); ++c) {
+      EXPECT_EQ(c < shared ? ch.in[c] : ch.out[c], expected.out[c]) << c;
+    }
+  }
+  // The outputs of `instance` for the whole of `ch` in blocks of `block`.
+  template <typename Sample>
+  static void Render(testhost::ClapInstance& instance, Channels<Sample>& ch, std::uint32_t block) {
+    const std::size_t frames = ch.in.empty() ? ch.out[0].size() : ch.in[0].size();
+    for (std::size_t start = 0; start < frames; start += block) {
+      const auto n = static_cast<std::uint32_t>(std::min<std::size_t>(block, frames - start));
+      ASSERT_EQ(instance.Process(ch.InPointers(start).data(), ch.OutPointers(start).data(), n),
+                clap::status::kContinue);
+    }
+  }
+};
+
+// Bypassed, each input channel leaves on the output channel of its number and
+// the others are silent, from the bypass event's frame on: the host's ports
+// reach the plug-in's channels bus by bus, left before right, in both sample sizes.
+TEST_P(ClapRouting, BypassedEachInputReachesTheOutputOfItsNumberFromTheEventsFrame) {
+  Channels<double> wide = Signals<double>(700, 9.0);
+  EventList events;
+  events.ParamValue(kBypassId, 1.0, 100);
+  ASSERT_EQ(In().Process(wide.InPointers().data(), wide.OutPointers().data(), 700, &events),
+            clap::status::kContinue);
+  EXPECT_EQ(In().Value(kBypassId), 1.0);
+  Channels<float> narrow = Signals<float>(700, 9.0f);
+  Render(In(), narrow, 256);
+  for (int c = 0; c < Outputs(); ++c) {
+    SCOPED_TRACE(c);
+    for (std::size_t k = 0; k < 700; ++k) {
+      const double expected = c < Inputs() ? wide.in[c][k] : 0.0;
+      if (k >= 100) {
+        ASSERT_EQ(wide.out[c][k], expected) << k;
+      }
+      ASSERT_EQ(narrow.out[c][k], static_cast<float>(expected)) << k;
+    }
+  }
 }
 
-// Hosts pass fewer or other buffers than the ports declare: a one-channel
-// output (the sustain part is then not written), no input (silence), no output,
-// more channels than ours (silenced), and 32-bit input with 64-bit outputs.
-TEST_F(ClapInstanceTest, ReadsAndWritesOnlyWhatTheHostPasses) {
-  constexpr std::uint32_t kFrames = 256;
-  const std::vector<double> signal = Signal(kFrames, 4);
-  std::vector<float> in32(signal.begin(), signal.end());
-  std::vector<float> o[3];
-  for (auto& c : o) c.assign(kFrames + 8, 9.0f);
-  float* in_channels[] = {in32.data()};
-  float* out_channels[] = {o[0].data(), o[1].data(), o[2].data()};
-  clap::AudioBuffer input{in_channels, nullptr, 1, 0, 0};
-  clap::AudioBuffer output{out_channels, nullptr, 1, 0, 0};
-  testhost::EventRecorder recorder;
+// Hosts that pass fewer ports or channels than declared, or more: only the main
+// ports (as Qtractor does), a port one channel short, no input at all, and a
+// port with a channel beyond the plug-in's. What the host passes is written
+// (extra channels silenced); nothing else is touched.
+TEST_P(ClapRouting, ReadsAndWritesOnlyWhatTheHostPasses) {
+  Bypass(In());
+  constexpr std::uint32_t kFrames = 300;
+  Channels<float> ch = Signals<float>(kFrames + 8, 9.0f);
+  for (auto& channel : ch.in) std::fill(channel.begin() + kFrames, channel.end(), 9.0f);
+  testhost::PortBuffers<float> buffers(In().Ports());
+  buffers.Point(ch.InPointers().data(), ch.OutPointers().data());
   EventList none;
-  clap::Process process{-1, kFrames, nullptr, &input, &output, 1, 1, none.List(), recorder.List()};
+  clap::Process process = buffers.Block(kFrames, none.List(), nullptr);
+  testhost::EventRecorder recorder;
+  process.out_events = recorder.List();
+  const std::uint32_t main_out = In().Ports().outputs[0];
 
-  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);  // one output channel
-  EXPECT_NE(o[0][0], 9.0f);
-  EXPECT_EQ(o[1][0], 9.0f);
-  EXPECT_EQ(o[0][kFrames], 9.0f);
-
-  output.channel_count = 3;  // a third channel carries silence
-  process.audio_inputs_count = 0;  // and without input, the outputs are silent too
+  process.audio_inputs_count = 1;
+  process.audio_outputs_count = 1;  // the main ports only
   ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
-  for (int c = 0; c < 3; ++c) {
-    for (std::uint32_t k = 0; k < kFrames; ++k) ASSERT_EQ(o[c][k], 0.0f) << c << " " << k;
-    EXPECT_EQ(o[c][kFrames], 9.0f);
+  for (int c = 0; c < Outputs(); ++c) {
+    const bool passed = static_cast<std::uint32_t>(c) < main_out;
+    EXPECT_EQ(ch.out[c][0], passed ? (c < Inputs() ? ch.in[c][0] : 0.0f) : 9.0f) << c;
+    EXPECT_EQ(ch.out[c][kFrames], 9.0f) << c;
   }
+
+  for (auto& channel : ch.out) std::fill(channel.begin(), channel.end(), 9.0f);
+  process.audio_outputs_count = static_cast<std::uint32_t>(buffers.outputs.size());
+  buffers.outputs[0].channel_count = main_out - 1;  // the main output one channel short
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+  EXPECT_EQ(ch.out[main_out - 1][0], 9.0f);
+  if (main_out > 1) {
+    EXPECT_EQ(ch.out[0][0], ch.in[0][0]);
+  }
+  buffers.outputs[0].channel_count = main_out;
+
+  process.audio_inputs_count = 0;  // no input: silence in, silence out
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+  for (int c = 0; c < Outputs(); ++c) {
+    for (std::uint32_t k = 0; k < kFrames; ++k) ASSERT_EQ(ch.out[c][k], 0.0f) << c << " " << k;
+    EXPECT_EQ(ch.out[c][kFrames], 9.0f);
+  }
+
+  // One channel more on the last port: the host's own memory, silenced.
+  std::vector<float> extra(kFrames + 8, 9.0f);
+  std::vector<float*> last(buffers.outputs.back().data32,
+                           buffers.outputs.back().data32 + buffers.outputs.back().channel_count);
+  last.push_back(extra.data());
+  clap::AudioBuffer& port = buffers.outputs.back();
+  port.data32 = last.data();
+  port.channel_count = static_cast<std::uint32_t>(last.size());
+  process.audio_inputs_count = 1;
+  ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+  for (std::uint32_t k = 0; k < kFrames; ++k) ASSERT_EQ(extra[k], 0.0f) << k;
+  EXPECT_EQ(extra[kFrames], 9.0f);
+  EXPECT_EQ(port.constant_mask, 0u);
 
   process.audio_outputs_count = 0;  // no output at all: events still apply
   EventList events;
@@ -227,17 +291,73 @@ TEST_F(ClapInstanceTest, ReadsAndWritesOnlyWhatTheHostPasses) {
   process.in_events = events.List();
   ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
   EXPECT_EQ(In().Value(kThresholdId), -33.0);
+  process.audio_outputs = nullptr;
+  process.audio_inputs = nullptr;
+  EXPECT_EQ(In().ProcessRaw(process), clap::status::kContinue);
+}
 
-  // 32-bit input, 64-bit outputs: converted, and the split still adds up.
-  std::vector<double> d0(kFrames), d1(kFrames);
-  double* out64[] = {d0.data(), d1.data()};
-  clap::AudioBuffer output64{nullptr, out64, 2, 0, 0};
-  process = clap::Process{-1, kFrames, nullptr, &input, &output64, 1, 1, none.List(), recorder.List()};
+// Ports in different sample sizes in one block (32-bit inputs; the main output
+// in 64 bits, the others in 32): the same output as a host that passes 64 bits
+// throughout, the 32-bit ports rounded once.
+TEST_P(ClapRouting, PortsInOtherSampleSizesAreConverted) {
+  const std::unique_ptr<testhost::ClapInstance> reference = Another();
+  ASSERT_TRUE(reference->Activate(48000.0, 1, 4096));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  constexpr std::uint32_t kFrames = 1000;
+  Channels<double> wide = Signals<double>(kFrames);
+  Render(*reference, wide, kFrames);
+
+  Channels<float> narrow = Signals<float>(kFrames);
+  Channels<double> main = Signals<double>(kFrames);
+  testhost::PortBuffers<float> buffers32(In().Ports());
+  testhost::PortBuffers<double> buffers64(In().Ports());
+  buffers32.Point(narrow.InPointers().data(), narrow.OutPointers().data());
+  buffers64.Point(main.InPointers().data(), main.OutPointers().data());
+  std::vector<clap::AudioBuffer> outputs = buffers32.outputs;
+  outputs[0] = buffers64.outputs[0];
+  EventList none;
+  testhost::EventRecorder recorder;
+  clap::Process process = buffers32.Block(kFrames, none.List(), recorder.List());
+  process.audio_outputs = outputs.data();
   ASSERT_EQ(In().ProcessRaw(process), clap::status::kContinue);
-  for (std::uint32_t k = 0; k < kFrames; ++k) {
-    ASSERT_NEAR(d0[k] + d1[k], in32[k], 1e-12 + 1e-12 * std::fabs(in32[k])) << k;
+  const std::uint32_t main_out = In().Ports().outputs[0];
+  for (int c = 0; c < Outputs(); ++c) {
+    SCOPED_TRACE(c);
+    for (std::uint32_t k = 0; k < kFrames; ++k) {
+      if (static_cast<std::uint32_t>(c) < main_out) {
+        ASSERT_EQ(main.out[c][k], wide.out[c][k]) << k;
+      } else {
+        ASSERT_EQ(narrow.out[c][k], static_cast<float>(wide.out[c][k])) << k;
+      }
+    }
   }
 }
+
+// A host that processes in place, passing the input's memory as the main
+// output's (as the in-place pair invites, and as some hosts do unasked): the
+// same output as separate buffers, in both sample sizes.
+TEST_P(ClapRouting, InPlaceBuffersGiveTheSameOutput) {
+  InPlace<double>();
+  InPlace<float>();
+}
+
+// A fresh instance processes with its parameters' defaults in effect (the
+// module tells the effect nothing when it opens): the same output as one that
+// was sent every default as an event first.
+TEST_P(ClapRouting, DefaultsAreInEffectFromTheFirstBlock) {
+  const std::unique_ptr<testhost::ClapInstance> fresh = Another(), told = Another();
+  EventList defaults;
+  for (const clap::ParamInfo& info : told->Infos()) defaults.ParamValue(info.id, info.default_value);
+  told->Flush(&defaults);
+  for (auto* instance : {fresh.get(), told.get()}) ASSERT_TRUE(instance->Activate(44100, 1, 512));
+  ASSERT_TRUE(testhost::WaitForBackgroundWork());
+  Channels<double> a = Signals<double>(4096), b = Signals<double>(4096);
+  Render(*fresh, a, 512);
+  Render(*told, b, 512);
+  EXPECT_EQ(a.out, b.out);
+}
+
+CLAP_FOR_EVERY_PLUGIN(ClapRouting);
 
 }  // namespace
 }  // namespace clap_test

@@ -2,15 +2,16 @@
 // both sample sizes, parameter events of every kind at random frames (out of
 // range, not numbers, other namespaces, unknown ids, bypass), reset, stop and
 // start, reactivation, state round trips, and garbage or chunked state loads.
-// After every block: each output finite and not subnormal, and the two outputs
-// adding up to the input (bypassed too: the input, and silence).
+// Over every plug-in of the module. After every block, the torture suites'
+// checks (TortureSupport.h): each output finite and not subnormal, and a
+// splitter's parts adding up to their input (bypassed too), a shaper's output
+// bounded by it.
 #include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <random>
 #include <thread>
 
-#include "effect/BrindleDescription.h"
 #include "tests/clap/ClapFixture.h"
 #include "tests/torture/TortureSupport.h"
 
@@ -19,19 +20,6 @@ namespace {
 
 using testhost::ClapInstance;
 using testhost::EventList;
-
-template <typename Sample>
-int FirstBadSample(const Sample* in, const Sample* o0, const Sample* o1, int frames,
-                   double tolerance) {
-  for (int k = 0; k < frames; ++k) {
-    if (!std::isfinite(o0[k]) || !std::isfinite(o1[k])) return k;
-    if (std::fpclassify(o0[k]) == FP_SUBNORMAL || std::fpclassify(o1[k]) == FP_SUBNORMAL) return k;
-    const double sum = static_cast<double>(o0[k]) + static_cast<double>(o1[k]);
-    const double relative = sizeof(Sample) == 4 ? 1e-6 : 1e-12;
-    if (std::fabs(sum - in[k]) > relative * std::fabs(in[k]) + tolerance) return k;
-  }
-  return -1;
-}
 
 // Events a careless host sends, sorted by time within `frames`.
 void CarelessEvents(std::mt19937& random, const std::vector<clap::ParamInfo>& infos,
@@ -53,14 +41,37 @@ void CarelessEvents(std::mt19937& random, const std::vector<clap::ParamInfo>& in
   }
 }
 
-TEST(ClapTorture, CarelessHostSession) {
+// One block of `frames` through `effect` with `events`: the outputs checked.
+template <typename Sample>
+void CheckedProcess(torture::ClapEffect& effect, std::vector<std::vector<Sample>>& in,
+                    std::vector<std::vector<Sample>>& out, int frames, const EventList& events,
+                    const char* what, int block) {
+  std::vector<const Sample*> ins;
+  std::vector<Sample*> outs;
+  for (auto& channel : in) ins.push_back(channel.data());
+  for (auto& channel : out) outs.push_back(channel.data());
+  ASSERT_EQ(effect.Instance().Process(ins.data(), outs.data(), static_cast<std::uint32_t>(frames), &events),
+            clap::status::kContinue);
+  const std::vector<double> no_bias(out.size(), 0.0);
+  const torture::BadSample bad =
+      torture::FirstBadSample(effect, ins.data(), outs.data(), frames, sizeof(Sample) == 4, no_bias);
+  ASSERT_EQ(bad.frame, -1) << what << " block " << block << " of " << frames << ": channel "
+                           << bad.channel;
+}
+
+class ClapTorture : public ::testing::TestWithParam<const plug::PluginDescription*> {};
+
+TEST_P(ClapTorture, CarelessHostSession) {
   std::mt19937 random(20261222);
-  torture::ClapEffect effect(Module(), kBrindleDescription);
+  torture::ClapEffect effect(Module(), *GetParam());
   ClapInstance& in = effect.Instance();
   const std::vector<clap::ParamInfo> infos = in.Infos();
+  const std::size_t state_bytes = in.SaveState().size();
   torture::SignalSource source(7);
-  std::vector<double> x(8192), o0(8192), o1(8192);
-  std::vector<float> fx(8192), f0(8192), f1(8192);
+  const auto inputs = static_cast<std::size_t>(effect.Inputs());
+  const auto outputs = static_cast<std::size_t>(effect.Outputs());
+  std::vector<std::vector<double>> x(inputs, std::vector<double>(8192)), o(outputs, x[0]);
+  std::vector<std::vector<float>> fx(inputs, std::vector<float>(8192)), fo(outputs, fx[0]);
   effect.Setup(48000.0, 8192, true);
   for (int block = 0; block < 1500; ++block) {
     switch (random() % 60) {
@@ -72,7 +83,7 @@ TEST(ClapTorture, CarelessHostSession) {
         break;
       case 3: {
         const std::vector<std::uint8_t> state = in.SaveState(random() % 30 + 1);
-        ASSERT_EQ(state.size(), 68u);
+        ASSERT_EQ(state.size(), state_bytes);
         ASSERT_TRUE(in.LoadState(state, random() % 20 + 1));
         ASSERT_EQ(in.SaveState(), state);
         break;
@@ -81,7 +92,8 @@ TEST(ClapTorture, CarelessHostSession) {
         const std::vector<std::uint8_t> before = in.SaveState();
         std::vector<std::uint8_t> junk(random() % 200);
         for (auto& b : junk) b = static_cast<std::uint8_t>(random());
-        if (junk.size() == 68) junk[64] = 2;  // never a valid flag
+        if (junk.size() == 68) junk[64] = 2;  // never a valid flag of the parameter block
+        if (junk.size() >= 4) junk[0] = 'b';  // never the codec's magic
         ASSERT_FALSE(in.LoadState(junk, random() % 9 + 1));
         ASSERT_EQ(in.SaveState(), before);
         break;
@@ -91,19 +103,16 @@ TEST(ClapTorture, CarelessHostSession) {
     const int frames = torture::RandomBlockSize(random);
     EventList events;
     CarelessEvents(random, infos, static_cast<std::uint32_t>(frames), events);
-    source.Fill(x.data(), frames);
+    for (auto& channel : x) source.Fill(channel.data(), frames);
     if (random() % 2) {
-      ASSERT_EQ(in.Process(x.data(), o0.data(), o1.data(), frames, &events), clap::status::kContinue);
-      const int bad = FirstBadSample(x.data(), o0.data(), o1.data(), frames, DBL_MIN);
-      ASSERT_EQ(bad, -1) << "64-bit block " << block << " of " << frames << ": " << x[bad] << " -> "
-                         << o0[bad] << " + " << o1[bad];
+      CheckedProcess(effect, x, o, frames, events, "64-bit", block);
     } else {
-      for (int k = 0; k < frames; ++k) fx[k] = static_cast<float>(x[k]);
-      ASSERT_EQ(in.Process(fx.data(), f0.data(), f1.data(), frames, &events), clap::status::kContinue);
-      const int bad = FirstBadSample(fx.data(), f0.data(), f1.data(), frames, FLT_MIN);
-      ASSERT_EQ(bad, -1) << "32-bit block " << block << " of " << frames << ": " << fx[bad] << " -> "
-                         << f0[bad] << " + " << f1[bad];
+      for (std::size_t c = 0; c < inputs; ++c) {
+        for (int k = 0; k < frames; ++k) fx[c][k] = static_cast<float>(x[c][k]);
+      }
+      CheckedProcess(effect, fx, fo, frames, events, "32-bit", block);
     }
+    if (HasFatalFailure()) return;
     for (const clap::ParamInfo& info : infos) {
       const double v = in.Value(info.id);
       ASSERT_TRUE(v >= info.min_value && v <= info.max_value) << info.name << " " << v;
@@ -114,8 +123,9 @@ TEST(ClapTorture, CarelessHostSession) {
 // The main thread reads values and texts, saves and loads state while the audio
 // thread processes blocks with events: every answer stays sane and the audio
 // stays right (ThreadSanitizer runs this).
-TEST(ClapConcurrency, MainThreadCallsWhileProcessing) {
-  ClapInstance in(Module());
+TEST_P(ClapTorture, MainThreadCallsWhileProcessing) {
+  torture::ClapEffect effect(Module(), *GetParam());
+  ClapInstance& in = effect.Instance();
   ASSERT_TRUE(in.Activate(48000.0, 1, 256));
   const std::vector<clap::ParamInfo> infos = in.Infos();
   std::atomic<bool> stop{false};
@@ -123,13 +133,21 @@ TEST(ClapConcurrency, MainThreadCallsWhileProcessing) {
   std::thread audio([&] {
     std::mt19937 random(3);
     torture::SignalSource source(5);
-    std::vector<double> x(256), o0(256), o1(256);
+    std::vector<std::vector<double>> x(static_cast<std::size_t>(effect.Inputs()), std::vector<double>(256));
+    std::vector<std::vector<double>> o(static_cast<std::size_t>(effect.Outputs()), std::vector<double>(256));
+    std::vector<const double*> ins;
+    std::vector<double*> outs;
+    for (auto& channel : x) ins.push_back(channel.data());
+    for (auto& channel : o) outs.push_back(channel.data());
+    const std::vector<double> no_bias(o.size(), 0.0);
     while (!stop.load()) {
       EventList events;
       CarelessEvents(random, infos, 256, events);
-      source.Fill(x.data(), 256);
-      in.Process(x.data(), o0.data(), o1.data(), 256, &events);
-      if (FirstBadSample(x.data(), o0.data(), o1.data(), 256, DBL_MIN) >= 0) ++bad_blocks;
+      for (auto& channel : x) source.Fill(channel.data(), 256);
+      in.Process(ins.data(), outs.data(), 256, &events);
+      if (torture::FirstBadSample(effect, ins.data(), outs.data(), 256, false, no_bias).frame >= 0) {
+        ++bad_blocks;
+      }
     }
   });
   const std::vector<std::uint8_t> state = in.SaveState();
@@ -139,13 +157,15 @@ TEST(ClapConcurrency, MainThreadCallsWhileProcessing) {
       EXPECT_TRUE(v >= info.min_value && v <= info.max_value);
       EXPECT_FALSE(in.Text(info.id, v).empty());
     }
-    EXPECT_EQ(in.SaveState().size(), 68u);
+    EXPECT_EQ(in.SaveState().size(), state.size());
     EXPECT_TRUE(in.LoadState(state, 7));
   }
   stop.store(true);
   audio.join();
   EXPECT_EQ(bad_blocks.load(), 0);
 }
+
+CLAP_FOR_EVERY_PLUGIN(ClapTorture);
 
 }  // namespace
 }  // namespace clap_test

@@ -1,5 +1,6 @@
-// The checks of a validating CLAP host that apply to a mono-in, two-out audio
-// effect without notes, each under the validator's name (in CamelCase).
+// The checks of a validating CLAP host that apply to audio effects without
+// notes, each under the validator's name (in CamelCase), over every plug-in of
+// the module.
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -31,15 +32,21 @@ TEST(ClapLibraryValidation, QueryNonexistentFactory) {
 
 TEST(ClapLibraryValidation, CreateIdWithTrailingGarbage) {
   testhost::ClapHostRecord host;
-  for (const char* id : {"com.dunmarsh.brindle2", "com.dunmarsh.brindle ", "com.dunmarsh",
-                         "COM.DUNMARSH.BRINDLE", ""}) {
+  for (const plug::PluginDescription* plugin : Plugins()) {
+    const std::string id = plugin->identity.clap_id;
+    for (const std::string& wrong : {id + "2", id + " ", id.substr(0, id.size() - 1),
+                                     std::string(" ") + id}) {
+      EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), wrong.c_str()), nullptr) << wrong;
+    }
+    EXPECT_EQ(Factory().create_plugin(&Factory(), nullptr, id.c_str()), nullptr);
+    clap::Host old = *host.Record();
+    old.clap_version = {0, 9, 0};  // a pre-release host
+    EXPECT_EQ(Factory().create_plugin(&Factory(), &old, id.c_str()), nullptr);
+  }
+  for (const char* id : {"com.dunmarsh", "COM.DUNMARSH.BRINDLE", ""}) {
     EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), id), nullptr) << id;
   }
   EXPECT_EQ(Factory().create_plugin(&Factory(), host.Record(), nullptr), nullptr);
-  EXPECT_EQ(Factory().create_plugin(&Factory(), nullptr, "com.dunmarsh.brindle"), nullptr);
-  clap::Host old = *host.Record();
-  old.clap_version = {0, 9, 0};  // a pre-release host
-  EXPECT_EQ(Factory().create_plugin(&Factory(), &old, "com.dunmarsh.brindle"), nullptr);
 }
 
 TEST(ClapLibraryValidation, ScanRtldNow) {
@@ -50,39 +57,34 @@ TEST(ClapLibraryValidation, ScanRtldNow) {
   EXPECT_NE(library.Symbol("clap_entry"), nullptr);
 }
 
-TEST(ClapLibraryValidation, DescriptorConsistency) {
-  testhost::ClapInstance instance(Module());
-  EXPECT_EQ(instance.Plugin()->desc, Factory().get_plugin_descriptor(&Factory(), 0));
-}
-
-std::vector<std::string> Features() {
-  std::vector<std::string> features;
-  const clap::PluginDescriptor* d = Factory().get_plugin_descriptor(&Factory(), 0);
-  for (const char* const* f = d->features; *f != nullptr; ++f) features.emplace_back(*f);
-  return features;
-}
-
-TEST(ClapLibraryValidation, FeaturesCategories) {
+// The descriptor-consistency and features checks, for each descriptor.
+TEST(ClapLibraryValidation, DescriptorConsistencyAndFeatures) {
   const std::set<std::string> main = {"instrument", "audio-effect", "note-effect",
                                       "note-detector", "analyzer"};
-  int found = 0;
-  for (const std::string& f : Features()) found += static_cast<int>(main.count(f));
-  EXPECT_GE(found, 1);
-}
-
-TEST(ClapLibraryValidation, FeaturesDuplicates) {
-  const std::vector<std::string> features = Features();
-  EXPECT_EQ(std::set<std::string>(features.begin(), features.end()).size(), features.size());
+  for (std::uint32_t i = 0; i < Factory().get_plugin_count(&Factory()); ++i) {
+    const clap::PluginDescriptor* d = Factory().get_plugin_descriptor(&Factory(), i);
+    ASSERT_NE(d, nullptr);
+    SCOPED_TRACE(d->id);
+    testhost::ClapInstance instance(Module(), d->id);
+    EXPECT_EQ(instance.Plugin()->desc, d);
+    std::vector<std::string> features;
+    for (const char* const* f = d->features; *f != nullptr; ++f) features.emplace_back(*f);
+    int found = 0;
+    for (const std::string& f : features) found += static_cast<int>(main.count(f));
+    EXPECT_GE(found, 1) << "features-categories";
+    EXPECT_EQ(std::set<std::string>(features.begin(), features.end()).size(), features.size())
+        << "features-duplicates";
+  }
 }
 
 // ---- An instance ----
 
-class ClapValidation : public ClapInstanceTest {
+class ClapValidation : public ClapPluginTest {
  protected:
   template <typename Sample>
   void ProcessBlocks(int blocks, std::uint32_t frames, const EventList* events = nullptr,
                      bool subnormal = false) {
-    CheckedBlock<Sample> block(frames);
+    CheckedBlock<Sample> block(In().Ports(), frames);
     for (int b = 0; b < blocks; ++b) {
       block.FillRandom(random_, subnormal);
       const std::string problem = block.Run(In(), frames, b == 0 ? events : nullptr);
@@ -110,33 +112,35 @@ class ClapValidation : public ClapInstanceTest {
     ProcessBlocks<float>(1, 64, &events);
     const std::vector<std::uint8_t> saved = In().SaveState(write_chunk);
     EXPECT_EQ(In().SaveState(), saved) << "saving twice";
-    ClapInstance other(Module());
-    ASSERT_TRUE(other.LoadState(saved, read_chunk));
+    const std::unique_ptr<ClapInstance> other = Another();
+    ASSERT_TRUE(other->LoadState(saved, read_chunk));
     for (const clap::ParamInfo& info : In().Infos()) {
-      EXPECT_EQ(other.Value(info.id), In().Value(info.id)) << info.name;
+      EXPECT_EQ(other->Value(info.id), In().Value(info.id)) << info.name;
     }
-    EXPECT_EQ(other.SaveState(write_chunk), saved);
+    EXPECT_EQ(other->SaveState(write_chunk), saved);
   }
-  // Random plain values for every effect parameter and bypass off, as events.
+  // Random plain values for every effect parameter (whole ones for a stepped
+  // parameter), as events; bypass left as it is.
   void RandomValues(EventList& events, std::uint32_t time = 0) {
     for (const clap::ParamInfo& info : In().Infos()) {
       if (info.id == kBypassId) continue;
       std::uniform_real_distribution<double> value(info.min_value, info.max_value);
-      events.ParamValue(info.id, value(random_), time);
+      const double v = value(random_);
+      events.ParamValue(info.id, info.flags & clap::param_flag::kStepped ? std::round(v) : v, time);
     }
   }
   std::mt19937 random_{1234};
 };
 
-TEST_F(ClapValidation, ProcessAudioBasicOutOfPlace) { ProcessBlocks<float>(5, 512); }
-TEST_F(ClapValidation, ProcessAudioDoubleOutOfPlace) { ProcessBlocks<double>(5, 512); }
+TEST_P(ClapValidation, ProcessAudioBasicOutOfPlace) { ProcessBlocks<float>(5, 512); }
+TEST_P(ClapValidation, ProcessAudioDoubleOutOfPlace) { ProcessBlocks<double>(5, 512); }
 
-TEST_F(ClapValidation, ProcessAudioDenormals) {
+TEST_P(ClapValidation, ProcessAudioDenormals) {
   ProcessBlocks<float>(5, 512, nullptr, /*subnormal=*/true);
   ProcessBlocks<double>(5, 512, nullptr, /*subnormal=*/true);
 }
 
-TEST_F(ClapValidation, ProcessVaryingSampleRates) {
+TEST_P(ClapValidation, ProcessVaryingSampleRates) {
   for (double rate : {8000.0, 22050.0, 44100.0, 48000.0, 88200.0, 96000.0, 192000.0, 384000.0,
                       768000.0, 1234.5678, 12345.678, 45678.901, 123456.78}) {
     SCOPED_TRACE(rate);
@@ -145,7 +149,7 @@ TEST_F(ClapValidation, ProcessVaryingSampleRates) {
   }
 }
 
-TEST_F(ClapValidation, ProcessVaryingBlockSizes) {
+TEST_P(ClapValidation, ProcessVaryingBlockSizes) {
   for (std::uint32_t max : {1u, 256u, 1024u, 4096u, 16384u, 1536u, 10u, 17u, 2027u}) {
     SCOPED_TRACE(max);
     ASSERT_TRUE(In().Activate(44100.0, 1, max));
@@ -153,9 +157,9 @@ TEST_F(ClapValidation, ProcessVaryingBlockSizes) {
   }
 }
 
-TEST_F(ClapValidation, ProcessRandomBlockSizes) {
+TEST_P(ClapValidation, ProcessRandomBlockSizes) {
   ASSERT_TRUE(In().Activate(44100.0, 1, 2048));
-  CheckedBlock<float> block(2048);
+  CheckedBlock<float> block(In().Ports(), 2048);
   for (int b = 0; b < 40; ++b) {
     const std::uint32_t frames = std::uniform_int_distribution<std::uint32_t>(1, 2048)(random_);
     block.FillRandom(random_);
@@ -163,7 +167,7 @@ TEST_F(ClapValidation, ProcessRandomBlockSizes) {
   }
 }
 
-TEST_F(ClapValidation, ProcessResetReactivate) {
+TEST_P(ClapValidation, ProcessResetReactivate) {
   ProcessBlocks<float>(2, 512);
   In().Plugin()->reset(In().Plugin());
   ProcessBlocks<float>(2, 512);
@@ -171,13 +175,13 @@ TEST_F(ClapValidation, ProcessResetReactivate) {
   ProcessBlocks<float>(2, 512);
 }
 
-TEST_F(ClapValidation, TransportNull) {
+TEST_P(ClapValidation, TransportNull) {
   // The test host's blocks carry no transport: the check is that they run.
   ProcessBlocks<double>(2, 512);
 }
 
 // Random transport events within the blocks change nothing of the split.
-TEST_F(ClapValidation, TransportFuzzSampleAccurate) {
+TEST_P(ClapValidation, TransportFuzzSampleAccurate) {
   for (std::uint32_t interval : {1u, 100u, 1000u}) {
     EventList events;
     for (std::uint32_t time = 0; time < 512; time += interval) {
@@ -197,15 +201,15 @@ TEST_F(ClapValidation, TransportFuzzSampleAccurate) {
 
 // Silent input: the outputs are silent too, any constant-mask bit is true (the
 // block checks that), and the status is one a plug-in may answer.
-TEST_F(ClapValidation, ProcessSleepConstantMaskAndProcessStatus) {
-  CheckedBlock<float> block(512);
-  std::fill(block.Input().begin(), block.Input().end(), 0.0f);
+TEST_P(ClapValidation, ProcessSleepConstantMaskAndProcessStatus) {
+  CheckedBlock<float> block(In().Ports(), 512);
+  block.FillSilence();
   for (int b = 0; b < 4; ++b) {
     std::int32_t status = clap::status::kError;
     ASSERT_EQ(block.Run(In(), 512, nullptr, &status), "");
     EXPECT_TRUE(status == clap::status::kContinue || status == clap::status::kContinueIfNotQuiet)
         << status;
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < block.OutputChannels(); ++c) {
       for (int k = 0; k < 512; ++k) ASSERT_EQ(block.Output(c)[k], 0.0f);
     }
   }
@@ -213,7 +217,7 @@ TEST_F(ClapValidation, ProcessSleepConstantMaskAndProcessStatus) {
 
 // Values set by events through process equal those set by the same events
 // through flush, and both differ from the defaults.
-TEST_F(ClapValidation, ParamSetEvents) {
+TEST_P(ClapValidation, ParamSetEvents) {
   for (void* cookie : {static_cast<void*>(nullptr), reinterpret_cast<void*>(0x1)}) {
     EventList events;
     for (const clap::ParamInfo& info : In().Infos()) {
@@ -221,25 +225,25 @@ TEST_F(ClapValidation, ParamSetEvents) {
       events.ParamValue(info.id, info.id == kBypassId ? 0.0 : value, 0, clap::kCoreEventSpace,
                         cookie);
     }
-    ClapInstance flushed(Module());
-    flushed.Flush(&events);
+    const std::unique_ptr<ClapInstance> flushed = Another();
+    flushed->Flush(&events);
     ProcessBlocks<float>(1, 512, &events);
     for (const clap::ParamInfo& info : In().Infos()) {
       if (info.id == kBypassId) continue;
-      EXPECT_EQ(In().Value(info.id), flushed.Value(info.id)) << info.name;
+      EXPECT_EQ(In().Value(info.id), flushed->Value(info.id)) << info.name;
       EXPECT_NE(In().Value(info.id), info.default_value) << info.name;
     }
   }
 }
 
-TEST_F(ClapValidation, ParamSetNoCookies) {
+TEST_P(ClapValidation, ParamSetNoCookies) {
   EventList events;
   events.ParamValue(kThresholdId, -42.0, 0, clap::kCoreEventSpace, nullptr);
   In().Flush(&events);
   EXPECT_EQ(In().Value(kThresholdId), -42.0);
 }
 
-TEST_F(ClapValidation, ParamSetWrongNamespace) {
+TEST_P(ClapValidation, ParamSetWrongNamespace) {
   EventList events;
   for (const clap::ParamInfo& info : In().Infos()) {
     events.ParamValue(info.id, info.max_value, 0, 0xb33f);
@@ -252,10 +256,10 @@ TEST_F(ClapValidation, ParamSetWrongNamespace) {
 }
 
 // 50 random sets of every value, 5 blocks each; values at the bounds only.
-TEST_F(ClapValidation, ParamFuzzBasic) { FuzzValues(/*bounds=*/false); }
-TEST_F(ClapValidation, ParamFuzzBounds) { FuzzValues(/*bounds=*/true); }
+TEST_P(ClapValidation, ParamFuzzBasic) { FuzzValues(/*bounds=*/false); }
+TEST_P(ClapValidation, ParamFuzzBounds) { FuzzValues(/*bounds=*/true); }
 
-TEST_F(ClapValidation, ParamFuzzSampleAccurate) {
+TEST_P(ClapValidation, ParamFuzzSampleAccurate) {
   for (std::uint32_t interval : {1000u, 100u, 10u}) {
     EventList events;
     for (std::uint32_t time = 0; time < 2048; time += interval) RandomValues(events, time);
@@ -264,7 +268,7 @@ TEST_F(ClapValidation, ParamFuzzSampleAccurate) {
   }
 }
 
-TEST_F(ClapValidation, ParamFuzzModulation) {
+TEST_P(ClapValidation, ParamFuzzModulation) {
   // Modulation is not offered: PARAM_MOD events, even polyphonic ones, change nothing.
   EventList events;
   for (const clap::ParamInfo& info : In().Infos()) {
@@ -284,62 +288,67 @@ TEST_F(ClapValidation, ParamFuzzModulation) {
   }
 }
 
-TEST_F(ClapValidation, ParamConversions) {
+TEST_P(ClapValidation, ParamConversions) {
   for (const clap::ParamInfo& info : In().Infos()) {
+    const bool stepped = info.flags & clap::param_flag::kStepped;
     for (double t : {0.0, 0.1, 0.25, 0.5, 0.77, 1.0}) {
       const double value = info.min_value + t * (info.max_value - info.min_value);
       const std::string text = In().Text(info.id, value);
       ASSERT_FALSE(text.empty()) << info.name;
       double back = 0.0;
       ASSERT_TRUE(In().FromText(info.id, text, &back)) << info.name << " '" << text << "'";
-      // Texts show one decimal: the value comes back within half a step.
-      EXPECT_NEAR(back, value, info.id == kBypassId ? 0.5 : 0.05 + 1e-9) << text;
+      // Texts show one decimal: the value comes back within half a step, and
+      // a stepped one as the whole value it rounds to.
+      if (stepped) {
+        EXPECT_EQ(back, std::round(value)) << text;
+      } else {
+        EXPECT_NEAR(back, value, 0.05 + 1e-9) << text;
+      }
       EXPECT_EQ(In().Text(info.id, back), text) << info.name;
     }
   }
 }
 
-TEST_F(ClapValidation, ParamDefaultValues) {
+TEST_P(ClapValidation, ParamDefaultValues) {
   for (const clap::ParamInfo& info : In().Infos()) {
     EXPECT_EQ(In().Value(info.id), info.default_value) << info.name;
   }
 }
 
-TEST_F(ClapValidation, ParamInfoRules) {
+// The rules a validating host checks on every parameter's info.
+TEST_P(ClapValidation, ParamInfoRules) {
   const std::vector<clap::ParamInfo> infos = In().Infos();
-  ASSERT_EQ(infos.size(), kEffectParameters + 1u);
   int bypasses = 0;
   for (std::size_t i = 0; i < infos.size(); ++i) {
     const clap::ParamInfo& info = infos[i];
+    SCOPED_TRACE(info.name);
     EXPECT_NE(info.id, clap::kInvalidId);
     for (std::size_t j = 0; j < i; ++j) EXPECT_NE(info.id, infos[j].id);
     EXPECT_LE(info.min_value, info.default_value);
     EXPECT_LE(info.default_value, info.max_value);
     EXPECT_STREQ(info.module, "");
-    EXPECT_TRUE(info.flags & clap::param_flag::kAutomatable) << info.name;
+    EXPECT_TRUE(info.flags & clap::param_flag::kAutomatable);
+    EXPECT_FALSE(info.flags & clap::param_flag::kReadOnly);
+    if (info.flags & clap::param_flag::kStepped) {
+      for (double bound : {info.min_value, info.max_value}) EXPECT_EQ(bound, std::round(bound));
+    }
+    if (info.flags & clap::param_flag::kEnum) {
+      EXPECT_TRUE(info.flags & clap::param_flag::kStepped);
+    }
     if (info.flags & clap::param_flag::kBypass) {
       ++bypasses;
       EXPECT_TRUE(info.flags & clap::param_flag::kStepped);
       EXPECT_EQ(info.id, kBypassId);
-    } else {
-      // The effect's own: stable ids 0 to 7 in order.
-      EXPECT_EQ(info.id, i);
-      EXPECT_EQ(info.flags, clap::param_flag::kAutomatable);
     }
   }
   EXPECT_EQ(bypasses, 1);
-  EXPECT_STREQ(infos[0].name, "Power");
-  EXPECT_STREQ(infos[5].name, "Threshold");
-  EXPECT_EQ(infos[5].min_value, -60.0);
-  EXPECT_EQ(infos[5].max_value, -20.0);
-  EXPECT_EQ(infos[5].default_value, -30.0);
 }
 
-TEST_F(ClapValidation, StateInvalidEmpty) {
+TEST_P(ClapValidation, StateInvalidEmpty) {
   EXPECT_FALSE(In().LoadState({}));
 }
 
-TEST_F(ClapValidation, StateInvalidRandom) {
+TEST_P(ClapValidation, StateInvalidRandom) {
   const std::vector<std::uint8_t> before = In().SaveState();
   std::vector<std::uint8_t> junk(1 << 20);
   for (int round = 0; round < 3; ++round) {
@@ -352,13 +361,15 @@ TEST_F(ClapValidation, StateInvalidRandom) {
   ProcessBlocks<float>(1, 512);
 }
 
-TEST_F(ClapValidation, StateReproducibilityBasicAndBinary) {
+TEST_P(ClapValidation, StateReproducibilityBasicAndBinary) {
   CheckReproducibility(SIZE_MAX, SIZE_MAX);
 }
-TEST_F(ClapValidation, StateReproducibilityBuffered) {
+TEST_P(ClapValidation, StateReproducibilityBuffered) {
   CheckReproducibility(23, 17);
   CheckReproducibility(1, 1);
 }
+
+CLAP_FOR_EVERY_PLUGIN(ClapValidation);
 
 }  // namespace
 }  // namespace clap_test

@@ -4,26 +4,20 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "framework/graphics/PngCodec.h"
+#include "effect/editor/BrindleEditorLayout.h"
+#include "tests/editor/ReadPngFile.h"
 
 namespace {
 
-plug::PixelBuffer ReadPng(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-  plug::PixelBuffer image;
-  plug::DecodePng(bytes.data(), bytes.size(), &image);
-  return image;
-}
+using editor_test::ReadPngFile;
 
 int Alpha(uint32_t p) { return static_cast<int>(p >> 24); }
 int Red(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 int Green(uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 int Blue(uint32_t p) { return static_cast<int>(p & 0xFF); }
+bool White(uint32_t p) { return Red(p) > 200 && Green(p) > 200 && Blue(p) > 200; }
 bool Orange(uint32_t p) { return Alpha(p) > 200 && Red(p) > 200 && Green(p) > 90 && Green(p) < 190 && Blue(p) < 80; }
 
 TEST(Artwork, GeneratorDrawsTheCommittedImages) {
@@ -31,9 +25,15 @@ TEST(Artwork, GeneratorDrawsTheCommittedImages) {
   ASSERT_EQ(std::system(("mkdir -p " + out).c_str()), 0);
   const std::string command = std::string(BRINDLE_ARTWORK_TOOL) + " " + BRINDLE_ARTWORK_FONT + " " + out;
   ASSERT_EQ(std::system(command.c_str()), 0);
-  for (const char* name : {"metal.png", "uni-small.png"}) {
-    const plug::PixelBuffer drawn = ReadPng(out + "/" + name);
-    const plug::PixelBuffer committed = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
+  std::vector<std::string> names = {"uni-small.png"};
+  for (const brindle_editor::EditorLayout* layout : brindle_editor::kEditorLayouts) {
+    names.push_back(brindle_editor::FileNameOf(layout->background_name));
+    for (const brindle_editor::ControlPlacement& control : brindle_editor::ControlsOf(*layout))
+      if (control.image_name != nullptr) names.push_back(brindle_editor::FileNameOf(control.image_name));
+  }
+  for (const std::string& name : names) {
+    const plug::PixelBuffer drawn = ReadPngFile(out + "/" + name);
+    const plug::PixelBuffer committed = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
     ASSERT_EQ(drawn.Width(), committed.Width()) << name;
     ASSERT_EQ(drawn.Height(), committed.Height()) << name;
     int differing = 0;
@@ -44,7 +44,7 @@ TEST(Artwork, GeneratorDrawsTheCommittedImages) {
 }
 
 TEST(Artwork, BackgroundRunsFromDarkRedToBlackWithWhiteLettering) {
-  const plug::PixelBuffer metal = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/metal.png");
+  const plug::PixelBuffer metal = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/metal.png");
   ASSERT_EQ(metal.Width(), 849);
   ASSERT_EQ(metal.Height(), 155);
   // Mean colour of a column band well away from the lettering and the knobs.
@@ -94,7 +94,7 @@ TEST(Artwork, BackgroundRunsFromDarkRedToBlackWithWhiteLettering) {
 }
 
 TEST(Artwork, KnobFramesTurnFromLowerLeftToLowerRightLightingDots) {
-  const plug::PixelBuffer strip = ReadPng(std::string(BRINDLE_IMAGE_DIR) + "/uni-small.png");
+  const plug::PixelBuffer strip = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/uni-small.png");
   ASSERT_EQ(strip.Width(), 78);
   ASSERT_EQ(strip.Height(), 1560);
   int previous_lit = -1;
@@ -121,6 +121,64 @@ TEST(Artwork, KnobFramesTurnFromLowerLeftToLowerRightLightingDots) {
     EXPECT_NEAR(angle, -135.0 + 270.0 * frame / 19.0, 6.0) << "frame " << frame + 1;
     EXPECT_GT(lit, previous_lit) << "more dots lit in frame " << frame + 1;
     previous_lit = lit;
+  }
+}
+
+// The ink box of the white pixels inside an area; right < 0 when there are none.
+struct Ink {
+  int left = 1 << 20, right = -1, top = 1 << 20, bottom = -1;
+};
+Ink WhiteInk(const plug::PixelBuffer& image, int x0, int x1, int y0, int y1) {
+  Ink ink;
+  for (int y = std::max(0, y0); y < std::min(image.Height(), y1); ++y)
+    for (int x = std::max(0, x0); x < std::min(image.Width(), x1); ++x)
+      if (White(image.At(x, y))) {
+        ink.left = std::min(ink.left, x), ink.right = std::max(ink.right, x + 1);
+        ink.top = std::min(ink.top, y), ink.bottom = std::max(ink.bottom, y + 1);
+      }
+  return ink;
+}
+
+TEST(Artwork, EveryBackgroundHasItsLayoutsSizeTitleAndCaptions) {
+  for (const brindle_editor::EditorLayout* layout : brindle_editor::kEditorLayouts) {
+    const std::string name = brindle_editor::FileNameOf(layout->background_name);
+    const plug::PixelBuffer background = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/" + name);
+    ASSERT_EQ(background.Width(), layout->width) << name;
+    ASSERT_EQ(background.Height(), layout->height) << name;
+    const Ink title = WhiteInk(background, 0, layout->width, 0, 30);
+    EXPECT_NEAR(title.left, 4, 2) << name;
+    EXPECT_NEAR(title.top, 3, 1) << name;
+    // Under each control its caption, centred, in the rows below its readout.
+    for (const brindle_editor::ControlPlacement& control : brindle_editor::ControlsOf(*layout)) {
+      const double centre = control.caption_centre != 0 ? control.caption_centre : control.left + 39.0;
+      const int top = control.top + brindle_editor::kCaptionInkTop;
+      const Ink caption = WhiteInk(background, int(centre) - 50, int(centre) + 50, top - 10, top + 20);
+      ASSERT_GT(caption.right, 0) << name << " " << control.parameter_id;
+      EXPECT_GE(caption.top, top) << name << " " << control.parameter_id;
+      EXPECT_LE(caption.bottom, top + 14) << name << " " << control.parameter_id;
+      EXPECT_NEAR((caption.left + caption.right) / 2.0, centre, 2.0) << name << " " << control.parameter_id;
+      // Nothing white where the control and its readout are drawn.
+      EXPECT_LT(WhiteInk(background, control.left, control.left + 78, control.top, top - 3).right, 0)
+          << name << " " << control.parameter_id;
+    }
+  }
+}
+
+TEST(Artwork, SwitchFramesLightTheBandOfTheirChoice) {
+  const plug::PixelBuffer strip = ReadPngFile(std::string(BRINDLE_IMAGE_DIR) + "/switch-listen.png");
+  ASSERT_EQ(strip.Width(), 78);
+  ASSERT_EQ(strip.Height(), 3 * 78);
+  for (int frame = 0; frame < 3; ++frame) {
+    for (int band = 0; band < 3; ++band) {
+      int orange = 0, white = 0;
+      for (int y = frame * 78 + band * 26; y < frame * 78 + (band + 1) * 26; ++y)
+        for (int x = 0; x < 78; ++x) orange += Orange(strip.At(x, y)), white += White(strip.At(x, y));
+      if (band == frame)
+        EXPECT_GT(orange, 50) << "frame " << frame + 1 << " lights its band";
+      else
+        EXPECT_EQ(orange, 0) << "frame " << frame + 1 << " band " << band;
+      EXPECT_EQ(white, 0);
+    }
   }
 }
 

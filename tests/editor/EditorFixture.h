@@ -43,6 +43,12 @@ class OpenedEditor : public ::testing::Test {
   plug::IGraphics* graphics = nullptr;
 };
 
+// The readouts' style, as the editors' description gives it.
+inline plug::TextStyle ReadoutStyle() {
+  return plug::TextStyle("Verdana", 10, plug::ArgbColor{255, 255, 255, 255}, plug::TextStyle::kBold,
+                         plug::TextStyle::kAlignCentre);
+}
+
 inline plug::PixelBuffer DecodeResource(int id) {
   const plug::EmbeddedResource* resource = BrindleModuleResources().Find(id);
   plug::PixelBuffer image;

@@ -2,6 +2,7 @@
 #include <iterator>
 
 #include "EditorFixture.h"
+#include "ReadPngFile.h"
 #include "framework/graphics/KnobFrame.h"
 #include "framework/graphics/TextRenderer.h"
 
@@ -18,11 +19,6 @@ plug::PixelRect ImageRectOf(int position) {
 plug::PixelRect TextRectOf(int position) {
   const int left = kFirstKnobLeft + kKnobPitch * position;
   return {left, 119, left + kKnobWidth, 139};
-}
-
-plug::TextStyle ReadoutStyle() {
-  return plug::TextStyle("Verdana", 10, plug::ArgbColor{255, 255, 255, 255}, plug::TextStyle::kBold,
-                         plug::TextStyle::kAlignCentre);
 }
 
 // What the editor should show: the background, each knob's frame for the
@@ -46,12 +42,20 @@ plug::PixelBuffer ExpectedEditor(plug::IPlugBase& plug, const std::vector<std::s
 class EditorRender : public OpenedEditor {};
 
 TEST_F(EditorRender, EmbeddedImagesAreTheCommittedFiles) {
-  for (const auto& [id, file] : {std::pair{kBackgroundResourceId, "metal.png"},
-                                 std::pair{kKnobStripResourceId, "uni-small.png"}}) {
+  // Every image an editor layout names, under its id and name.
+  std::vector<std::pair<int, std::string>> images = {{kKnobStripResourceId, kKnobStripResourceName}};
+  for (const brindle_editor::EditorLayout* layout : brindle_editor::kEditorLayouts) {
+    images.emplace_back(layout->background_id, layout->background_name);
+    for (const brindle_editor::ControlPlacement& control : brindle_editor::ControlsOf(*layout))
+      if (control.image_name != nullptr) images.emplace_back(control.image_id, control.image_name);
+  }
+  for (const auto& [id, name] : images) {
+    const std::string file = brindle_editor::FileNameOf(name.c_str());
     std::ifstream in(std::string(BRINDLE_IMAGE_DIR) + "/" + file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
     const plug::EmbeddedResource* resource = BrindleModuleResources().Find(id);
-    ASSERT_NE(resource, nullptr);
+    ASSERT_NE(resource, nullptr) << name;
+    EXPECT_EQ(resource->name, name);
     ASSERT_EQ(resource->size, bytes.size()) << file;
     EXPECT_EQ(std::memcmp(resource->data, bytes.data(), bytes.size()), 0) << file;
   }
@@ -225,6 +229,46 @@ TEST_F(EditorRender, SnapshotToolWritesTheOffscreenRender) {
   std::remove(out.c_str());
   const std::string bad = std::string(BRINDLE_SNAPSHOT_TOOL) + " " + out + " Nothing=1 > /dev/null 2>&1";
   EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
+TEST(EditorSnapshot, CommittedPicturesAreWhatTheToolWrites) {
+  const struct {
+    const char* plugin;
+    const char* picture;
+  } pictures[] = {{"Brindle", "editor.png"},
+                  {"Brindle Stereo", "editor-stereo.png"},
+                  {"Brindle Shaper", "editor-shaper.png"},
+                  {"Brindle Shaper Stereo", "editor-shaper-stereo.png"}};
+  const std::string out = ::testing::TempDir() + "/editor-picture.png";
+  for (const auto& p : pictures) {
+    const std::string command = std::string(BRINDLE_SNAPSHOT_TOOL) + " --plugin \"" + p.plugin +
+                                "\" " + out + " > /dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << p.plugin;
+    const plug::PixelBuffer committed = ReadPngFile(std::string(BRINDLE_DOCS_DIR) + "/" + p.picture);
+    ASSERT_GT(committed.Width(), 0) << p.picture;
+    EXPECT_TRUE(SameImage(ReadPngFile(out), committed))
+        << p.picture << ": write it again with brindle-editor-snapshot --plugin \"" << p.plugin << "\"";
+  }
+  std::remove(out.c_str());
+}
+
+TEST(EditorSnapshot, AnyPluginAtGivenValuesAsRenderedOffscreen) {
+  const std::string out = ::testing::TempDir() + "/editor-shaper.png";
+  const std::string command = std::string(BRINDLE_SNAPSHOT_TOOL) + " --plugin \"brindle shaper\" " +
+                              out + " Listen=Sustain \"Transient Gain=-6\" 0=50 > /dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  plug::HeadlessHost host(plug::CreatePlug(kBrindleShaperDescription));
+  auto* graphics = dynamic_cast<plug::IGraphics*>(host.Plug().Editor());
+  ASSERT_NE(graphics, nullptr);
+  ASSERT_TRUE(host.Plug().SetParameterFromText(plug::ParameterIndexOfId(kBrindleShaperDescription, kListenId), "Sustain"));
+  ASSERT_TRUE(host.Plug().SetParameterFromText(plug::ParameterIndexOfId(kBrindleShaperDescription, kTransientGainId), "-6"));
+  ASSERT_TRUE(host.Plug().SetParameterFromText(0, "50"));
+  EXPECT_TRUE(SameImage(ReadPngFile(out), graphics->RenderAll()));
+  std::remove(out.c_str());
+  for (const char* bad : {"--plugin Nothing", "--plugin", "--plugin \"Brindle Stereo\" OUT.png Listen=Mix"}) {
+    const std::string failing = std::string(BRINDLE_SNAPSHOT_TOOL) + " " + bad + " > /dev/null 2>&1";
+    EXPECT_NE(std::system(failing.c_str()), 0) << bad;
+  }
 }
 
 }  // namespace

@@ -187,6 +187,44 @@ TEST_F(EditorWindow, ClosingTheEffectWithItsEditorOpenRemovesTheWindow) {
   EXPECT_TRUE(screen->Children(parent).empty());
 }
 
+// The further plug-ins' editors in a host's window: their size, their pixels, and
+// the shaper's Listen switch clicked through window events.
+TEST_F(EditorWindow, EveryPluginsEditorOpensAtItsSizeAndShowsItsOffscreenRender) {
+  for (const plug::PluginDescription* plugin :
+       {&kBrindleStereoDescription, &kBrindleShaperDescription, &kBrindleShaperStereoDescription}) {
+    SCOPED_TRACE(plugin->effect_name);
+    plug::HeadlessHost other(plug::CreatePlug(*plugin));
+    auto* editor = dynamic_cast<plug::IGraphics*>(other.Plug().Editor());
+    ASSERT_NE(editor, nullptr);
+    const Window frame = screen->CreateParent(0, 0, 1000, 300);
+    ASSERT_TRUE(editor->OpenWindow(AsParent(frame)));
+    const Window window = EditorWindowIn(frame);
+    ASSERT_NE(window, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(screen->Display(), window, &attributes));
+    EXPECT_EQ(attributes.width, editor->Width());
+    EXPECT_EQ(attributes.height, editor->Height());
+    auto idle = [&] { editor->Idle(); };
+    EXPECT_TRUE(Shows(window, OffscreenRender(*plugin), idle));
+    const int listen = plug::ParameterIndexOfId(*plugin, kListenId);
+    for (int i = 0; listen >= 0 && i < editor->ControlCount(); ++i) {
+      if (editor->ControlAt(i)->ParameterIndex() != listen) continue;
+      // The lowest band: Sustain.
+      const plug::PixelRect rect = editor->ControlAt(i)->Rect();
+      screen->Press(window, rect.left + 39, rect.top + 70, Button1, 0, 1000);
+      screen->Release(window, rect.left + 39, rect.top + 70, Button1, Button1Mask);
+      ASSERT_TRUE(IdleUntil(idle, [&] { return other.Edits().size() >= 3; }));
+      EXPECT_EQ(other.Plug().ParameterAt(listen)->CurrentValue(), 2.0);
+      EXPECT_TRUE(Shows(window, OffscreenRender(*plugin, [&](plug::IPlugBase& p) {
+                          p.SetParameterFromHost(listen, 1.0);
+                        }),
+                        idle));
+    }
+    editor->CloseWindow();
+    screen->DestroyWindow(frame);
+  }
+}
+
 int HostErrorHandler(Display*, XErrorEvent*) { return 0; }
 
 TEST_F(EditorWindow, TheHostsErrorHandlerStaysAndADestroyedParentIsSurvived) {

@@ -125,5 +125,24 @@ TEST_F(Vst2Editor, ClosingTheEffectWithItsEditorOpen) {
   EXPECT_TRUE(screen->Children(parent).empty());
 }
 
+// Audacity and MusE are GTK 3 and Qt 5 programs: the parent they give has the
+// toolkit's visual (GL-capable, or 32-bit ARGB) and a colormap of its own.
+TEST_F(Vst2Editor, OpensInParentsOfTheVisualsGtkAndQtHostsGive) {
+  using HostVisual = X11TestScreen::HostVisual;
+  for (HostVisual which : {HostVisual::kAnotherTrueColor24, HostVisual::kArgb32}) {
+    const XVisualInfo* visual = screen->FindHostVisual(which);
+    ASSERT_NE(visual, nullptr) << "Xvfb offers no such visual";
+    const Window host_parent = screen->CreateParent(0, 0, 900, 200, visual);
+    ASSERT_EQ(instance->Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(host_parent)), 1)
+        << "visual of depth " << visual->depth;
+    const Window window = EditorWindowIn(host_parent);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(Shows(window, OffscreenRender(), Idle())) << "visual of depth " << visual->depth;
+    EXPECT_EQ(instance->Dispatch(vst2::op::kEditClose), 1);
+    EXPECT_TRUE(screen->Children(host_parent).empty());
+    screen->DestroyWindow(host_parent);
+  }
+}
+
 }  // namespace
 }  // namespace editor_test

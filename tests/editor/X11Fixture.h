@@ -16,7 +16,7 @@ class OnX11 : public ::testing::Test {
   void SetUp() override {
     std::string problem;
     bool missing = false;
-    screen = X11TestScreen::Shared(&problem, &missing);
+    screen = X11TestScreen::Shared(&problem, &missing, screen_depth);
     if (screen == nullptr && missing) GTEST_SKIP() << problem << "; the X11 editor tests need it";
     ASSERT_NE(screen, nullptr) << problem;
   }
@@ -42,15 +42,21 @@ class OnX11 : public ::testing::Test {
            << DifferingPixels(shot, expected, expected.Bounds()) << " pixels differ from the offscreen render";
   }
 
+  int screen_depth = 24;  // of the server the test runs on
   X11TestScreen* screen = nullptr;
 };
 
-// The editor an effect shows at its defaults, rendered offscreen by a headless instance.
-inline plug::PixelBuffer OffscreenRender(const std::function<void(plug::IPlugBase&)>& setup = {}) {
-  plug::HeadlessHost host(plug::CreatePlug());
+// The editor a plug-in (the module's first unless given) shows at its defaults, or
+// after `setup`, rendered offscreen by a headless instance.
+inline plug::PixelBuffer OffscreenRender(const plug::PluginDescription& plugin,
+                                         const std::function<void(plug::IPlugBase&)>& setup = {}) {
+  plug::HeadlessHost host(plug::CreatePlug(plugin));
   if (setup) setup(host.Plug());
   auto* graphics = dynamic_cast<plug::IGraphics*>(host.Plug().Editor());
   return graphics ? graphics->RenderAll() : plug::PixelBuffer();
+}
+inline plug::PixelBuffer OffscreenRender(const std::function<void(plug::IPlugBase&)>& setup = {}) {
+  return OffscreenRender(plug::ModuleDescription(), setup);
 }
 
 }  // namespace editor_test

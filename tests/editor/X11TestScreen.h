@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
+#include <cstdint>
+#include <map>
+#include <ostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/graphics/PixelBuffer.h"
 #include "tests/editor/XvfbServer.h"
@@ -16,20 +21,38 @@ namespace editor_test {
 // windows to embed editors in, screenshots of what they show, and synthesised input.
 class X11TestScreen {
  public:
-  // Null (with `problem` set) when there is no X server to test on.
-  static X11TestScreen* Shared(std::string* problem, bool* missing);
+  // The screen of a server with a `depth`-bit screen, started on first use and
+  // kept for the process; DISPLAY points at it after each call (editors connect
+  // through DISPLAY). Null (with `problem` set) when there is no X server to test on.
+  static X11TestScreen* Shared(std::string* problem, bool* missing, int depth = 24);
   ~X11TestScreen() {
     if (display_) XCloseDisplay(display_);
   }
 
   ::Display* Display() const { return display_; }
-  // A mapped top-level window of the size, standing in for a host's editor frame.
-  Window CreateParent(int x = 0, int y = 0, int width = 900, int height = 200);
+  // A mapped top-level window of the size, standing in for a host's editor frame:
+  // of the screen's default visual and colormap (as Ardour's and Qtractor's), or
+  // of `visual` with a colormap of its own (as GTK 3's and Qt 5's GL-capable or
+  // ARGB windows).
+  Window CreateParent(int x = 0, int y = 0, int width = 900, int height = 200,
+                      const XVisualInfo* visual = nullptr);
   void DestroyWindow(Window window);
+  // The screen's visuals of the class and depth (and masks, where not 0), the
+  // default one first when it is one of them.
+  std::vector<XVisualInfo> Visuals(int visual_class, int depth, uint32_t red_mask = 0,
+                                   uint32_t green_mask = 0, uint32_t blue_mask = 0);
+  // The visuals GTK 3 and Qt 5 give their windows: a TrueColor one of 24 bits other
+  // than the default (GL-capable), and the 32-bit ARGB one. Null when the screen
+  // has no such visual.
+  enum class HostVisual { kAnotherTrueColor24, kArgb32 };
+  const XVisualInfo* FindHostVisual(HostVisual which);
   // The child windows of `parent` (the embedded editors).
   std::vector<Window> Children(Window parent);
-  // What `window` shows, as opaque 0xFFRRGGBB pixels.
+  // What `window` shows, read back through its visual's masks, as opaque
+  // 0xFFRRGGBB pixels (a component of fewer than 8 bits scaled to the nearest).
   plug::PixelBuffer Screenshot(Window window, int width, int height);
+  // The window's pixels as the server holds them.
+  std::vector<unsigned long> RawPixels(Window window, int width, int height);
   bool HasProperty(Window window, const char* name);
 
   void Press(Window window, int x, int y, unsigned button, unsigned state = 0, Time time = 0);
@@ -43,7 +66,13 @@ class X11TestScreen {
       : server_(std::move(server)), display_(display) {}
   std::unique_ptr<XvfbServer> server_;
   ::Display* display_;
+  std::map<Window, Colormap> colormaps_;  // of the parents made with a visual
+  std::map<HostVisual, XVisualInfo> host_visuals_;
 };
+
+inline void PrintTo(X11TestScreen::HostVisual visual, std::ostream* out) {
+  *out << (visual == X11TestScreen::HostVisual::kArgb32 ? "Argb32" : "AnotherTrueColorOf24Bits");
+}
 
 // A fixture on the shared screen: skipped, saying why, where Xvfb is not
 // installed; failed when a server cannot start.

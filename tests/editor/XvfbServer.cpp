@@ -29,7 +29,7 @@ std::string FindXvfb() {
   return {};
 }
 
-XvfbServer::XvfbServer() {
+XvfbServer::XvfbServer(int depth) {
   const std::string xvfb = FindXvfb();
   if (xvfb.empty()) {
     missing_ = true;
@@ -42,8 +42,9 @@ XvfbServer::XvfbServer() {
     return;
   }
   const std::string fd_text = std::to_string(display_pipe[1]);
-  std::vector<std::string> arguments{xvfb,     "-displayfd", fd_text, "-screen", "0",
-                                     "1280x400x24", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> arguments{xvfb,        "-displayfd", fd_text,
+                                     "-screen",   "0",          "1280x400x" + std::to_string(depth),
+                                     "-nolisten", "tcp",        "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -6,11 +6,14 @@
 namespace editor_test {
 
 // A virtual X server of the test's own: Xvfb on a display number it picks itself
-// (-displayfd), 24-bit colour, no TCP. DISPLAY points at it while it runs; the
-// destructor stops the server it started and only that one.
+// (-displayfd), with a screen of `depth` bits (24 by default; 30 and 16 give
+// visuals with other masks), no TCP. DISPLAY points at it once it runs; the
+// destructor stops the server it started and only that one. Xvfb offers many
+// TrueColor visuals besides the default one (GLX's) and a 32-bit ARGB one
+// (Composite and Render) on every screen.
 class XvfbServer {
  public:
-  XvfbServer();
+  explicit XvfbServer(int depth = 24);
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;

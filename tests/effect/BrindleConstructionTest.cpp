@@ -89,7 +89,7 @@ TEST(BrindleConstruction, GraphRunsAt44100WithTheTimeConstantsOfTheDefaults) {
   // host opens it: -30 dB, slope 2, softness -2.
   EXPECT_DOUBLE_EQ(effect.GainCurve().get_inverse_threshold(), 1000.0);
   EXPECT_EQ(effect.GainCurve().get_ratio(), 2.0);
-  EXPECT_EQ(effect.GainCurve().get_softness(), 0.01);
+  EXPECT_DOUBLE_EQ(effect.GainCurve().get_softness(), 0.01);
 }
 
 TEST(BrindleConstruction, Description) {

@@ -65,10 +65,11 @@ double LargestStep(const Signal& y) {
 TEST(ShapeMix, UnityGainsGiveTheInputBitForBit) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
-  // Parts that a neutral mix must not touch the input with, signs of zero, subnormals.
-  const Parts odd{{-0.0, 0.0, 1e-310, -3.5, 1e300, 0.25}, {nan, 1.0, -inf, 0.5, 1e300, -0.0}, {inf, -0.0, 2.0, nan, 1e300, 0.0}};
+  // Parts that a neutral mix must not touch the input with, signs of zero; a
+  // subnormal sample leaves as a zero of its sign, as from every other copy.
+  const Parts odd{{-0.0, 0.0, 1e-310, -3.5, 1e300, -1e-310}, {nan, 1.0, -inf, 0.5, 1e300, -0.0}, {inf, -0.0, 2.0, nan, 1e300, 0.0}};
   ShapeMix mix(1, 44100.0);
-  EXPECT_TRUE(SameBits(Mix(mix, odd, 4), odd.x));
+  EXPECT_TRUE(SameBits(Mix(mix, odd, 4), {-0.0, 0.0, 0.0, -3.5, 1e300, -0.0}));
 
   // A float stream through the split and the mix comes back as it went in, also after
   // gains went away and came back (the ramps land on 1 exactly).

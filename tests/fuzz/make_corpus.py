@@ -21,6 +21,11 @@ def slot(name, values=DEFAULTS, initialised=True):
     return out + (block(values) if initialised else b'')
 
 
+def codec(pairs, major=1, minor=0):
+    out = b'Brps' + struct.pack('<HHI', major, minor, len(pairs))
+    return out + b''.join(struct.pack('<Id', i, v) for i, v in pairs)
+
+
 BANK = HEADER + slot('Serial Shaper') + slot('Parallel Shaper')
 EXTREMES = [0.0, 1.0, 0.1, 100.0, 0.1, -60.0, 10.0, 0.0]
 ODD = [float('nan'), float('inf'), -float('inf'), 1e308, -1e308, 5e-324, -0.0, 1e-300]
@@ -138,6 +143,13 @@ write('fuzz_clap_state', {
     'odd-values': b'\x03\x00' + block(ODD) + struct.pack('<i', 0),
     'trickle': b'\x01\x00' + block(EXTREMES) + struct.pack('<i', 1),
     'failing': b'\x15\x28' + block() + struct.pack('<i', 0),
+    # Bit 5: the module's last plug-in, whose state is a codec state.
+    'codec': b'\x20\x00' + codec([(0, 55.0), (11, 2.0), (0xFFFF0001, 1.0)]),
+    'codec-later-minor': b'\x23\x00' + codec([(4000, 1.0), (5, -50.0)], minor=3),
+    'codec-newer-major': b'\x20\x00' + codec([(5, -50.0)], major=2),
+    'codec-odd-values': b'\x21\x00' + codec([(i, v) for i, v in enumerate(ODD)]),
+    'codec-failing': b'\x34\x10' + codec([(1, 20.0), (11, 1.0)]),
+    'codec-block': b'\x20\x00' + block() + struct.pack('<i', 0),
 })
 
 write('fuzz_vst3_text', {

@@ -34,7 +34,7 @@ bool Offers(Interface format, const plug::PluginDescription& plugin) {
       return first;
     // (one line per format)
     case Interface::kClap:
-      return first;
+      return true;
   }
   return false;
 }

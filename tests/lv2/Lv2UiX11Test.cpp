@@ -1,8 +1,9 @@
 // The UI binary as hosts show it, under the test's own X server: embedded
 // through suil in a parent window, at its fixed size, drawing what the editor
 // renders offscreen; knob drags and typed values leave as port writes inside
-// touch gestures, port events move the knobs. And jalv.gtk3, a real UI host,
-// embedding it.
+// touch gestures, port events move the knobs. Also in parents of other visuals
+// than the screen's default (GTK 3's and Qt 5's). And jalv.gtk3 and jalv.qt5,
+// real UI hosts, embedding it.
 
 #include <gtest/gtest.h>
 
@@ -188,27 +189,90 @@ TEST_F(Lv2UiOnX11, AParentDestroyedFirstOrMissingAltogether) {
   EXPECT_FALSE(orphan.Valid());
 }
 
-// The window of `width` x `height` below `window`, searched depth first; 0 when none.
-Window FindWindowOfSize(Display* display, Window window, int width, int height) {
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) && attributes.width == width &&
-      attributes.height == height && attributes.map_state == IsViewable)
-    return window;
+// Hosts built on GTK 3 and Qt 5 give the UI a parent of another visual than the
+// screen's default one, with its own colormap; the UI's frame takes the parent's
+// visual, the editor inside it too.
+using HostVisual = editor_test::X11TestScreen::HostVisual;
+
+class Lv2UiInHostVisual : public editor_test::OnX11,
+                          public ::testing::WithParamInterface<HostVisual> {};
+
+TEST_P(Lv2UiInHostVisual, OpensInTheParentsVisualShowingTheOffscreenRender) {
+  const XVisualInfo* visual = screen->FindHostVisual(GetParam());
+  ASSERT_NE(visual, nullptr) << "Xvfb offers no such visual";
+  const Window parent = screen->CreateParent(0, 0, 900, 200, visual);
+  {
+    Lv2UiHost ui(parent);
+    ASSERT_TRUE(ui.Valid());
+    const Window frame = static_cast<Window>(ui.Widget());
+    ASSERT_EQ(EditorWindowIn(parent), frame);
+    const Window editor = EditorWindowIn(frame);
+    ASSERT_NE(editor, 0u);
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(screen->Display(), editor, &attributes));
+    EXPECT_EQ(attributes.visual, visual->visual);
+    EXPECT_TRUE(Shows(editor, editor_test::OffscreenRender(), [&] { ui.Idle(); }));
+  }
+  screen->Sync();
+  EXPECT_TRUE(screen->Children(parent).empty());
+  screen->DestroyWindow(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Visuals, Lv2UiInHostVisual,
+                         ::testing::Values(HostVisual::kAnotherTrueColor24, HostVisual::kArgb32),
+                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+
+// The window named `name` below `window`, searched depth first; 0 when none.
+Window FindNamedWindow(Display* display, Window window, const char* name) {
+  char* window_name = nullptr;
+  if (XFetchName(display, window, &window_name) && window_name != nullptr) {
+    const bool same = std::string(window_name) == name;
+    XFree(window_name);
+    if (same) return window;
+  }
   Window root, parent, *children = nullptr;
   unsigned count = 0;
   if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
   Window found = 0;
   for (unsigned i = 0; i < count && found == 0; ++i)
-    found = FindWindowOfSize(display, children[i], width, height);
+    found = FindNamedWindow(display, children[i], name);
   if (children != nullptr) XFree(children);
   return found;
 }
 
-TEST_F(Lv2UiOnX11, JalvGtkEmbedsItAndShowsTheEditor) {
+// The top-level window (a child of the root) that holds `window`.
+Window TopLevelOf(Display* display, Window window) {
+  for (;;) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count)) return 0;
+    if (children != nullptr) XFree(children);
+    if (parent == root || parent == 0) return window;
+    window = parent;
+  }
+}
+
+std::string ClassOf(Display* display, Window window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display, window, &hint)) return {};
+  const std::string name = hint.res_name != nullptr ? hint.res_name : "";
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return name;
+}
+
+// jalv's GTK 3 and Qt 5 front ends as real UI hosts: each embeds the UI (through
+// suil) in a window of its toolkit's visual, GL-capable and not the screen's
+// default one under this Xvfb.
+class JalvOnX11 : public editor_test::OnX11, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "jalv.gtk3 cannot load a module built with a sanitizer";
+  GTEST_SKIP() << "jalv cannot load a module built with a sanitizer";
 #endif
-  if (!HaveProgram("jalv.gtk3") || !HaveProgram("jackd")) GTEST_SKIP() << "jalv.gtk3 or jackd missing";
+  const char* jalv_program = GetParam();
+  if (!HaveProgram(jalv_program) || !HaveProgram("jackd") || !HaveProgram("jack_wait"))
+    GTEST_SKIP() << jalv_program << ", jackd or jack_wait missing";
   TempFolder work;
   const std::string server = "brindle-lv2-ui-test-" + std::to_string(getpid());
   BackgroundProcess jack({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
@@ -217,23 +281,47 @@ TEST_F(Lv2UiOnX11, JalvGtkEmbedsItAndShowsTheEditor) {
   setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
   // A folder with only our bundle in it, for jalv's search.
-  std::filesystem::create_symlink(Lv2World::BuiltBundle(), work.Path() / "Brindle.lv2");
-  setenv("LV2_PATH", work.Path().c_str(), 1);
-  // The server takes a moment to come up; jalv.gtk3 is started once it takes clients.
-  usleep(500000);
-  BackgroundProcess jalv({"jalv.gtk3", "-n", "brindle-ui", "urn:dunmarsh:brindle"},
-                         (work.Path() / "jalv.log").string());
-  const Window root = DefaultRootWindow(screen->Display());
+  const std::filesystem::path bundles = work.Path() / "lv2";
+  std::filesystem::create_directory(bundles);
+  std::filesystem::create_symlink(Lv2World::BuiltBundle(), bundles / "Brindle.lv2");
+  setenv("LV2_PATH", bundles.c_str(), 1);
+  const CommandResult up = RunCommand("jack_wait -s " + Quoted(server) + " -w -t 20", "", 30);
+  ASSERT_EQ(up.status, 0) << up.output;
+  const std::string log = (work.Path() / "jalv.log").string();
+  // The diagnostics say why, should the editor not open.
+  BackgroundProcess jalv(
+      {"env", "BRINDLE_DEBUG=1", jalv_program, "-n", "brindle-ui", "urn:dunmarsh:brindle"}, log);
+  Display* display = screen->Display();
   Window editor = 0;
-  IdleUntil([] {}, [&] {
-    const Window frame = FindWindowOfSize(screen->Display(), root, 849, 155);
-    editor = frame ? EditorWindowIn(frame) : 0;
-    return editor != 0;
-  }, 20000);
-  ASSERT_NE(editor, 0u) << "no embedded editor; jalv.gtk3 said: "
-                        << RunCommand("cat " + Quoted((work.Path() / "jalv.log").string())).output;
+  IdleUntil([] {},
+            [&] {
+              editor = FindNamedWindow(display, DefaultRootWindow(display), "Brindle editor");
+              XWindowAttributes attributes;
+              return editor != 0 && XGetWindowAttributes(display, editor, &attributes) &&
+                     attributes.map_state == IsViewable;
+            },
+            20000);
+  ASSERT_NE(editor, 0u) << "no embedded editor; " << jalv_program
+                        << " said: " << RunCommand("cat " + Quoted(log)).output;
+  EXPECT_EQ(ClassOf(display, TopLevelOf(display, editor)), jalv_program)
+      << "the editor is not inside " << jalv_program << "'s window";
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(display, editor, &attributes));
+  // Not the default one where the toolkit found GL visuals (as under this Xvfb).
+  RecordProperty("visual", std::to_string(XVisualIDFromVisual(attributes.visual)));
+  RecordProperty(
+      "default_visual",
+      std::to_string(XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)))));
   EXPECT_TRUE(Shows(editor, editor_test::OffscreenRender(), [] {}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Hosts, JalvOnX11, ::testing::Values("jalv.gtk3", "jalv.qt5"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace lv2test

@@ -2,11 +2,18 @@
 // and CLAP modules open it as a child of a host window, its pixels on screen equal the
 // offscreen render of the effect's editor, the mouse, wheel and keyboard reach
 // the parameters, the 25 Hz timer redraws without any host idle call, and closing
-// leaves nothing behind.
+// leaves nothing behind. A parent that is no window is refused, saying why.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include <string>
 #include <vector>
@@ -21,6 +28,10 @@
 
 namespace wintest {
 namespace {
+
+// The modules' diagnostics on for this program, before any of them asks (each
+// reads the variable once); the lines also show in the program's output.
+const bool kDiagnosticsOn = _putenv("BRINDLE_DEBUG=1") == 0;
 
 constexpr int kEditorWidth = 849;
 constexpr int kEditorHeight = 155;
@@ -272,9 +283,49 @@ TEST_F(Vst2EditorWindow, SurvivesTheHostDestroyingItsWindowFirst) {
   EXPECT_EQ(instance_->Dispatch(vst2::op::kEditClose), 1);
 }
 
-TEST_F(Vst2EditorWindow, RefusesAParentThatIsNoWindow) {
-  EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, nullptr), 0);
-  EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
+// The module's report lines (BRINDLE_DEBUG=1 is set for this program) written while `call` runs.
+template <typename Call>
+std::vector<std::string> ReportedBy(Call call) {
+  const std::string path = WindowsPath(BRINDLE_WINDOWS_TEST_DIR "/editor-reports.txt");
+  std::fflush(stderr);
+  const int saved = _dup(2);
+  const int file = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+  _dup2(file, 2);
+  call();
+  std::fflush(stderr);
+  _dup2(saved, 2);
+  _close(file);
+  _close(saved);
+  std::vector<std::string> lines;
+  if (FILE* in = std::fopen(path.c_str(), "r")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, in) != nullptr) {
+      std::string text = line;
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+      if (text.rfind("brindle: ", 0) == 0) lines.push_back(text);
+    }
+    std::fclose(in);
+  }
+  std::remove(path.c_str());
+  return lines;
+}
+
+TEST_F(Vst2EditorWindow, RefusesAParentThatIsNoWindowSayingWhy) {
+  ASSERT_TRUE(kDiagnosticsOn);
+  const std::vector<std::string> none =
+      ReportedBy([&] { EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, nullptr), 0); });
+  ASSERT_EQ(none.size(), 1u) << ::testing::PrintToString(none);
+  EXPECT_EQ(none[0], "brindle: VST2 effEditOpen: host misuse: no parent window");
+  const std::vector<std::string> bogus = ReportedBy([&] {
+    EXPECT_EQ(instance_->Dispatch(vst2::op::kEditOpen, 0, 0, reinterpret_cast<void*>(0x1234)), 0);
+  });
+  ASSERT_EQ(bogus.size(), 2u) << ::testing::PrintToString(bogus);
+  EXPECT_EQ(
+      bogus[0].rfind("brindle: Win32 editor window: failure swallowed: the parent window ", 0), 0u)
+      << bogus[0];
+  EXPECT_NE(bogus[0].find("1234 is not there"), std::string::npos) << bogus[0];
+  EXPECT_EQ(bogus[1],
+            "brindle: VST2 effEditOpen: failure swallowed: the editor window did not open");
 }
 
 // ---------------------------------------------------------------- VST3

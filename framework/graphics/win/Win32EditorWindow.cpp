@@ -6,6 +6,7 @@
 
 #include "framework/graphics/IGraphics.h"
 #include "framework/platform/win/ModuleInstance.h"
+#include "framework/plug/Diagnostics.h"
 
 namespace plug {
 
@@ -30,6 +31,39 @@ std::wstring ClassName(HINSTANCE instance) {
   return name;
 }
 
+// Where the diagnostics say why the window did not open.
+constexpr const char* kWhere = "Win32 editor window";
+
+// A child window is refused (or misplaced) when its thread's DPI awareness differs
+// from its parent's, as when a host's thread changed its own: the child is made
+// in the parent's awareness. The calls are looked up, as Windows before 10 (1607)
+// has none of them.
+class ParentDpiAwareness {
+ public:
+  explicit ParentDpiAwareness(HWND parent) {
+    using OfWindow = HANDLE(WINAPI*)(HWND);
+    using SetForThread = HANDLE(WINAPI*)(HANDLE);
+    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    if (user32 == nullptr) return;
+    const auto of_window = reinterpret_cast<OfWindow>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetWindowDpiAwarenessContext")));
+    set_ = reinterpret_cast<SetForThread>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetThreadDpiAwarenessContext")));
+    if (of_window == nullptr || set_ == nullptr) return;
+    const HANDLE parents = of_window(parent);
+    if (parents != nullptr) before_ = set_(parents);
+  }
+  ~ParentDpiAwareness() {
+    if (before_ != nullptr) set_(before_);
+  }
+  ParentDpiAwareness(const ParentDpiAwareness&) = delete;
+  ParentDpiAwareness& operator=(const ParentDpiAwareness&) = delete;
+
+ private:
+  HANDLE(WINAPI* set_)(HANDLE) = nullptr;
+  HANDLE before_ = nullptr;
+};
+
 MouseModifiers ModifiersOf(WPARAM wparam) {
   MouseModifiers m;
   m.left = (wparam & MK_LBUTTON) != 0;
@@ -47,7 +81,14 @@ Win32EditorWindow::~Win32EditorWindow() { Close(); }
 bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
   Close();
   HWND parent_window = static_cast<HWND>(parent);
-  if (parent_window == nullptr || !IsWindow(parent_window)) return false;
+  if (parent_window == nullptr) {
+    diagnostics::ReportFailureFormatted(kWhere, "no parent window");
+    return false;
+  }
+  if (!IsWindow(parent_window)) {
+    diagnostics::ReportFailureFormatted(kWhere, "the parent window %p is not there", parent);
+    return false;
+  }
   HINSTANCE instance = win::ModuleInstance();
   const std::wstring class_name = ClassName(instance);
   if (open_windows == 0) {
@@ -59,20 +100,37 @@ bool Win32EditorWindow::Open(void* parent, IGraphics& graphics) {
     window_class.hInstance = instance;
     window_class.hCursor = LoadCursor(nullptr, IDC_ARROW);
     window_class.lpszClassName = class_name.c_str();
-    if (RegisterClassExW(&window_class) == 0) return false;
+    if (RegisterClassExW(&window_class) == 0) {
+      diagnostics::ReportFailureFormatted(kWhere, "RegisterClassEx failed (error %lu)",
+                                          GetLastError());
+      return false;
+    }
   }
   graphics_ = &graphics;
-  HWND window = CreateWindowExW(0, class_name.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                                0, 0, graphics.Width(), graphics.Height(), parent_window, nullptr,
-                                instance, this);
+  HWND window = nullptr;
+  {
+    ParentDpiAwareness awareness(parent_window);
+    window = CreateWindowExW(0, class_name.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0,
+                             0, graphics.Width(), graphics.Height(), parent_window, nullptr,
+                             instance, this);
+  }
   if (window == nullptr) {
+    diagnostics::ReportFailureFormatted(kWhere,
+                                        "CreateWindowEx in the parent window %p failed (error %lu)",
+                                        parent, GetLastError());
     window_ = nullptr;
     graphics_ = nullptr;
     if (open_windows == 0) UnregisterClassW(class_name.c_str(), instance);
     return false;
   }
   window_ = window;
-  SetTimer(window_, kRedrawTimer, static_cast<UINT>(1000 / graphics.FramesPerSecond()), nullptr);
+  // No redraws without the timer (hosts have no idle call for Windows views).
+  if (SetTimer(window_, kRedrawTimer, static_cast<UINT>(1000 / graphics.FramesPerSecond()),
+               nullptr) == 0) {
+    diagnostics::ReportFailureFormatted(kWhere, "SetTimer failed (error %lu)", GetLastError());
+    Close();
+    return false;
+  }
   return true;
 }
 

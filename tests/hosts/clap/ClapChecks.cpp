@@ -1,6 +1,7 @@
 #include "tests/hosts/clap/ClapChecks.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <sstream>
@@ -22,28 +23,41 @@ bool SameBits(Sample a, Sample b) {
 }  // namespace
 
 template <typename Sample>
-CheckedBlock<Sample>::CheckedBlock(std::uint32_t max_frames)
-    : input_(max_frames + kGuard), out0_(max_frames + kGuard), out1_(max_frames + kGuard) {}
+CheckedBlock<Sample>::CheckedBlock(const PortLayout& layout, std::uint32_t max_frames)
+    : layout_(layout),
+      inputs_(static_cast<std::size_t>(layout.InputChannels()), std::vector<Sample>(max_frames + kGuard)),
+      outputs_(static_cast<std::size_t>(layout.OutputChannels()), std::vector<Sample>(max_frames + kGuard)) {}
 
 template <typename Sample>
 void CheckedBlock<Sample>::FillRandom(std::mt19937& random, bool subnormal) {
   std::uniform_real_distribution<double> noise(-1.0, 1.0);
   const double scale = subnormal ? std::numeric_limits<Sample>::denorm_min() * 1000.0 : 1.0;
-  for (Sample& x : input_) x = static_cast<Sample>(noise(random) * scale);
+  for (std::vector<Sample>& channel : inputs_) {
+    for (Sample& x : channel) x = static_cast<Sample>(noise(random) * scale);
+  }
+}
+
+template <typename Sample>
+void CheckedBlock<Sample>::FillSilence() {
+  for (std::vector<Sample>& channel : inputs_) std::fill(channel.begin(), channel.end(), Sample(0));
 }
 
 template <typename Sample>
 std::string CheckedBlock<Sample>::Run(ClapInstance& instance, std::uint32_t frames,
                                       const EventList* events, std::int32_t* status) {
-  if (frames + kGuard > input_.size()) return "block larger than the buffers";
-  const std::vector<Sample> input_before = input_;
-  std::fill(out0_.begin(), out0_.end(), Marker<Sample>());
-  std::fill(out1_.begin(), out1_.end(), Marker<Sample>());
+  const std::size_t capacity = (inputs_.empty() ? outputs_ : inputs_).front().size();
+  if (frames + kGuard > capacity) return "block larger than the buffers";
+  const std::vector<std::vector<Sample>> inputs_before = inputs_;
+  for (std::vector<Sample>& channel : outputs_) std::fill(channel.begin(), channel.end(), Marker<Sample>());
 
-  MonoInStereoOut<Sample> buffers(input_.data(), out0_.data(), out1_.data());
-  const clap::AudioBuffer& input = buffers.input;
-  const clap::AudioBuffer& output = buffers.output;
-  const clap::AudioBuffer input_record = input, output_record = output;
+  std::vector<const Sample*> in;
+  std::vector<Sample*> out;
+  for (const std::vector<Sample>& channel : inputs_) in.push_back(channel.data());
+  for (std::vector<Sample>& channel : outputs_) out.push_back(channel.data());
+  PortBuffers<Sample> buffers(layout_);
+  buffers.Point(in.data(), out.data());
+  const std::vector<clap::AudioBuffer> input_records = buffers.inputs, output_records = buffers.outputs;
+  const std::vector<Sample*> input_pointers = buffers.input_channels, output_pointers = buffers.output_channels;
   EventList none;
   EventRecorder recorder;
   clap::Process process =
@@ -53,23 +67,33 @@ std::string CheckedBlock<Sample>::Run(ClapInstance& instance, std::uint32_t fram
 
   std::ostringstream problem;
   if (answer == clap::status::kError) return "process answered the error status";
-  if (std::memcmp(&input, &input_record, sizeof input) != 0) return "input buffer record changed";
-  if (output.data32 != output_record.data32 || output.data64 != output_record.data64 ||
-      output.channel_count != output_record.channel_count ||
-      buffers.input_channels[0] != input_.data() || buffers.output_channels[0] != out0_.data() ||
-      buffers.output_channels[1] != out1_.data()) {
-    return "output buffer record or pointers changed";
-  }
-  for (std::size_t k = 0; k < input_.size(); ++k) {
-    if (!SameBits(input_[k], input_before[k])) {
-      problem << "input sample " << k << " changed";
-      return problem.str();
+  for (std::size_t p = 0; p < input_records.size(); ++p) {
+    if (std::memcmp(&buffers.inputs[p], &input_records[p], sizeof input_records[p]) != 0) {
+      return "input buffer record changed";
     }
   }
-  const Sample* outputs[] = {out0_.data(), out1_.data()};
-  for (int c = 0; c < 2; ++c) {
+  for (std::size_t p = 0; p < output_records.size(); ++p) {
+    const clap::AudioBuffer& now = buffers.outputs[p];
+    const clap::AudioBuffer& then = output_records[p];
+    if (now.data32 != then.data32 || now.data64 != then.data64 || now.channel_count != then.channel_count) {
+      return "output buffer record changed";
+    }
+  }
+  if (buffers.input_channels != input_pointers || buffers.output_channels != output_pointers) {
+    return "channel pointers changed";
+  }
+  for (std::size_t c = 0; c < inputs_.size(); ++c) {
+    for (std::size_t k = 0; k < inputs_[c].size(); ++k) {
+      if (!SameBits(inputs_[c][k], inputs_before[c][k])) {
+        problem << "input channel " << c << " sample " << k << " changed";
+        return problem.str();
+      }
+    }
+  }
+  for (std::size_t c = 0; c < outputs_.size(); ++c) {
+    const Sample* output = outputs_[c].data();
     for (std::uint32_t k = 0; k < frames + kGuard; ++k) {
-      const Sample x = outputs[c][k];
+      const Sample x = output[k];
       if (k >= frames) {
         if (!std::isnan(x)) {
           problem << "channel " << c << " written past the block at " << k;
@@ -86,14 +110,21 @@ std::string CheckedBlock<Sample>::Run(ClapInstance& instance, std::uint32_t fram
         return problem.str();
       }
     }
-    if ((output.constant_mask >> c) & 1u) {
+  }
+  // Constant-mask bits: per port, bit c for the port's channel c.
+  std::size_t first = 0;
+  for (const clap::AudioBuffer& port : buffers.outputs) {
+    for (std::uint32_t c = 0; c < port.channel_count && c < 64; ++c) {
+      if (!((port.constant_mask >> c) & 1u)) continue;
+      const Sample* output = outputs_[first + c].data();
       for (std::uint32_t k = 1; k < frames; ++k) {
-        if (!SameBits(outputs[c][k], outputs[c][0])) {
-          problem << "channel " << c << " flagged constant but is not";
+        if (!SameBits(output[k], output[0])) {
+          problem << "channel " << first + c << " flagged constant but is not";
           return problem.str();
         }
       }
     }
+    first += port.channel_count;
   }
   for (std::size_t i = 1; i < recorder.events.size(); ++i) {
     if (recorder.events[i].time < recorder.events[i - 1].time) return "output events out of order";

@@ -18,15 +18,23 @@
 
 namespace torture {
 
-// Until the CLAP test host runs every plug-in's ports: the mono splitter's.
+// Any plug-in of the module, by its CLAP id; its channels travel one buffer per port.
 class ClapEffect : public HostedEffect {
  public:
   ClapEffect(testhost::ClapModule& module, const plug::PluginDescription& plugin)
-      : HostedEffect(plugin), in_(module), infos_(in_.Infos()), mappings_(ParameterCount()) {
+      : HostedEffect(plugin),
+        in_(module, plugin.identity.clap_id),
+        infos_(in_.Infos()),
+        mappings_(ParameterCount()) {
     for (int i = 0; i < ParameterCount(); ++i) {
       const plug::ParameterDescription& p = plugin.parameters[i];
-      mappings_[i].DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.unit);
-      if (p.shape_exponent != 1.0) mappings_[i].SetShapeExponent(p.shape_exponent);
+      if (p.IsChoice()) {
+        mappings_[i].DefineInt(p.name, static_cast<int>(p.default_value), static_cast<int>(p.minimum),
+                               static_cast<int>(p.maximum), p.unit);
+      } else {
+        mappings_[i].DefineDouble(p.name, p.default_value, p.minimum, p.maximum, p.step, p.unit);
+        if (p.shape_exponent != 1.0) mappings_[i].SetShapeExponent(p.shape_exponent);
+      }
     }
   }
   void Setup(double rate, int max_block, bool) override {
@@ -43,12 +51,10 @@ class ClapEffect : public HostedEffect {
   }
   void SelectPreset(int) override {}
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
-    Check(in_.Process(inputs[0], outputs[0], outputs[1], static_cast<std::uint32_t>(frames),
-                      &events_));
+    Check(in_.Process(inputs, outputs, static_cast<std::uint32_t>(frames), &events_));
   }
   void ProcessFloat(float* const* inputs, float* const* outputs, int frames, bool) override {
-    Check(in_.Process(inputs[0], outputs[0], outputs[1], static_cast<std::uint32_t>(frames),
-                      &events_));
+    Check(in_.Process(inputs, outputs, static_cast<std::uint32_t>(frames), &events_));
   }
   double Normalized(int index) override {
     const clap::ParamInfo& info = infos_.at(static_cast<std::size_t>(index));

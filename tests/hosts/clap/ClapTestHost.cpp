@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #if !defined(_WIN32)
 #include <dirent.h>
@@ -175,18 +176,103 @@ clap::OutputStream ClapStream::Out() {
       }};
 }
 
+// ---- Ports ----
+
+namespace {
+
+int Sum(const std::vector<std::uint32_t>& counts) {
+  int sum = 0;
+  for (std::uint32_t count : counts) sum += static_cast<int>(count);
+  return sum;
+}
+
+}  // namespace
+
+int PortLayout::InputChannels() const { return Sum(inputs); }
+int PortLayout::OutputChannels() const { return Sum(outputs); }
+
+template <typename Sample>
+PortBuffers<Sample>::PortBuffers(const PortLayout& layout)
+    : input_channels(static_cast<std::size_t>(layout.InputChannels()), nullptr),
+      output_channels(static_cast<std::size_t>(layout.OutputChannels()), nullptr),
+      inputs(layout.inputs.size()),
+      outputs(layout.outputs.size()) {
+  const auto lay = [](std::vector<clap::AudioBuffer>& buffers, const std::vector<std::uint32_t>& counts,
+                      std::vector<Sample*>& channels) {
+    std::size_t first = 0;
+    for (std::size_t p = 0; p < buffers.size(); ++p) {
+      buffers[p] = clap::AudioBuffer{};
+      buffers[p].channel_count = counts[p];
+      Sample** at = channels.data() + first;
+      if constexpr (std::is_same_v<Sample, float>) {
+        buffers[p].data32 = at;
+      } else {
+        buffers[p].data64 = at;
+      }
+      first += counts[p];
+    }
+  };
+  lay(inputs, layout.inputs, input_channels);
+  lay(outputs, layout.outputs, output_channels);
+}
+
+template <typename Sample>
+void PortBuffers<Sample>::Point(const Sample* const* in, Sample* const* out) {
+  for (std::size_t c = 0; c < input_channels.size(); ++c) {
+    input_channels[c] = in != nullptr ? const_cast<Sample*>(in[c]) : nullptr;
+  }
+  for (std::size_t c = 0; c < output_channels.size(); ++c) {
+    output_channels[c] = out != nullptr ? out[c] : nullptr;
+  }
+}
+
+template <typename Sample>
+clap::Process PortBuffers<Sample>::Block(std::uint32_t frames, const clap::InputEvents* in_events,
+                                         const clap::OutputEvents* out_events,
+                                         std::int64_t steady_time) {
+  return clap::Process{steady_time,
+                       frames,
+                       nullptr,
+                       inputs.data(),
+                       outputs.data(),
+                       static_cast<std::uint32_t>(inputs.size()),
+                       static_cast<std::uint32_t>(outputs.size()),
+                       in_events,
+                       out_events};
+}
+
+template class PortBuffers<float>;
+template class PortBuffers<double>;
+
 // ---- Instance ----
 
-ClapInstance::ClapInstance(ClapModule& module, bool with_gui_support) : host_(with_gui_support) {
+ClapInstance::ClapInstance(ClapModule& module, const std::string& plugin_id, bool with_gui_support)
+    : host_(with_gui_support) {
   discarded_events_.capacity = 0;  // refused: the plug-in keeps them for a host that listens
-  const clap::PluginDescriptor* descriptor = module.Factory().get_plugin_descriptor(&module.Factory(), 0);
-  if (descriptor == nullptr) throw std::runtime_error("no descriptor");
-  plugin_ = module.Factory().create_plugin(&module.Factory(), host_.Record(), descriptor->id);
-  if (plugin_ == nullptr) throw std::runtime_error("create_plugin refused");
+  std::string id = plugin_id;
+  if (id.empty()) {
+    const clap::PluginDescriptor* first = module.Factory().get_plugin_descriptor(&module.Factory(), 0);
+    if (first == nullptr) throw std::runtime_error("no descriptor");
+    id = first->id;
+  }
+  plugin_ = module.Factory().create_plugin(&module.Factory(), host_.Record(), id.c_str());
+  if (plugin_ == nullptr) throw std::runtime_error("create_plugin refused: " + id);
   if (!plugin_->init(plugin_)) throw std::runtime_error("init refused");
   params_ = Ext<clap::PluginParams>(clap::kParamsExtension);
   state_ = Ext<clap::PluginState>(clap::kStateExtension);
   if (params_ == nullptr || state_ == nullptr) throw std::runtime_error("no params or state");
+  if (const auto* ports = Ext<clap::PluginAudioPorts>(clap::kAudioPortsExtension)) {
+    for (bool is_input : {true, false}) {
+      std::vector<std::uint32_t>& counts = is_input ? ports_.inputs : ports_.outputs;
+      for (std::uint32_t p = 0; p < ports->count(plugin_, is_input); ++p) {
+        clap::AudioPortInfo info{};
+        if (!ports->get(plugin_, p, is_input, &info)) throw std::runtime_error("audio port refused");
+        counts.push_back(info.channel_count);
+      }
+    }
+  }
+  buffers32_ = std::make_unique<PortBuffers<float>>(ports_);
+  buffers64_ = std::make_unique<PortBuffers<double>>(ports_);
 }
 
 ClapInstance::~ClapInstance() {
@@ -209,10 +295,10 @@ void ClapInstance::Deactivate() {
 }
 
 template <typename Sample>
-std::int32_t ClapInstance::ProcessTyped(const Sample* in, Sample* out0, Sample* out1,
-                                        std::uint32_t frames, const EventList* events,
-                                        EventRecorder* out) {
-  MonoInStereoOut<Sample> buffers(in, out0, out1);
+std::int32_t ClapInstance::ProcessTyped(PortBuffers<Sample>& buffers, const Sample* const* inputs,
+                                        Sample* const* outputs, std::uint32_t frames,
+                                        const EventList* events, EventRecorder* out) {
+  buffers.Point(inputs, outputs);
   clap::Process process =
       buffers.Block(frames, (events != nullptr ? events : &no_events_)->List(),
                     (out != nullptr ? out : &discarded_events_)->List(), steady_time_);
@@ -220,16 +306,38 @@ std::int32_t ClapInstance::ProcessTyped(const Sample* in, Sample* out0, Sample* 
   return plugin_->process(plugin_, &process);
 }
 
+std::int32_t ClapInstance::Process(const float* const* inputs, float* const* outputs,
+                                   std::uint32_t frames, const EventList* events,
+                                   EventRecorder* out) {
+  return ProcessTyped(*buffers32_, inputs, outputs, frames, events, out);
+}
+
+std::int32_t ClapInstance::Process(const double* const* inputs, double* const* outputs,
+                                   std::uint32_t frames, const EventList* events,
+                                   EventRecorder* out) {
+  return ProcessTyped(*buffers64_, inputs, outputs, frames, events, out);
+}
+
 std::int32_t ClapInstance::Process(const float* in, float* out0, float* out1,
                                    std::uint32_t frames, const EventList* events,
                                    EventRecorder* out) {
-  return ProcessTyped(in, out0, out1, frames, events, out);
+  if (ports_.InputChannels() != 1 || ports_.OutputChannels() != 2) {
+    throw std::logic_error("not a plug-in of one input and two outputs");
+  }
+  const float* inputs[] = {in};
+  float* outputs[] = {out0, out1};
+  return Process(inputs, outputs, frames, events, out);
 }
 
 std::int32_t ClapInstance::Process(const double* in, double* out0, double* out1,
                                    std::uint32_t frames, const EventList* events,
                                    EventRecorder* out) {
-  return ProcessTyped(in, out0, out1, frames, events, out);
+  if (ports_.InputChannels() != 1 || ports_.OutputChannels() != 2) {
+    throw std::logic_error("not a plug-in of one input and two outputs");
+  }
+  const double* inputs[] = {in};
+  double* outputs[] = {out0, out1};
+  return Process(inputs, outputs, frames, events, out);
 }
 
 void ClapInstance::Flush(const EventList* events, EventRecorder* out) {

@@ -1,13 +1,14 @@
 #pragma once
 
 // A CLAP host for tests: loads Brindle.clap as hosts do (dlopen, clap_entry,
-// init, the plug-in factory), creates instances and drives them only through the
-// binary interface. It offers the host extensions params, state, timer-support
+// init, the plug-in factory), creates instances of any of its plug-ins and
+// drives them only through the binary interface. It offers the host extensions params, state, timer-support
 // and posix-fd-support, records what the plug-in asks of them, and repeats the
 // checks a validating host makes around every process call (see ClapChecks.h).
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <type_traits>
 #include <string>
 #include <vector>
@@ -164,15 +165,50 @@ struct MonoInStereoOut {
   clap::AudioBuffer output{};
 };
 
+// The ports of an instance as its audio-ports extension declares them: the
+// channel count of each port, inputs and outputs in index order. A plug-in's
+// channels are its ports' channels in order ("flattened", as the plug-in's
+// description counts them).
+struct PortLayout {
+  std::vector<std::uint32_t> inputs, outputs;
+  int InputChannels() const;
+  int OutputChannels() const;
+};
+
+// The records of one block as a host passes them: one buffer per port, 32- or
+// 64-bit by the sample type, its channels pointed at flattened arrays. Made once
+// per layout: pointing it at new arrays allocates nothing.
+template <typename Sample>
+class PortBuffers {
+ public:
+  explicit PortBuffers(const PortLayout& layout);
+  PortBuffers(const PortBuffers&) = delete;
+  PortBuffers& operator=(const PortBuffers&) = delete;
+  // Channel c of the flattened inputs and outputs; null arrays leave them null.
+  void Point(const Sample* const* inputs, Sample* const* outputs);
+  clap::Process Block(std::uint32_t frames, const clap::InputEvents* in_events,
+                      const clap::OutputEvents* out_events, std::int64_t steady_time = -1);
+  std::vector<Sample*> input_channels, output_channels;
+  std::vector<clap::AudioBuffer> inputs, outputs;
+};
+
+extern template class PortBuffers<float>;
+extern template class PortBuffers<double>;
+
 // One instance: created, initialised, and destroyed (deactivated first) with the object.
 class ClapInstance {
  public:
-  explicit ClapInstance(ClapModule& module, bool with_gui_support = true);
+  // An instance of the plug-in with descriptor id `plugin_id`; empty for the
+  // factory's first.
+  explicit ClapInstance(ClapModule& module, const std::string& plugin_id = std::string(),
+                        bool with_gui_support = true);
   ~ClapInstance();
   ClapInstance(const ClapInstance&) = delete;
   ClapInstance& operator=(const ClapInstance&) = delete;
 
   const clap::Plugin* Plugin() const { return plugin_; }
+  const clap::PluginDescriptor& Descriptor() const { return *plugin_->desc; }
+  const PortLayout& Ports() const { return ports_; }
   ClapHostRecord& Host() { return host_; }
   template <typename Extension>
   const Extension* Ext(const char* id) const {
@@ -186,8 +222,13 @@ class ClapInstance {
   void Deactivate();
   bool active() const { return active_; }
 
-  // One block: one input port of one channel, one output port of
-  // `output_channels` channels, 32- or 64-bit.
+  // One block over every port, 32- or 64-bit: `inputs` and `outputs` hold the
+  // flattened channels (Ports()).
+  std::int32_t Process(const float* const* inputs, float* const* outputs, std::uint32_t frames,
+                       const EventList* events = nullptr, EventRecorder* out = nullptr);
+  std::int32_t Process(const double* const* inputs, double* const* outputs, std::uint32_t frames,
+                       const EventList* events = nullptr, EventRecorder* out = nullptr);
+  // The same for a plug-in of one input channel and two output channels.
   std::int32_t Process(const float* in, float* out0, float* out1, std::uint32_t frames,
                        const EventList* events = nullptr, EventRecorder* out = nullptr);
   std::int32_t Process(const double* in, double* out0, double* out1, std::uint32_t frames,
@@ -214,10 +255,14 @@ class ClapInstance {
 
  private:
   template <typename Sample>
-  std::int32_t ProcessTyped(const Sample* in, Sample* out0, Sample* out1, std::uint32_t frames,
-                            const EventList* events, EventRecorder* out);
+  std::int32_t ProcessTyped(PortBuffers<Sample>& buffers, const Sample* const* inputs,
+                            Sample* const* outputs, std::uint32_t frames, const EventList* events,
+                            EventRecorder* out);
 
   ClapHostRecord host_;
+  PortLayout ports_;
+  std::unique_ptr<PortBuffers<float>> buffers32_;
+  std::unique_ptr<PortBuffers<double>> buffers64_;
   EventList no_events_;
   EventRecorder discarded_events_;
   const clap::Plugin* plugin_ = nullptr;
