@@ -7,13 +7,12 @@
 
 #include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/hosts/HostCommand.h"
 #include "tests/vst2/Vst2Plugins.h"
 
 namespace vst2test {
@@ -21,23 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Split(const std::string& line, char separator) {
-  std::vector<std::string> fields;
-  std::stringstream stream(line);
-  for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
-  return fields;
-}
-
-// The command's output, and its exit status in `status`.
-std::string OutputOf(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  *status = pclose(pipe);
-  return output;
-}
+using hostcommand::OutputOf;
+using hostcommand::Split;
 
 TEST(QtractorScan, ListsEveryBinaryWithItsChannelsAndParameters) {
   const fs::path scanner = BRINDLE_QTRACTOR_SCANNER;
