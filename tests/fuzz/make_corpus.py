@@ -31,6 +31,17 @@ EXTREMES = [0.0, 1.0, 0.1, 100.0, 0.1, -60.0, 10.0, 0.0]
 ODD = [float('nan'), float('inf'), -float('inf'), 1e308, -1e308, 5e-324, -0.0, 1e-300]
 
 
+def codec(pairs, major=1, minor=0):
+    """A parameter codec state: magic, version, count, (uint32 id, float64 value) pairs."""
+    out = b'Brps' + struct.pack('<HHI', major, minor, len(pairs))
+    return out + b''.join(struct.pack('<Id', i, v) for i, v in pairs)
+
+
+# Brindle Stereo: the eight, Link (ID 8), and the bypass switch.
+STEREO = list(enumerate(DEFAULTS + [100.0]))
+BYPASS_ID = 0xFFFF0001
+
+
 def write(target, seeds):
     folder = os.path.join(HERE, 'corpus', target)
     os.makedirs(folder, exist_ok=True)
@@ -132,6 +143,13 @@ write('fuzz_vst3_state', {
     'short': b'\x00' + block()[:30],
     'trickle': b'\x11' + block() + struct.pack('<i', 7),
     'failing': b'\x02' + block(ODD) + struct.pack('<i', 0),
+    # Bit 5 of the first byte: into Brindle Stereo, which stores the codec.
+    'codec': b'\x20\x00' + codec(STEREO + [(BYPASS_ID, 0.0)]),
+    'codec-bypassed-odd': b'\x20\x00' + codec(list(enumerate(ODD + [50.0])) + [(BYPASS_ID, 1.0)]),
+    'codec-newer-major': b'\x20\x00' + codec(STEREO, major=2),
+    'codec-unknown-ids': b'\x20\x00' + codec([(77, 1.0), (8, 25.0), (0xFFFF0002, 3.0)], minor=4),
+    'codec-cut': b'\x23\x00' + codec(STEREO)[:40],
+    'codec-failing': b'\x35\x30' + codec(STEREO + [(BYPASS_ID, 1.0)]),
 })
 
 write('fuzz_clap_state', {

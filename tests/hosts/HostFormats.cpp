@@ -30,10 +30,10 @@ bool Offers(Interface format, const plug::PluginDescription& plugin) {
       return true;
     // (one line per format)
     case Interface::kVst3:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kLv2:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kClap:
       return true;

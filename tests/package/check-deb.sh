@@ -119,24 +119,35 @@ else
   fail "/usr/lib/vst/brindle_vst2.so is Brindle, as hosts have stored it"
 fi
 entry=$(ardour_scan ardour-vst3-scanner v3i /usr/lib/vst3/Brindle.vst3)
-if grep -q "<VST3Info [^>]*name=\"Brindle\"[^>]*version=\"$version\"" <<<"$entry" ||
-   grep -q "<VST3Info [^>]*version=\"$version\"[^>]*name=\"Brindle\"" <<<"$entry"; then
-  pass "Ardour's VST3 scanner accepts /usr/lib/vst3/Brindle.vst3 (version $version)"
+# One accepted class per plug-in of the bundle.
+vst3_classes=("Brindle" "Brindle Stereo" "Brindle Shaper" "Brindle Shaper Stereo")
+accepted=0
+for class in "${vst3_classes[@]}"; do
+  if grep -q "<VST3Info [^>]*name=\"$class\"[^>]*version=\"$version\"" <<<"$entry" ||
+     grep -q "<VST3Info [^>]*version=\"$version\"[^>]*name=\"$class\"" <<<"$entry"; then
+    accepted=$((accepted + 1))
+  fi
+done
+if ((accepted == ${#vst3_classes[@]})) && (($(grep -c "<VST3Info " <<<"$entry") == ${#vst3_classes[@]})); then
+  pass "Ardour's VST3 scanner accepts every class of /usr/lib/vst3/Brindle.vst3 (version $version)"
 else
-  fail "Ardour's VST3 scanner accepts /usr/lib/vst3/Brindle.vst3 (version $version)" "$entry$(cat "$work/ardour-ardour-vst3-scanner/scan.log")"
+  fail "Ardour's VST3 scanner accepts every class of /usr/lib/vst3/Brindle.vst3 (version $version)" "$entry$(cat "$work/ardour-ardour-vst3-scanner/scan.log")"
 fi
 
 if builds lv2; then
   # lilv's default path: ~/.lv2, /usr/local/lib/lv2, /usr/lib/lv2; lv2info names
-  # the bundle it found the plug-in in.
+  # the bundle it found each plug-in in.
   listed=$(env -u LV2_PATH HOME="$work" lv2ls 2>&1)
-  info=$(env -u LV2_PATH HOME="$work" lv2info urn:dunmarsh:brindle 2>&1)
-  if grep -qx 'urn:dunmarsh:brindle' <<<"$listed" && grep -q 'file:///usr/lib/lv2/Brindle.lv2/' <<<"$info"; then
-    pass "lv2ls lists urn:dunmarsh:brindle, from /usr/lib/lv2/Brindle.lv2"
-  else
-    fail "lv2ls lists urn:dunmarsh:brindle, from /usr/lib/lv2/Brindle.lv2" "$listed
+  for uri in urn:dunmarsh:brindle urn:dunmarsh:brindle-stereo urn:dunmarsh:brindle-shaper \
+             urn:dunmarsh:brindle-shaper-stereo; do
+    info=$(env -u LV2_PATH HOME="$work" lv2info "$uri" 2>&1)
+    if grep -qx "$uri" <<<"$listed" && grep -q 'file:///usr/lib/lv2/Brindle.lv2/' <<<"$info"; then
+      pass "lv2ls lists $uri, from /usr/lib/lv2/Brindle.lv2"
+    else
+      fail "lv2ls lists $uri, from /usr/lib/lv2/Brindle.lv2" "$listed
 $info"
-  fi
+    fi
+  done
 else
   skip "lv2ls lists urn:dunmarsh:brindle" "the tree builds no LV2 bundle (install component lv2) yet"
 fi
