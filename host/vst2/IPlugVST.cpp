@@ -50,24 +50,26 @@ ChannelPlace PlaceOf(Table<BusDescription> buses, int index) {
   return {};
 }
 
-// The arrangement of a bus of `channels` channels (a bus of two is left, right).
-int32_t BusArrangement(int channels) {
-  switch (channels) {
-    case 0: return vst2::arrangement::kEmpty;
-    case 1: return vst2::arrangement::kMono;
-    case 2: return vst2::arrangement::kStereo;
-    default: return vst2::arrangement::kUserDefined;
-  }
+// Whether `bus` is a left/right pair (two channels that do not say they are discrete).
+bool IsStereoPair(const BusDescription& bus) { return bus.channels.size() == 2 && !bus.discrete; }
+
+// The arrangement of one bus: mono, a stereo pair, or user-defined for any other
+// (the mono splitter's two discrete parts among them).
+int32_t BusArrangement(const BusDescription& bus) {
+  if (bus.channels.empty()) return vst2::arrangement::kEmpty;
+  if (bus.channels.size() == 1) return vst2::arrangement::kMono;
+  return IsStereoPair(bus) ? vst2::arrangement::kStereo : vst2::arrangement::kUserDefined;
 }
 
 // One direction's speakers, named after its channels: a single bus has that
-// bus's arrangement, several buses together a user-defined one.
+// bus's arrangement, several buses together a user-defined one. A stereo pair's
+// speakers are left and right; every other channel's is a mono speaker.
 void FillArrangement(vst2::SpeakerArrangement& arrangement, Table<BusDescription> buses) {
   arrangement = vst2::SpeakerArrangement{};
   const int declared = static_cast<int>(sizeof(arrangement.speakers) / sizeof(arrangement.speakers[0]));
   const int channels = ChannelCount(buses);
   arrangement.num_channels = channels < declared ? channels : declared;
-  arrangement.type = buses.size() == 1 ? BusArrangement(channels)
+  arrangement.type = buses.size() == 1 ? BusArrangement(buses[0])
                      : channels == 0   ? vst2::arrangement::kEmpty
                                        : vst2::arrangement::kUserDefined;
   for (int c = 0; c < arrangement.num_channels; ++c) {
@@ -75,8 +77,7 @@ void FillArrangement(vst2::SpeakerArrangement& arrangement, Table<BusDescription
     vst2::SpeakerProperties& speaker = arrangement.speakers[c];
     vst2::CopyToHost(speaker.name, place.bus->channels[place.within].name,
                      static_cast<int>(sizeof(speaker.name)));
-    // Channels of wider buses keep type 0: no layout of ours has one.
-    if (place.bus->channels.size() == 2)
+    if (IsStereoPair(*place.bus))
       speaker.type = place.within == 0 ? vst2::speaker::kLeft : vst2::speaker::kRight;
     else
       speaker.type = vst2::speaker::kMono;
@@ -547,10 +548,9 @@ intptr_t IPlugVST::PinProperties(bool output, int32_t index, void* ptr) {
   *pin = vst2::PinProperties{};
   vst2::CopyToHost(pin->label, place.bus->channels[place.within].name, vst2::kPinLabelSize);
   pin->flags = vst2::pin::kActive;
-  // A bus of two channels is a stereo pair, marked on its first (left) channel.
-  const int bus_channels = place.bus->channels.size();
-  if (bus_channels == 2 && place.within == 0) pin->flags |= vst2::pin::kStereoPair;
-  pin->arrangement_type = BusArrangement(bus_channels);
+  // A stereo pair is marked on its first (left) channel.
+  if (IsStereoPair(*place.bus) && place.within == 0) pin->flags |= vst2::pin::kStereoPair;
+  pin->arrangement_type = BusArrangement(*place.bus);
   return 1;
 }
 

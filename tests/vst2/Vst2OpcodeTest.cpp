@@ -278,7 +278,8 @@ TEST_P(Vst2Opcodes, SpeakerArrangementsFollowTheBuses) {
     for (int c = 0; c < arrangement.num_channels; ++c) {
       const PinCase& pin = pins[static_cast<size_t>(c)];
       EXPECT_STREQ(arrangement.speakers[c].name, pin.label);
-      const int32_t type = pin.arrangement == 0 ? 0 : (pin.flags & 2) != 0 ? 1 : 2;
+      // Left and right in a stereo pair, a mono speaker otherwise.
+      const int32_t type = pin.arrangement != 1 ? 0 : (pin.flags & 2) != 0 ? 1 : 2;
       EXPECT_EQ(arrangement.speakers[c].type, type) << pin.label;
     }
   }

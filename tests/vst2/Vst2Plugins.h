@@ -49,9 +49,10 @@ struct PluginCase {
 
 inline const std::vector<PluginCase>& PluginCases() {
   static const std::vector<PluginCase> cases = {
+      // Its two outputs are one bus of two discrete parts, no left/right pair.
       {"brindle_vst2", "Brindle", 0x79767030, 1, 2, 8,
        {"Serial Shaper", "Parallel Shaper"}, false, {0, 0}, true,
-       {{"In", 1, 0}}, {{"Transient", 3, 1}, {"Sustain", 1, 1}}, 0, 1},
+       {{"In", 1, 0}}, {{"Transient", 1, -2}, {"Sustain", 1, -2}}, 0, -2},
       {"brindle_stereo_vst2", "Brindle Stereo", 0x79767031, 2, 4, 9,
        {"Linked", "Independent Channels"}, true, {0, 1, 0, 1}, true,
        {{"In Left", 3, 1}, {"In Right", 1, 1}},
