@@ -84,38 +84,6 @@ void FillArrangement(vst2::SpeakerArrangement& arrangement, Table<BusDescription
   }
 }
 
-// The instances a host has not closed. A host may unload the module with some
-// still open (Qtractor's scanner makes a second instance, never closes it and
-// unloads the module): as the module's statics go, each waits for its effect's
-// background work, so that the worker thread is back outside the module's code
-// before that code is gone. First used by an instance whose core exists, so made
-// after the filter library's worker and destroyed before it. Any thread but the
-// audio thread.
-class OpenInstances {
- public:
-  ~OpenInstances() {
-    std::lock_guard<std::mutex> guard(lock_);
-    for (IPlugVST* instance : open_) instance->Plug().WaitForBackgroundWork();
-  }
-  void Add(IPlugVST* instance) {
-    std::lock_guard<std::mutex> guard(lock_);
-    open_.push_back(instance);
-  }
-  void Remove(IPlugVST* instance) {
-    std::lock_guard<std::mutex> guard(lock_);
-    open_.erase(std::remove(open_.begin(), open_.end(), instance), open_.end());
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<IPlugVST*> open_;
-};
-
-OpenInstances& Open() {
-  static OpenInstances open;
-  return open;
-}
-
 }  // namespace
 
 IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
@@ -127,11 +95,9 @@ IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
   FillArrangement(input_arrangement_, plug_->Description().inputs);
   FillArrangement(output_arrangement_, plug_->Description().outputs);
   BuildRecord();
-  Open().Add(this);
 }
 
 IPlugVST::~IPlugVST() {
-  Open().Remove(this);
   if (plug_) plug_->SetHost(nullptr);
 }
 
