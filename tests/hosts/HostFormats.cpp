@@ -15,7 +15,10 @@
 #include "tests/hosts/clap/ClapHostedEffect.h"
 #include "tests/hosts/vst2/Vst2HostedEffect.h"
 #include "tests/hosts/vst3/Vst3HostedEffect.h"
+#if !defined(_WIN32)
+// LV2 modules are built for Linux only; the Windows checks run the other formats.
 #include "tests/hosts/lv2/Lv2HostedEffect.h"
+#endif
 
 namespace torture {
 
@@ -48,8 +51,12 @@ void PutDouble(std::vector<uint8_t>& bytes, size_t at, double value) {
 }  // namespace
 
 const std::vector<Interface>& AllInterfaces() {
+#if defined(_WIN32)
+  static const std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kClap};
+#else
   static const std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kLv2,
                                                   Interface::kClap};
+#endif
   return formats;
 }
 
@@ -98,7 +105,11 @@ std::unique_ptr<HostedEffect> MakeEffect(const HostedPlugin& hosted) {
   switch (hosted.format) {
     case Interface::kVst2: return std::make_unique<Vst2Effect>(Vst2(plugin), plugin);
     case Interface::kVst3: return std::make_unique<Vst3Effect>(Vst3(), plugin);
+#if !defined(_WIN32)
     case Interface::kLv2: return std::make_unique<Lv2Effect>(Lv2(), plugin);
+#else
+    case Interface::kLv2: return nullptr;
+#endif
     case Interface::kClap: return std::make_unique<ClapEffect>(Clap(), plugin);
   }
   return nullptr;
@@ -144,10 +155,12 @@ testhost::Vst3Module& Vst3() {
   return module;
 }
 
+#if !defined(_WIN32)
 lv2test::Lv2World& Lv2() {
   // The built bundle; its binary stays loaded for the process.
   return lv2test::Lv2World::Built();
 }
+#endif
 
 testhost::ClapModule& Clap() {
   static testhost::ClapModule module(testhost::ClapModuleUnderTest(), /*keep_loaded=*/true);
