@@ -6,9 +6,10 @@
 #   scripts/windows.sh --build-only build the VST2 binaries, Brindle.vst3 and Brindle.clap, run nothing
 #   scripts/windows.sh --modules=DIR
 #                                   the checks that load modules (their images, the VST2,
-#                                   VST3 and CLAP suites, the editor), on the modules in DIR instead of
-#                                   the built ones: the VST2 binaries, Brindle.vst3 and
-#                                   Brindle.clap as a user unpacks them from the Windows archive
+#                                   VST3 and CLAP suites, the renders, the editor), on the
+#                                   modules in DIR instead of the built ones: the VST2 binaries,
+#                                   Brindle.vst3 and Brindle.clap as a user unpacks them from
+#                                   the Windows archive
 #
 # Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
 #   build-win/host/vst2/brindle_vst2.dll and a VST2 binary for each other plug-in
@@ -16,7 +17,8 @@
 #   build-win/Brindle.vst3/Contents/x86_64-win/Brindle.vst3
 #   build-win/host/clap/Brindle.clap
 # and runs the VST2, VST3 and CLAP test hosts built for Windows under wine64: headless for
-# records, processing, chunks and state; under Xvfb for the editor window.
+# records, processing, chunks, state and every plug-in's render against Linux's; under Xvfb
+# for the editor window.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -71,7 +73,7 @@ test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency
                vst2_module_tests vst2_instance_tests vst2_adapter_tests vst2_program_concurrency_tests
                vst3_module_tests vst3_adapter_tests clap_module_tests
                windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
-               brindle-editor-snapshot)
+               render_fixture_tests brindle-editor-snapshot)
 if ((run)); then
   cmake --build "$build" -j"$jobs" --target "${modules[@]}" "${test_programs[@]}"
 else
@@ -127,7 +129,7 @@ if [[ -n $modules_from ]]; then
 fi
 # With --modules, only the programs that load the modules run.
 module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests"
-module_checks+=" clap_module_tests "
+module_checks+=" clap_module_tests render_fixture_tests "
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests \
@@ -136,7 +138,7 @@ for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
                tests/vst2/vst2_program_concurrency_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests \
-               tests/clap/clap_module_tests; do
+               tests/clap/clap_module_tests tests/render/render_fixture_tests; do
   [[ -n $modules_from && $module_checks != *" $(basename "$program") "* ]] && continue
   run_program "$program"
 done
