@@ -15,6 +15,8 @@
 // defined in OnsetLevels.h, the promises in PresetPromises.h.
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
