@@ -34,3 +34,15 @@ function(brindle_add_test)
     add_dependencies(concurrency_tests ${T_NAME})
   endif()
 endfunction()
+
+# Qtractor's out-of-process plug-in scanner, the real host of the scanner tests
+# (tests/vst2, tests/clap); where Debian puts it when it is not installed yet, so
+# that those tests say so.
+if(NOT WIN32)
+  find_program(BRINDLE_QTRACTOR_SCANNER qtractor_plugin_scan
+    PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qtractor /usr/lib/qtractor /usr/lib64/qtractor
+    NO_DEFAULT_PATH)
+  if(NOT BRINDLE_QTRACTOR_SCANNER)
+    set(BRINDLE_QTRACTOR_SCANNER "/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/qtractor/qtractor_plugin_scan")
+  endif()
+endif()

@@ -43,7 +43,7 @@ inline constexpr BusDescription kMonoInput[] = {{"Input", kMonoIn, BusRole::kMai
 inline constexpr BusDescription kStereoInput[] = {{"Input", kStereoIn, BusRole::kMain}};
 // The mono splitter's two parts leave on one bus: hosts have stored it so.
 inline constexpr BusDescription kMonoSplitOutputs[] = {
-    {"Transient, Sustain", kMonoSplit, BusRole::kMain}};
+    {"Transient, Sustain", kMonoSplit, BusRole::kMain, /*discrete=*/true}};
 inline constexpr BusDescription kStereoSplitOutputs[] = {
     {"Transient", kStereoTransient, BusRole::kMain}, {"Sustain", kStereoSustain, BusRole::kAuxiliary}};
 inline constexpr BusDescription kMonoOutput[] = {{"Output", kMonoOut, BusRole::kMain}};

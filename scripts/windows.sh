@@ -3,15 +3,16 @@
 #
 #   scripts/windows.sh              install what is missing, build, run the checks
 #   scripts/windows.sh --no-install skip the package step (everything already there)
-#   scripts/windows.sh --build-only build brindle_vst2.dll, Brindle.vst3 and Brindle.clap, run nothing
+#   scripts/windows.sh --build-only build the VST2 binaries, Brindle.vst3 and Brindle.clap, run nothing
 #   scripts/windows.sh --modules=DIR
 #                                   the checks that load modules (their images, the VST2,
 #                                   VST3 and CLAP suites, the editor), on the modules in DIR instead of
-#                                   the built ones: brindle_vst2.dll, Brindle.vst3 and
+#                                   the built ones: the VST2 binaries, Brindle.vst3 and
 #                                   Brindle.clap as a user unpacks them from the Windows archive
 #
 # Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
-#   build-win/host/vst2/brindle_vst2.dll
+#   build-win/host/vst2/brindle_vst2.dll and a VST2 binary for each other plug-in
+#     (build-win/host/vst2/vst2-binaries.txt lists them)
 #   build-win/Brindle.vst3/Contents/x86_64-win/Brindle.vst3
 #   build-win/host/clap/Brindle.clap
 # and runs the VST2, VST3 and CLAP test hosts built for Windows under wine64: headless for
@@ -62,7 +63,9 @@ ln -sfn /usr/include/boost "$deps/include/boost"
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW_PREFIX="$deps" \
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
-modules=(brindle_vst2 brindle_vst3 brindle_clap)
+# VST2 has one binary per plug-in: their file names, one a line, from the configured tree.
+mapfile -t vst2_binaries <"$build/host/vst2/vst2-binaries.txt"
+modules=("${vst2_binaries[@]%.dll}" brindle_vst3 brindle_clap)
 test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency_tests
                framework_tests effect_tests effect_concurrency_tests
                vst2_module_tests vst2_instance_tests vst2_adapter_tests vst2_program_concurrency_tests
@@ -117,7 +120,7 @@ wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w 2>/dev/null || true
 if [[ -n $modules_from ]]; then
   # The test hosts load these copies in place of the built modules.
-  export BRINDLE_TEST_VST2_MODULE=$modules_from/brindle_vst2.dll
+  export BRINDLE_TEST_VST2_FOLDER=$modules_from
   export BRINDLE_TEST_VST3_BUNDLE=$modules_from/Brindle.vst3
   export BRINDLE_TEST_CLAP_MODULE=$modules_from/Brindle.clap
   echo "== modules from $modules_from"
@@ -165,7 +168,7 @@ prefix=$(mktemp -d)
 for component in vst2 brindle_vst3 clap; do
   cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null 2>&1 || true
 done
-for file in lib/vst/brindle_vst2.dll lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3 \
+for file in "${vst2_binaries[@]/#/lib/vst/}" lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3 \
             lib/clap/Brindle.clap; do
   if [[ -f "$prefix/$file" ]]; then
     passed=$((passed + 1))

@@ -2,13 +2,14 @@
 // open, expose) and the redraw of one knob a host automates.
 #include <benchmark/benchmark.h>
 
+#include "effect/BrindleDescription.h"
 #include "framework/graphics/IGraphics.h"
 #include "host/headless/HeadlessHost.h"
 
 namespace {
 
 struct Editor {
-  Editor() : host(plug::CreatePlug()), graphics(dynamic_cast<plug::IGraphics*>(host.Plug().Editor())) {}
+  Editor() : host(plug::CreatePlug(kBrindleDescription)), graphics(dynamic_cast<plug::IGraphics*>(host.Plug().Editor())) {}
   plug::HeadlessHost host;
   plug::IGraphics* graphics;
 };

@@ -4,7 +4,9 @@
 // - a batch of one-minute stereo files (100, or $BRINDLE_SPLIT_BENCH_FILES) in
 //   one call on all cores against one call per file: files per second;
 // - CPU time (user and system) per channel and minute of audio for files of
-//   1 to 8 channels, which should stay flat.
+//   1 to 8 channels, which should stay flat; the same with the channels in
+//   linked pairs (--link) beside it, and for shaping (--shape);
+// - the 10-minute stereo file split with --link, beside the unlinked split.
 #include <benchmark/benchmark.h>
 #include <sndfile.h>
 #include <sys/resource.h>
@@ -149,8 +151,9 @@ void BM_BatchOneCallPerFile(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchOneCallPerFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
-// CPU seconds per channel and minute of audio, user and system apart.
-void BM_CpuPerChannel(benchmark::State& state) {
+// CPU seconds per channel and minute of audio, user and system apart, for
+// the channels as `options` treat them.
+void MeasureCpuPerChannel(benchmark::State& state, const std::vector<std::string>& options) {
   const int channels = static_cast<int>(state.range(0));
   BenchFolder folder;
   const std::string input = folder / "in.wav";
@@ -158,7 +161,8 @@ void BM_CpuPerChannel(benchmark::State& state) {
     state.SkipWithError("cannot write the input");
     return;
   }
-  const std::vector<std::string> args = {input, "--quiet", "-o", folder / "out"};
+  std::vector<std::string> args = {input, "--quiet", "-o", folder / "out"};
+  args.insert(args.end(), options.begin(), options.end());
   double user = 0.0;
   double system = 0.0;
   for (auto _ : state) {
@@ -179,15 +183,35 @@ void BM_CpuPerChannel(benchmark::State& state) {
   state.counters["system_s_per_channel_minute"] = system / per;
   state.counters["cpu_s_per_channel_minute"] = (user + system) / per;
 }
+
+// Every channel through its own mono splitter.
+void BM_CpuPerChannel(benchmark::State& state) { MeasureCpuPerChannel(state, {}); }
 BENCHMARK(BM_CpuPerChannel)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+
+// The channels in linked pairs through the stereo splitter (3: a pair and one alone).
+void BM_CpuPerChannelLinked(benchmark::State& state) { MeasureCpuPerChannel(state, {"--link"}); }
+BENCHMARK(BM_CpuPerChannelLinked)->Arg(2)->Arg(3)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+
+// One shaped file instead of the stems, unlinked and linked.
+void BM_CpuPerChannelShaped(benchmark::State& state) { MeasureCpuPerChannel(state, {"--shape"}); }
+BENCHMARK(BM_CpuPerChannelShaped)->Arg(2)->Unit(benchmark::kMillisecond)
+    ->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
+void BM_CpuPerChannelShapedLinked(benchmark::State& state) {
+  MeasureCpuPerChannel(state, {"--shape", "--link"});
+}
+BENCHMARK(BM_CpuPerChannelShapedLinked)->Arg(2)->Unit(benchmark::kMillisecond)
     ->UseRealTime()->MeasureProcessCPUTime()->Iterations(3);
 
 void RemoveOutputs(const std::string& folder) {
   std::remove((folder + "/long.transient.wav").c_str());
   std::remove((folder + "/long.sustain.wav").c_str());
+  std::remove((folder + "/long.shaped.wav").c_str());
 }
 
-void BM_SplitTenMinutesStereoFloat(benchmark::State& state) {
+// The wall time of the whole command on the 10-minute stereo file, with `options`.
+void SplitTenMinutesStereoFloat(benchmark::State& state, const std::vector<std::string>& options) {
   const char* base = std::getenv("TMPDIR");
   std::string folder = std::string(base && *base ? base : "/tmp") + "/brindle-split-bench.XXXXXX";
   if (mkdtemp(folder.data()) == nullptr) {
@@ -199,7 +223,8 @@ void BM_SplitTenMinutesStereoFloat(benchmark::State& state) {
     state.SkipWithError("cannot write the input");
     return;
   }
-  const std::vector<std::string> args = {input, "--quiet", "-o", folder};
+  std::vector<std::string> args = {input, "--quiet", "-o", folder};
+  args.insert(args.end(), options.begin(), options.end());
   for (auto _ : state) {
     if (split::RunSplitCommand(args) != 0) {
       state.SkipWithError("brindle-split failed");
@@ -216,7 +241,14 @@ void BM_SplitTenMinutesStereoFloat(benchmark::State& state) {
   std::remove(input.c_str());
   rmdir(folder.c_str());
 }
+
+void BM_SplitTenMinutesStereoFloat(benchmark::State& state) { SplitTenMinutesStereoFloat(state, {}); }
 BENCHMARK(BM_SplitTenMinutesStereoFloat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_SplitTenMinutesStereoFloatLinked(benchmark::State& state) {
+  SplitTenMinutesStereoFloat(state, {"--link"});
+}
+BENCHMARK(BM_SplitTenMinutesStereoFloatLinked)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 

@@ -31,7 +31,7 @@ struct Table {
 
 // One audio bus. A plug-in's channels are its buses' channels in order: the
 // processing entries see channel 0 of the first bus first; a bus of two
-// channels is a stereo pair, left then right.
+// channels is a stereo pair, left then right, unless it says it is discrete.
 enum class BusRole { kMain, kAuxiliary };
 struct ChannelDescription {
   const char* name;    // as hosts show a single channel: "Transient Left"
@@ -41,6 +41,9 @@ struct BusDescription {
   const char* name;  // as hosts show the bus: "Transient"
   Table<ChannelDescription> channels;
   BusRole role;
+  // Two channels that are not a left/right pair (the mono splitter's two parts):
+  // hosts that name speakers get no left and right for them.
+  bool discrete = false;
 };
 
 // One parameter. `id` and `symbol` are what hosts store in sessions: they never

@@ -25,17 +25,9 @@ Lv2Core::~Lv2Core() {
   }
 }
 
-std::string Lv2Core::EffectName() const { return plug_->Description().effect_name; }
-
-std::string Lv2Core::MakerName() const { return plug_->Description().manufacturer_name; }
+const plug::PluginDescription& Lv2Core::Description() const { return plug_->Description(); }
 
 int Lv2Core::ParameterCount() const { return plug_->ParameterCount(); }
-
-Lv2Core::Parameter Lv2Core::ParameterInfo(int index) const {
-  const plug::PlugParameter* p = plug_->ParameterAt(index);
-  if (p == nullptr) throw std::out_of_range("parameter index");
-  return {p->Symbol(), p->Name(), p->Label(), p->Minimum(), p->Maximum(), p->Default()};
-}
 
 int Lv2Core::PresetCount() const { return plug_->PresetCount(); }
 
@@ -62,10 +54,10 @@ void Lv2Core::Start() {
 
 void Lv2Core::Stop() { plug_->ActivateFromHost(false); }
 
-void Lv2Core::Process(const float* input, float* transient, float* sustain, int frames) {
-  float* inputs[] = {const_cast<float*>(input)};
-  float* outputs[] = {transient, sustain};
-  plug_->ProcessFloat(inputs, outputs, frames, /*accumulate=*/false);
+void Lv2Core::Process(const float* const* inputs, float* const* outputs, int frames) {
+  // The core reads its inputs only; it takes the arrays as the other formats pass them.
+  plug_->ProcessFloat(const_cast<float**>(inputs), const_cast<float**>(outputs), frames,
+                      /*accumulate=*/false);
 }
 
 void Lv2Core::SetHostSeam(plug::HostSeam* seam) { plug_->SetHost(seam); }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/plug/PluginDescription.h"
+
 namespace plug {
 class IPlugBase;
 class HostSeam;
@@ -14,37 +16,27 @@ namespace lv2 {
 
 // Everything the LV2 module asks of the framework core, in one place: the DSP
 // binary, the UI binary and the description generator all go through it, so
-// the module speaks to the core through these few calls only.
+// the module speaks to the core through these few calls only. It runs any
+// plug-in of the module: what it is comes from its description.
 class Lv2Core {
  public:
-  // What a description needs to know of one parameter (plain units).
-  struct Parameter {
-    std::string symbol;
-    std::string name;
-    std::string label;
-    double minimum;
-    double maximum;
-    double default_value;
-  };
   struct Preset {
     std::string name;
     std::vector<double> values;  // plain, one per parameter in index order
   };
 
-  // Instantiation thread. Runs `plug` (the effect: without its editor for the DSP
-  // binary and the generator, with it for the UI binary) at `rate` for pieces of
-  // up to `max_piece` frames (longer blocks are processed in pieces). Throws when
-  // there is no effect.
+  // Instantiation thread. Runs `plug` (a plug-in of plug::ModulePlugins(): without
+  // its editor for the DSP binary and the generator, with it for the UI binary)
+  // at `rate` for pieces of up to `max_piece` frames (longer blocks are processed
+  // in pieces). Throws when there is no effect.
   Lv2Core(std::unique_ptr<plug::IPlugBase> plug, double rate, int max_piece);
   ~Lv2Core();
   Lv2Core(const Lv2Core&) = delete;
   Lv2Core& operator=(const Lv2Core&) = delete;
 
   // ---- Description (any thread, no instance running) ----
-  std::string EffectName() const;
-  std::string MakerName() const;
+  const plug::PluginDescription& Description() const;
   int ParameterCount() const;
-  Parameter ParameterInfo(int index) const;
   int PresetCount() const;
   // Selects the preset on this core and reads its values back.
   Preset PresetInfo(int index);
@@ -62,9 +54,11 @@ class Lv2Core {
   void Start();
   // Instantiation thread: processing off.
   void Stop();
-  // Audio thread. `input` and either output may be the same buffer; a null
-  // pointer counts as unconnected.
-  void Process(const float* input, float* transient, float* sustain, int frames);
+  // Audio thread. One pointer per channel of the description, inputs and outputs
+  // in the buses' order; an input may be the same buffer as any output (every
+  // input is read before an output is written); a null pointer counts as
+  // unconnected.
+  void Process(const float* const* inputs, float* const* outputs, int frames);
 
   // ---- Editor (UI thread) ----
   // Edits made in the editor go to `seam`, which must outlive the editor's use.

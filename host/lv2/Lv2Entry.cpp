@@ -1,27 +1,38 @@
-// The DSP binary's one export, lv2_descriptor, and the descriptor's functions:
-// argument checks, the host's call order for the diagnostics, and the exception
-// barrier around Lv2Plugin.
+// The DSP binary's one export, lv2_descriptor: one descriptor per plug-in of
+// the module, in the module's order, each with the plug-in's URI; and the
+// descriptors' functions: argument checks, the host's call order for the
+// diagnostics, and the exception barrier around Lv2Plugin.
 
 #include <lv2/core/lv2.h>
 
+#include <vector>
+
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
-#include "host/lv2/Lv2Identity.h"
+#include "framework/plug/ModuleContents.h"
 #include "host/lv2/Lv2Plugin.h"
 
 namespace {
 
 lv2::Lv2Plugin* AsPlugin(LV2_Handle handle) { return static_cast<lv2::Lv2Plugin*>(handle); }
 
-// Instantiation thread. No features are required; any offered are ignored.
-LV2_Handle Instantiate(const LV2_Descriptor*, double rate, const char*,
+// Instantiation thread. No features are required; any offered are ignored. The
+// descriptor's URI names the plug-in.
+LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
                        const LV2_Feature* const*) {
+  constexpr const char* kWhere = "LV2 instantiate";
+  const plug::PluginDescription* plugin =
+      descriptor != nullptr ? plug::PluginByLv2Uri(descriptor->URI) : nullptr;
+  if (plugin == nullptr) {
+    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere,
+                                                 "not one of the module's descriptors");
+  }
   if (!(rate >= 1.0 && rate <= 2147483647.0)) {
-    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, "LV2 instantiate",
+    return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere,
                                                  "sample rate outside 1 .. 2147483647");
   }
-  return plug::Barrier("LV2 instantiate", LV2_Handle{nullptr},
-                       [&]() -> LV2_Handle { return new lv2::Lv2Plugin(rate); });
+  return plug::Barrier(kWhere, LV2_Handle{nullptr},
+                       [&]() -> LV2_Handle { return new lv2::Lv2Plugin(*plugin, rate); });
 }
 
 // Audio thread.
@@ -76,12 +87,26 @@ void Cleanup(LV2_Handle handle) {
 // Discovery thread: the module offers no extension.
 const void* ExtensionData(const char*) { return nullptr; }
 
-const LV2_Descriptor kDescriptor = {lv2::kPluginUri, Instantiate, ConnectPort, Activate,
-                                    Run,             Deactivate,  Cleanup,     ExtensionData};
+// One per plug-in, made on the first call; the URIs are the descriptions' own.
+const std::vector<LV2_Descriptor>& Descriptors() {
+  static const std::vector<LV2_Descriptor> descriptors = [] {
+    std::vector<LV2_Descriptor> made;
+    for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+      made.push_back({plugin->identity.lv2_uri, Instantiate, ConnectPort, Activate, Run, Deactivate,
+                      Cleanup, ExtensionData});
+    }
+    return made;
+  }();
+  return descriptors;
+}
 
 }  // namespace
 
-// Discovery thread.
+// Discovery thread (hosts may ask from several threads; the list is made once).
 extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
-  return index == 0 ? &kDescriptor : nullptr;
+  return plug::Barrier("LV2 lv2_descriptor", static_cast<const LV2_Descriptor*>(nullptr),
+                       [&]() -> const LV2_Descriptor* {
+                         const std::vector<LV2_Descriptor>& descriptors = Descriptors();
+                         return index < descriptors.size() ? &descriptors[index] : nullptr;
+                       });
 }

@@ -1,24 +1,26 @@
 #pragma once
 
-#include <cstdint>
+#include <string>
 
-#include "effect/BrindleParameters.h"
+#include "framework/plug/PluginDescription.h"
 
-// The module's permanent identities and its port layout. Hosts store the URIs
-// and the port symbols in sessions: neither may change once published.
+// The module's permanent identities, made from each plug-in's description.
+// Hosts store the plug-in URIs, the preset URIs and the port symbols in
+// sessions: none may change once published.
 namespace lv2 {
 
-inline constexpr const char* kPluginUri = "urn:dunmarsh:brindle";
-inline constexpr const char* kUiUri = "urn:dunmarsh:brindle#ui";
-inline constexpr const char* kPresetUriPrefix = "urn:dunmarsh:brindle#preset-";
+// The plug-in's one X11 UI (for a plug-in with an editor): "<plug-in URI>#ui".
+inline std::string UiUri(const plug::PluginDescription& plugin) {
+  return std::string(plugin.identity.lv2_uri) + "#ui";
+}
 
-// The parameters are the control inputs 0 .. 7 in parameter order, so a host's
-// n-th control is parameter n; the audio ports follow.
-inline constexpr std::uint32_t kControlPortCount = kBrindleParameterCount;
-inline constexpr std::uint32_t kInputPort = kControlPortCount;
-inline constexpr std::uint32_t kTransientPort = kControlPortCount + 1;
-inline constexpr std::uint32_t kSustainPort = kControlPortCount + 2;
-inline constexpr std::uint32_t kPortCount = kControlPortCount + 3;
+// The part of a URI or file name made from a display name: "Serial Shaper" -> "serial-shaper".
+std::string UriSlug(const std::string& name);
+
+// A factory preset: "<plug-in URI>#preset-<slug of its name>".
+inline std::string PresetUri(const plug::PluginDescription& plugin, const std::string& name) {
+  return std::string(plugin.identity.lv2_uri) + "#preset-" + UriSlug(name);
+}
 
 // The project's version as LV2 spells it. The URI is the major version; an odd or
 // zero minor (or an odd micro) version marks a development build that hosts hide,

@@ -4,9 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 
-#include "effect/Brindle.h"
+#include "framework/plug/IPlugBase.h"
 
 namespace lv2 {
 
@@ -16,28 +15,37 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-Lv2Plugin::Lv2Plugin(double rate) : core_(std::make_unique<Brindle>(), rate, kMaxPiece) {
-  for (std::uint32_t i = 0; i < kControlPortCount; ++i)
+Lv2Plugin::Lv2Plugin(const plug::PluginDescription& plugin, double rate)
+    : layout_(plugin),
+      core_(plug::CreateEffect(plugin), rate, kMaxPiece),
+      controls_(layout_.ControlCount(), nullptr),
+      applied_(layout_.ControlCount(), 0.0f),
+      inputs_(static_cast<size_t>(layout_.InputChannelCount()), nullptr),
+      outputs_(static_cast<size_t>(layout_.OutputChannelCount()), nullptr),
+      input_parts_(inputs_.size(), nullptr),
+      output_parts_(outputs_.size(), nullptr) {
+  for (std::uint32_t i = 0; i < layout_.ControlCount(); ++i)
     applied_[i] = static_cast<float>(core_.Plain(static_cast<int>(i)));
 }
 
 bool Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
-  if (port < kControlPortCount) {
+  if (port < layout_.ControlCount()) {
     controls_[port] = static_cast<const float*>(data);
-  } else if (port == kInputPort) {
-    input_ = static_cast<const float*>(data);
-  } else if (port == kTransientPort) {
-    transient_ = static_cast<float*>(data);
-  } else if (port == kSustainPort) {
-    sustain_ = static_cast<float*>(data);
+    return true;
+  }
+  const Lv2PortLayout::AudioPort* audio = layout_.AudioPortAt(port);
+  if (audio == nullptr) return false;
+  const size_t channel = static_cast<size_t>(audio->channel);
+  if (audio->input) {
+    inputs_[channel] = static_cast<const float*>(data);
   } else {
-    return false;
+    outputs_[channel] = static_cast<float*>(data);
   }
   return true;
 }
 
 void Lv2Plugin::ApplyControls() {
-  for (std::uint32_t i = 0; i < kControlPortCount; ++i) {
+  for (std::uint32_t i = 0; i < layout_.ControlCount(); ++i) {
     if (controls_[i] == nullptr) continue;
     const float value = *controls_[i];
     if (std::isnan(value) || SameBits(value, applied_[i])) continue;
@@ -56,22 +64,25 @@ void Lv2Plugin::Deactivate() { core_.Stop(); }
 void Lv2Plugin::Run(std::uint32_t frames) {
   ApplyControls();
   // Counts beyond int go in parts; the core splits again into its pieces.
-  const float* input = input_;
-  float* transient = transient_;
-  float* sustain = sustain_;
+  std::copy(inputs_.begin(), inputs_.end(), input_parts_.begin());
+  std::copy(outputs_.begin(), outputs_.end(), output_parts_.begin());
   while (frames > 0) {
     const std::uint32_t part = std::min<std::uint32_t>(frames, std::numeric_limits<int>::max());
-    core_.Process(input, transient, sustain, static_cast<int>(part));
-    if (input != nullptr) input += part;
-    if (transient != nullptr) transient += part;
-    if (sustain != nullptr) sustain += part;
+    core_.Process(input_parts_.data(), output_parts_.data(), static_cast<int>(part));
+    for (const float*& input : input_parts_) {
+      if (input != nullptr) input += part;
+    }
+    for (float*& output : output_parts_) {
+      if (output != nullptr) output += part;
+    }
     frames -= part;
   }
 }
 
 void Lv2Plugin::Silence(std::uint32_t frames) {
-  if (transient_ != nullptr) std::fill_n(transient_, frames, 0.0f);
-  if (sustain_ != nullptr) std::fill_n(sustain_, frames, 0.0f);
+  for (float* output : outputs_) {
+    if (output != nullptr) std::fill_n(output, frames, 0.0f);
+  }
 }
 
 }  // namespace lv2

@@ -1,24 +1,33 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "framework/plug/HostCallWatch.h"
+#include "framework/plug/PluginDescription.h"
 #include "host/lv2/Lv2Core.h"
-#include "host/lv2/Lv2Identity.h"
+#include "host/lv2/Lv2PortLayout.h"
 
 namespace lv2 {
 
-// One LV2 instance: the port pointers the host connects and the core they
-// drive. The LV2 descriptor's functions (Lv2Entry.cpp) forward here; nothing
-// here throws into the host.
+// One LV2 instance of one plug-in of the module: the port pointers the host
+// connects and the core they drive, laid out by Lv2PortLayout from the
+// plug-in's description. The LV2 descriptor's functions (Lv2Entry.cpp) forward
+// here; nothing here throws into the host.
+//
+// State: an LV2 plug-in's settings are its control ports' values. Hosts save
+// them in sessions and presets by port symbol, which is the parameter's stored
+// symbol, and write them back into the ports before activation; so every
+// plug-in's state travels as its parameters do in the codec (by stable name,
+// missing ones at their defaults), and the module offers no state extension.
 class Lv2Plugin {
  public:
   // Pieces the core processes at once; longer blocks are split, any length works.
   static constexpr int kMaxPiece = 4096;
 
-  // Instantiation thread. Runs the effect without its editor: the UI binary shows that.
-  explicit Lv2Plugin(double rate);
+  // Instantiation thread. Runs `plugin` (one of plug::ModulePlugins()) without its
+  // editor: the UI binary shows that. Throws when the module cannot make it.
+  Lv2Plugin(const plug::PluginDescription& plugin, double rate);
 
   // Audio thread (also before activation): stores the pointer only; false for
   // a port the plug-in does not have.
@@ -31,9 +40,9 @@ class Lv2Plugin {
   void Deactivate();
   // Audio thread: applies changed control values (clamped; not-a-number keeps the
   // last value), then processes. Reads each input sample before writing an output,
-  // so `in` may share a buffer with either output. No allocation, no blocking.
+  // so an input may share a buffer with any output. No allocation, no blocking.
   void Run(std::uint32_t frames);
-  // Audio thread, after a failed run: zeros in both connected outputs.
+  // Audio thread, after a failed run: zeros in every connected output.
   void Silence(std::uint32_t frames);
   // The order of the host's calls, for the diagnostics.
   plug::HostCallWatch& Watch() { return watch_; }
@@ -41,12 +50,15 @@ class Lv2Plugin {
  private:
   void ApplyControls();
 
+  const Lv2PortLayout layout_;
   Lv2Core core_;
-  const float* controls_[kControlPortCount] = {};
-  float applied_[kControlPortCount] = {};
-  const float* input_ = nullptr;
-  float* transient_ = nullptr;
-  float* sustain_ = nullptr;
+  std::vector<const float*> controls_;
+  std::vector<float> applied_;
+  // The connected buffers by channel, and the same advanced through a long run.
+  std::vector<const float*> inputs_;
+  std::vector<float*> outputs_;
+  std::vector<const float*> input_parts_;
+  std::vector<float*> output_parts_;
   plug::HostCallWatch watch_;
 };
 

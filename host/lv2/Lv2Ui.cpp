@@ -10,7 +10,6 @@
 #include "framework/graphics/X11ErrorTrap.h"
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/IPlugBase.h"
-#include "host/lv2/Lv2Identity.h"
 
 namespace lv2 {
 
@@ -24,13 +23,14 @@ constexpr double kUiRate = 48000.0;
 
 }  // namespace
 
-Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller controller,
-             const LV2UI_Touch* touch, const LV2UI_Resize* resize)
-    : core_(plug::CreatePlug(), kUiRate, kUiPiece),
+Lv2Ui::Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent,
+             LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
+             const LV2UI_Resize* resize)
+    : core_(plug::CreatePlug(plugin), kUiRate, kUiPiece),
       write_(write),
       controller_(controller),
       touch_(touch),
-      gesture_open_(kControlPortCount, false) {
+      gesture_open_(static_cast<size_t>(core_.ParameterCount()), false) {
   if (parent == 0 || write == nullptr) throw std::invalid_argument("no parent or write function");
   if (!core_.HasEditor()) throw std::runtime_error("no editor");
   const int width = core_.EditorWidth();
@@ -73,7 +73,7 @@ Lv2Ui::Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller 
     XSetWMNormalHints(display, window, hints);
     XFree(hints);
   }
-  XStoreName(display, window, "Brindle");
+  XStoreName(display, window, plugin.effect_name);
   XMapWindow(display, window);
   // The editor's own connection must see the frame before building inside it.
   XSync(display, False);
@@ -104,8 +104,9 @@ Lv2Ui::~Lv2Ui() {
 
 void Lv2Ui::PortEvent(std::uint32_t port, std::uint32_t size, std::uint32_t format,
                       const void* buffer) {
-  // Hosts may send the audio ports' events too; those carry nothing for the editor.
-  if (port >= kControlPortCount || format != 0) return;
+  // Hosts may send the audio ports' events too (the ports after the controls);
+  // those carry nothing for the editor.
+  if (port >= static_cast<std::uint32_t>(core_.ParameterCount()) || format != 0) return;
   if (size != sizeof(float) || buffer == nullptr) {
     plug::diagnostics::ReportMisuse("LV2 UI port_event", "a control value that is not one float");
     return;
@@ -130,13 +131,13 @@ void Lv2Ui::Touch(int parameter_index, bool grabbed) {
 }
 
 void Lv2Ui::BeginEdit(int parameter_index) {
-  if (parameter_index < 0 || parameter_index >= static_cast<int>(kControlPortCount)) return;
+  if (parameter_index < 0 || parameter_index >= core_.ParameterCount()) return;
   gesture_open_[static_cast<size_t>(parameter_index)] = true;
   Touch(parameter_index, true);
 }
 
 void Lv2Ui::PerformEdit(int parameter_index, double) {
-  if (parameter_index < 0 || parameter_index >= static_cast<int>(kControlPortCount)) return;
+  if (parameter_index < 0 || parameter_index >= core_.ParameterCount()) return;
   // The core has stored the edit: its plain value is what the port gets.
   const float value = static_cast<float>(core_.Plain(parameter_index));
   // An edit outside a drag (a typed value) is a gesture of its own.
@@ -147,7 +148,7 @@ void Lv2Ui::PerformEdit(int parameter_index, double) {
 }
 
 void Lv2Ui::EndEdit(int parameter_index) {
-  if (parameter_index < 0 || parameter_index >= static_cast<int>(kControlPortCount)) return;
+  if (parameter_index < 0 || parameter_index >= core_.ParameterCount()) return;
   gesture_open_[static_cast<size_t>(parameter_index)] = false;
   Touch(parameter_index, false);
 }

@@ -10,16 +10,17 @@
 
 namespace lv2 {
 
-// One LV2 UI instance: the effect's editor on a core of its own, shown in a
+// One LV2 UI instance: a plug-in's editor on a core of its own, shown in a
 // fixed-size X11 window inside the host's ui:parent. It knows the plug-in only
 // through its ports: edits leave through the host's write function as plain
 // port values, port_event moves the knobs. Every call comes on the host's UI
 // thread; the UI needs no thread of its own (the host calls idle).
 class Lv2Ui final : public plug::HostSeam {
  public:
-  // Throws when the window cannot be made (no display, no parent, no editor).
-  Lv2Ui(unsigned long parent, LV2UI_Write_Function write, LV2UI_Controller controller,
-        const LV2UI_Touch* touch, const LV2UI_Resize* resize);
+  // The editor of `plugin` (one of plug::ModulePlugins()). Throws when the window
+  // cannot be made (no display, no parent, no editor).
+  Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent, LV2UI_Write_Function write,
+        LV2UI_Controller controller, const LV2UI_Touch* touch, const LV2UI_Resize* resize);
   ~Lv2Ui() override;
   Lv2Ui(const Lv2Ui&) = delete;
   Lv2Ui& operator=(const Lv2Ui&) = delete;

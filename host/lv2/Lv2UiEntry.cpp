@@ -1,6 +1,7 @@
-// The UI binary's one export, lv2ui_descriptor, and the descriptor's functions:
-// feature lookup, argument checks (host misuse goes to the diagnostics) and the
-// exception barrier around Lv2Ui.
+// The UI binary's one export, lv2ui_descriptor: one descriptor per plug-in of
+// the module that has an editor, with the URI "<plug-in URI>#ui"; and the
+// descriptors' functions: feature lookup, argument checks (host misuse goes to
+// the diagnostics) and the exception barrier around Lv2Ui.
 // Every function runs on the host's UI thread.
 
 #include <lv2/core/lv2.h>
@@ -8,9 +9,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
+#include "framework/plug/ModuleContents.h"
 #include "host/lv2/Lv2Identity.h"
 #include "host/lv2/Lv2Ui.h"
 
@@ -28,12 +32,37 @@ const void* FeatureData(const LV2_Feature* const* features, const char* uri, boo
   return nullptr;
 }
 
-LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* plugin_uri, const char*,
+// The UIs: the plug-ins that have an editor, and each one's URI. Made in place,
+// once: the descriptors point into the URIs' storage.
+struct UiDescriptors {
+  UiDescriptors();
+  std::vector<const plug::PluginDescription*> plugins;
+  std::vector<std::string> uris;
+  std::vector<LV2UI_Descriptor> descriptors;
+};
+const UiDescriptors& Uis();
+
+// The plug-in the host asks a UI for, by the plug-in URI it passes: null unless
+// it is one of the module's, has an editor and is the plug-in of `descriptor`.
+const plug::PluginDescription* PluginOfUi(const LV2UI_Descriptor* descriptor,
+                                          const char* plugin_uri) {
+  const plug::PluginDescription* plugin = plug::PluginByLv2Uri(plugin_uri);
+  if (plugin == nullptr || !plugin->has_editor || descriptor == nullptr) return nullptr;
+  const UiDescriptors& uis = Uis();
+  for (size_t i = 0; i < uis.plugins.size(); ++i) {
+    if (&uis.descriptors[i] == descriptor) return uis.plugins[i] == plugin ? plugin : nullptr;
+  }
+  return nullptr;
+}
+
+LV2UI_Handle Instantiate(const LV2UI_Descriptor* descriptor, const char* plugin_uri, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
   constexpr const char* kWhere = "LV2 UI instantiate";
-  if (plugin_uri == nullptr || std::strcmp(plugin_uri, lv2::kPluginUri) != 0)
-    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "not Brindle's plug-in URI");
+  const plug::PluginDescription* plugin = PluginOfUi(descriptor, plugin_uri);
+  if (plugin == nullptr)
+    return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere,
+                                                   "not the plug-in URI of this UI");
   if (widget == nullptr || write == nullptr)
     return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "no widget or write function");
   bool has_parent = false;
@@ -42,7 +71,7 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor*, const char* plugin_uri, const 
     return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "no ui:parent window");
   return plug::Barrier(kWhere, LV2UI_Handle{nullptr}, [&]() -> LV2UI_Handle {
     auto* ui = new lv2::Lv2Ui(
-        static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), write, controller,
+        *plugin, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), write, controller,
         static_cast<const LV2UI_Touch*>(FeatureData(features, LV2_UI__touch, nullptr)),
         static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize, nullptr)));
     *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->Widget()));
@@ -77,10 +106,28 @@ const void* ExtensionData(const char* uri) {
   return nullptr;
 }
 
-const LV2UI_Descriptor kDescriptor = {lv2::kUiUri, Instantiate, Cleanup, PortEvent, ExtensionData};
+UiDescriptors::UiDescriptors() {
+  for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+    if (!plugin->has_editor) continue;
+    plugins.push_back(plugin);
+    uris.push_back(lv2::UiUri(*plugin));
+  }
+  // The URIs' storage is final before the descriptors point into it.
+  for (const std::string& uri : uris)
+    descriptors.push_back({uri.c_str(), Instantiate, Cleanup, PortEvent, ExtensionData});
+}
+
+const UiDescriptors& Uis() {
+  static const UiDescriptors uis;
+  return uis;
+}
 
 }  // namespace
 
 extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor(uint32_t index) {
-  return index == 0 ? &kDescriptor : nullptr;
+  return plug::Barrier("LV2 lv2ui_descriptor", static_cast<const LV2UI_Descriptor*>(nullptr),
+                       [&]() -> const LV2UI_Descriptor* {
+                         const std::vector<LV2UI_Descriptor>& descriptors = Uis().descriptors;
+                         return index < descriptors.size() ? &descriptors[index] : nullptr;
+                       });
 }

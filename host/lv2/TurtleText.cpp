@@ -29,19 +29,4 @@ std::string TurtleString(const std::string& text) {
   return quoted + "\"";
 }
 
-std::string UriSlug(const std::string& name) {
-  std::string slug;
-  for (const char c : name) {
-    if (c >= 'A' && c <= 'Z') {
-      slug += static_cast<char>(c - 'A' + 'a');
-    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
-      slug += c;
-    } else if (!slug.empty() && slug.back() != '-') {
-      slug += '-';
-    }
-  }
-  while (!slug.empty() && slug.back() == '-') slug.pop_back();
-  return slug;
-}
-
 }  // namespace lv2

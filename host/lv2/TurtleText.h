@@ -10,7 +10,5 @@ namespace lv2 {
 std::string TurtleNumber(double value);
 // A quoted string literal.
 std::string TurtleString(const std::string& text);
-// The part of a URI made from a display name: "Serial Shaper" -> "serial-shaper".
-std::string UriSlug(const std::string& name);
 
 }  // namespace lv2

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "framework/plug/Diagnostics.h"
+#include "framework/plug/ParameterCodec.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -25,6 +26,9 @@ namespace {
 constexpr int32 kMaxParameterQueues = 65536;
 // Channel pointer arrays live on the audio thread's stack.
 constexpr int kMaxEffectChannels = 32;
+// The most parameter pairs a codec state may hold to be read: far more than any
+// plug-in has, few enough to allocate for without a second thought.
+constexpr uint32_t kMaxCodecPairs = 4096;
 
 SpeakerArrangement ArrangementFor(int channels) {
   switch (channels) {
@@ -43,6 +47,12 @@ int ChannelCount(SpeakerArrangement arrangement) {
   for (; arrangement != 0; arrangement &= arrangement - 1) ++count;
   return count;
 }
+
+// Which buses a host switches on by itself: the main ones, as the interface's
+// convention has it; an auxiliary bus waits for the host to ask for it. (Ardour
+// counts an auxiliary output among the plug-in's outputs whatever the flag and
+// switches the bus on and off by whether its pins are connected.)
+uint32 DefaultFlags(BusType type) { return type == kMain ? static_cast<uint32>(kDefaultActive) : 0u; }
 
 bool IsSampleSize(int32 size) { return size == kSample32 || size == kSample64; }
 
@@ -86,11 +96,32 @@ void SilenceFrom(AudioBusBuffers* output, int first_channel, int frames) {
 
 }  // namespace
 
-IPlugVST3::IPlugVST3() : plug_(CreatePlug()) {
+IPlugVST3::IPlugVST3(const PluginDescription& description)
+    : plug_(CreatePlug(description)),
+      inputs_(BusesOf(description.inputs)),
+      outputs_(BusesOf(description.outputs)) {
   if (!plug_) throw std::runtime_error("no effect");
-  input_bus_ = AudioBus{"Main Input", ArrangementFor(plug_->InputChannelCount()), true};
-  output_bus_ = AudioBus{"Output", ArrangementFor(plug_->OutputChannelCount()), true};
   plug_->SetHost(this);
+}
+
+IPlugVST3::BusList IPlugVST3::BusesOf(Table<BusDescription> buses) {
+  BusList list;
+  list.count = buses.size();
+  list.buses = std::make_unique<AudioBus[]>(static_cast<size_t>(list.count));
+  // Hosts expect the main buses before the auxiliary ones; the description
+  // lists them so, and the core's channels follow the description's order.
+  int channel = 0;
+  for (int i = 0; i < list.count; ++i) {
+    AudioBus& bus = list.buses[static_cast<size_t>(i)];
+    bus.name = buses[i].name != nullptr ? buses[i].name : "";
+    bus.type = buses[i].role == BusRole::kMain ? kMain : kAux;
+    bus.first_channel = channel;
+    bus.channels = buses[i].channels.size();
+    bus.arrangement = ArrangementFor(bus.channels);
+    bus.flags = DefaultFlags(bus.type);
+    channel += bus.channels;
+  }
+  return list;
 }
 
 IPlugVST3::~IPlugVST3() {
@@ -192,16 +223,17 @@ tresult BRINDLE_VST3_API IPlugVST3::getControllerClassId(TUID /*classId*/) {
 
 tresult BRINDLE_VST3_API IPlugVST3::setIoMode(IoMode /*mode*/) { return kNotImplemented; }
 
-IPlugVST3::AudioBus* IPlugVST3::BusFor(MediaType type, BusDirection dir, int32 index) {
-  if (type != kAudio || index != 0) return nullptr;
-  if (dir == kInput) return &input_bus_;
-  if (dir == kOutput) return &output_bus_;
-  return nullptr;
+const IPlugVST3::AudioBus* IPlugVST3::BusFor(MediaType type, BusDirection dir,
+                                             int32 index) const {
+  if (type != kAudio || (dir != kInput && dir != kOutput)) return nullptr;
+  const BusList& list = BusesIn(dir);
+  if (index < 0 || index >= list.count) return nullptr;
+  return &list.buses[static_cast<size_t>(index)];
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getBusCount(MediaType type, BusDirection dir) {
   if (type != kAudio || (dir != kInput && dir != kOutput)) return 0;
-  return 1;
+  return BusesIn(dir).count;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir, int32 index,
@@ -219,10 +251,10 @@ tresult BRINDLE_VST3_API IPlugVST3::getBusInfo(MediaType type, BusDirection dir,
     std::memset(bus, 0, sizeof *bus);
     bus->mediaType = type;
     bus->direction = dir;
-    bus->channelCount = ChannelCount(source->arrangement);
+    bus->channelCount = source->channels;
     vst3text::CopyWide(source->name, bus->name, kString128Units);
-    bus->busType = kMain;
-    bus->flags = kDefaultActive;
+    bus->busType = source->type;
+    bus->flags = source->flags;
     return kResultOk;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::getBusInfo");
@@ -235,13 +267,14 @@ tresult BRINDLE_VST3_API IPlugVST3::getRoutingInfo(RoutingInfo* /*inInfo*/,
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::activateBus(MediaType type, BusDirection dir, int32 index,
-                                                TBool state) {
-  AudioBus* bus = BusFor(type, dir, index);
-  if (bus == nullptr) {
+                                                TBool /*state*/) {
+  // Nothing to switch: process takes the channels the host passes for a bus
+  // (none, or null arrays, for one it keeps inactive) and leaves the rest
+  // unconnected.
+  if (BusFor(type, dir, index) == nullptr) {
     return diagnostics::MisuseFromAudioThread(kInvalidArgument, "IPlugVST3::activateBus",
                                               "bad argument: bus == nullptr");
   }
-  bus->active = state != 0;
   return kResultOk;
 }
 
@@ -266,17 +299,17 @@ tresult BRINDLE_VST3_API IPlugVST3::setBusArrangements(SpeakerArrangement* input
                                                        SpeakerArrangement* outputs,
                                                        int32 numOuts) {
   watch_.SetupCall("IPlugVST3::setBusArrangements");
-  if (numIns < 1 || numOuts < 1 || inputs == nullptr || outputs == nullptr) return kResultFalse;
-  const int input_channels = ChannelCount(inputs[0]);
-  const int output_channels = ChannelCount(outputs[0]);
-  if (!plug_->LegalIO(input_channels, output_channels)) return kResultFalse;
-  if (ChannelCount(input_bus_.arrangement) != input_channels) {
-    input_bus_.arrangement = ArrangementFor(input_channels);
-  }
-  if (ChannelCount(output_bus_.arrangement) != output_channels) {
-    output_bus_.arrangement = ArrangementFor(output_channels);
-  }
-  return numIns == 1 ? kResultTrue : kResultFalse;
+  // The buses are the description's: a request for exactly their channel
+  // counts is accepted, anything else refused, and the layout stays either way.
+  auto matches = [](const BusList& buses, const SpeakerArrangement* requested, int32 count) {
+    if (count != buses.count || (count > 0 && requested == nullptr)) return false;
+    for (int32 i = 0; i < count; ++i) {
+      if (ChannelCount(requested[i]) != buses.buses[static_cast<size_t>(i)].channels) return false;
+    }
+    return true;
+  };
+  return matches(inputs_, inputs, numIns) && matches(outputs_, outputs, numOuts) ? kResultTrue
+                                                                                 : kResultFalse;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::getBusArrangement(BusDirection dir, int32 index,
@@ -365,7 +398,7 @@ bool IPlugVST3::ApplyParameterChanges(IParameterChanges* changes) {
 void IPlugVST3::ReportEffectParameters(IParameterChanges* changes) {
   if (changes == nullptr) return;
   for (int i = 0; i < plug_->ParameterCount(); ++i) {
-    const ParamID id = static_cast<ParamID>(i);
+    const ParamID id = vst3params::EffectId(*plug_, i);
     int32 queue_index = 0;
     IParamValueQueue* queue = changes->addParameterData(&id, &queue_index);
     int32 point_index = 0;
@@ -387,9 +420,19 @@ void IPlugVST3::MarkConnected(Sample* const* in, int inputs, Sample* const* out,
 }
 
 template <typename Sample>
+void IPlugVST3::GatherChannels(const BusList& buses, AudioBusBuffers* host, int32 count,
+                               Sample** channels) {
+  for (int b = 0; b < buses.count; ++b) {
+    const AudioBus& bus = buses.buses[static_cast<size_t>(b)];
+    AudioBusBuffers* buffers = host != nullptr && b < count ? &host[b] : nullptr;
+    for (int c = 0; c < bus.channels && bus.first_channel + c < kMaxEffectChannels; ++c) {
+      channels[bus.first_channel + c] = Channel<Sample>(buffers, c);
+    }
+  }
+}
+
+template <typename Sample>
 void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
-  AudioBusBuffers* input = data.numInputs > 0 ? data.inputs : nullptr;
-  AudioBusBuffers* output = data.outputs;
   const int inputs = std::min(plug_->InputChannelCount(), kMaxEffectChannels);
   const int outputs = std::min(plug_->OutputChannelCount(), kMaxEffectChannels);
   // Channels the host does not provide are unconnected: the core reads silence
@@ -397,15 +440,28 @@ void IPlugVST3::ProcessThroughEffect(ProcessData& data) {
   // clearing the whole arrays on every block costs more than the rest of the call.
   Sample* in[kMaxEffectChannels];
   Sample* out[kMaxEffectChannels];
-  for (int c = 0; c < inputs; ++c) in[c] = Channel<Sample>(input, c);
-  for (int c = 0; c < outputs; ++c) out[c] = Channel<Sample>(output, c);
+  GatherChannels(inputs_, data.numInputs > 0 ? data.inputs : nullptr, data.numInputs, in);
+  GatherChannels(outputs_, data.outputs, data.numOutputs, out);
+  // Ardour passes one scratch buffer for every channel of an output bus it keeps
+  // inactive: the first of the channels sharing a buffer writes it, the others
+  // count as unconnected, so that no channel's samples land on another's.
+  for (int c = 1; c < outputs; ++c) {
+    for (int earlier = 0; earlier < c && out[c] != nullptr; ++earlier) {
+      if (out[earlier] == out[c]) out[c] = nullptr;
+    }
+  }
   MarkConnected(in, inputs, out, outputs);
   if constexpr (std::is_same_v<Sample, float>) {
     plug_->ProcessFloat(in, out, data.numSamples, /*accumulate=*/false);
   } else {
     plug_->ProcessDouble(in, out, data.numSamples);
   }
-  SilenceFrom<Sample>(output, outputs, data.numSamples);
+  // Whatever else the host passes (channels beyond a bus's, buses beyond ours) is silent.
+  for (int32 b = 0; b < data.numOutputs; ++b) {
+    const int ours = b < outputs_.count ? outputs_.buses[static_cast<size_t>(b)].channels : 0;
+    SilenceFrom<Sample>(&data.outputs[b], ours, data.numSamples);
+    data.outputs[b].silenceFlags = 0;
+  }
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
@@ -436,7 +492,6 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
           "bad argument: !IsSampleSize(data->symbolicSampleSize)");
     }
     if (data->numOutputs <= 0 || data->outputs == nullptr) return kResultOk;
-    data->outputs[0].silenceFlags = 0;
     if (data->symbolicSampleSize == kSample32) {
       ProcessThroughEffect<float>(*data);
     } else {
@@ -473,11 +528,16 @@ tresult IPlugVST3::WriteState(IBStream* state) {
                                "bad argument: state == nullptr");
   }
   try {
-    PluginLockGuard guard(plug_->StateLock());
     StateChunk chunk;
-    if (!plug_->SaveState(chunk) || chunk.Size() == 0) return kResultFalse;
-    const int32_t bypass = plug_->Bypassed() ? 1 : 0;
-    chunk.PutInt32(bypass);
+    if (plug_->Description().state_layout == StateLayout::kParameterCodec) {
+      // The parameters and the bypass switch in one codec state.
+      if (!plug_->SaveFullState(chunk)) return kResultFalse;
+    } else {
+      PluginLockGuard guard(plug_->StateLock());
+      if (!plug_->SaveState(chunk) || chunk.Size() == 0) return kResultFalse;
+      const int32_t bypass = plug_->Bypassed() ? 1 : 0;
+      chunk.PutInt32(bypass);
+    }
     return vst3stream::WriteAll(state, chunk.Data(), chunk.Size()) ? kResultOk : kResultFalse;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::getControllerState");
@@ -491,34 +551,66 @@ tresult IPlugVST3::ReadState(IBStream* state) {
                                "bad argument: state == nullptr");
   }
   try {
-    PluginLockGuard guard(plug_->StateLock());
-    // The live values tell the expected size and stand in for whatever the
-    // stream does not deliver.
-    StateChunk chunk;
-    plug_->SaveState(chunk);
-    const int expected = chunk.Size();
-    if (expected <= 0) return kResultFalse;
-    StateChunk incoming;
-    incoming.Resize(expected);
-    const int delivered = vst3stream::ReadUpTo(state, incoming.Data(), expected);
-    // Only whole values are taken: a value cut off by the end of the stream
-    // keeps its live bytes instead of mixing old and new ones.
-    const int whole = delivered - delivered % static_cast<int>(sizeof(double));
-    std::memcpy(chunk.Data(), incoming.Data(), static_cast<size_t>(whole));
-    plug_->LoadState(chunk, 0);
-    int32_t bypass = 0;
-    unsigned char bytes[4] = {};
-    if (delivered < expected || vst3stream::ReadUpTo(state, bytes, 4) != 4) return kResultFalse;
-    bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
-                                  (static_cast<uint32_t>(bytes[1]) << 8) |
-                                  (static_cast<uint32_t>(bytes[2]) << 16) |
-                                  (static_cast<uint32_t>(bytes[3]) << 24));
-    plug_->SetBypassed(bypass != 0);
-    plug_->RefreshControls();
-    return kResultOk;
+    return plug_->Description().state_layout == StateLayout::kParameterCodec
+               ? ReadCodecState(state)
+               : ReadParameterBlock(state);
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::setControllerState");
   }
+}
+
+tresult IPlugVST3::ReadParameterBlock(IBStream* state) {
+  PluginLockGuard guard(plug_->StateLock());
+  // The live values tell the expected size and stand in for whatever the
+  // stream does not deliver.
+  StateChunk chunk;
+  plug_->SaveState(chunk);
+  const int expected = chunk.Size();
+  if (expected <= 0) return kResultFalse;
+  StateChunk incoming;
+  incoming.Resize(expected);
+  const int delivered = vst3stream::ReadUpTo(state, incoming.Data(), expected);
+  // Only whole values are taken: a value cut off by the end of the stream
+  // keeps its live bytes instead of mixing old and new ones.
+  const int whole = delivered - delivered % static_cast<int>(sizeof(double));
+  std::memcpy(chunk.Data(), incoming.Data(), static_cast<size_t>(whole));
+  plug_->LoadState(chunk, 0);
+  int32_t bypass = 0;
+  unsigned char bytes[4] = {};
+  if (delivered < expected || vst3stream::ReadUpTo(state, bytes, 4) != 4) return kResultFalse;
+  bypass = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) |
+                                (static_cast<uint32_t>(bytes[1]) << 8) |
+                                (static_cast<uint32_t>(bytes[2]) << 16) |
+                                (static_cast<uint32_t>(bytes[3]) << 24));
+  plug_->SetBypassed(bypass != 0);
+  plug_->RefreshControls();
+  return kResultOk;
+}
+
+tresult IPlugVST3::ReadCodecState(IBStream* state) {
+  // The codec state delimits itself: its header, then as many pairs as it
+  // says. Only that much is read, so that whatever a host keeps behind it in
+  // the same stream stays where it is.
+  StateChunk chunk;
+  chunk.Resize(codec::kHeaderBytes);
+  if (vst3stream::ReadUpTo(state, chunk.Data(), codec::kHeaderBytes) != codec::kHeaderBytes ||
+      std::memcmp(chunk.Data(), codec::kMagic, sizeof codec::kMagic) != 0) {
+    return kResultFalse;
+  }
+  const unsigned char* count_bytes = chunk.Data() + 8;
+  const uint32_t count = static_cast<uint32_t>(count_bytes[0]) |
+                         (static_cast<uint32_t>(count_bytes[1]) << 8) |
+                         (static_cast<uint32_t>(count_bytes[2]) << 16) |
+                         (static_cast<uint32_t>(count_bytes[3]) << 24);
+  // A count no state of ours comes near: not read (nor allocated for).
+  if (count > kMaxCodecPairs) return kResultFalse;
+  const int pairs = static_cast<int>(count) * codec::kPairBytes;
+  chunk.Resize(codec::kHeaderBytes + pairs);
+  if (vst3stream::ReadUpTo(state, chunk.Data() + codec::kHeaderBytes, pairs) != pairs) {
+    return kResultFalse;
+  }
+  // A state that is not whole, or of a newer major version, changes nothing.
+  return plug_->LoadFullState(chunk) ? kResultOk : kResultFalse;
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {
@@ -546,8 +638,13 @@ tresult BRINDLE_VST3_API IPlugVST3::getParamStringByValue(ParamID id, ParamValue
   try {
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
-    vst3text::CopyWide(plug_->ParameterDisplayNormalized(index, valueNormalized), string,
-                       kString128Units);
+    // A list entry's text is the entry the value selects when a host sets it.
+    const std::string text =
+        vst3params::IsList(*plug_, index)
+            ? plug_->ParameterAt(index)->FormatParamValue(
+                  plug_->ParameterAt(index)->NormalizedToPlain(valueNormalized))
+            : plug_->ParameterDisplayNormalized(index, valueNormalized);
+    vst3text::CopyWide(text, string, kString128Units);
     return kResultOk;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::getParamStringByValue");
@@ -757,7 +854,9 @@ tresult BRINDLE_VST3_API IPlugVST3::setUnitProgramData(int32 /*listOrUnitId*/,
 
 void IPlugVST3::BeginEdit(int parameter_index) {
   try {
-    if (handler_ != nullptr) handler_->beginEdit(static_cast<ParamID>(parameter_index));
+    if (handler_ != nullptr && plug_->ParameterAt(parameter_index) != nullptr) {
+      handler_->beginEdit(vst3params::EffectId(*plug_, parameter_index));
+    }
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugVST3::BeginEdit");
   }
@@ -765,8 +864,8 @@ void IPlugVST3::BeginEdit(int parameter_index) {
 
 void IPlugVST3::PerformEdit(int parameter_index, double normalized) {
   try {
-    if (handler_ != nullptr) {
-      handler_->performEdit(static_cast<ParamID>(parameter_index), normalized);
+    if (handler_ != nullptr && plug_->ParameterAt(parameter_index) != nullptr) {
+      handler_->performEdit(vst3params::EffectId(*plug_, parameter_index), normalized);
     }
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugVST3::PerformEdit");
@@ -775,7 +874,9 @@ void IPlugVST3::PerformEdit(int parameter_index, double normalized) {
 
 void IPlugVST3::EndEdit(int parameter_index) {
   try {
-    if (handler_ != nullptr) handler_->endEdit(static_cast<ParamID>(parameter_index));
+    if (handler_ != nullptr && plug_->ParameterAt(parameter_index) != nullptr) {
+      handler_->endEdit(vst3params::EffectId(*plug_, parameter_index));
+    }
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugVST3::EndEdit");
   }

@@ -11,10 +11,13 @@
 
 namespace plug {
 
-// The VST3 face of one effect: a single object that is the audio component, the
-// audio processor, the edit controller and the unit information at once. It owns
-// one IPlugBase from CreatePlug and reports editor edits to the host's component
-// handler. Every entry catches whatever the core throws and reports it, and the
+// The VST3 face of one plug-in of the module: a single object that is the audio
+// component, the audio processor, the edit controller and the unit information at
+// once. It owns one IPlugBase from CreatePlug(description) and publishes what that
+// description says: its buses (a bus of one channel mono, of two stereo; main
+// buses first, then auxiliary ones), its parameters by their stable IDs, its
+// presets, and its state in the description's layout. It reports editor edits to
+// the host's component handler. Every entry catches whatever the core throws and reports it, and the
 // host's misuse it detects, to the diagnostics sink (framework/plug/Diagnostics.h).
 // Threads: process (audio thread) holds the core's processing lock for the block
 // and applies the last point of each parameter queue before the core's block
@@ -28,9 +31,9 @@ class IPlugVST3 final : public vst3::IComponent,
                         public vst3::IUnitInfo,
                         public HostSeam {
  public:
-  // Count 1: the creator holds the first reference. Throws when the effect
-  // cannot be built (the factory catches).
-  IPlugVST3();
+  // Count 1: the creator holds the first reference. `description` is one of
+  // plug::ModulePlugins(). Throws when the effect cannot be built (the factory catches).
+  explicit IPlugVST3(const PluginDescription& description);
   IPlugVST3(const IPlugVST3&) = delete;
   IPlugVST3& operator=(const IPlugVST3&) = delete;
 
@@ -134,28 +137,48 @@ class IPlugVST3 final : public vst3::IComponent,
  private:
   ~IPlugVST3() override;
 
+  // One audio bus of the description: its channels are the core's channels
+  // first_channel .. first_channel + channels - 1 of its direction.
   struct AudioBus {
-    const char* name;
-    vst3::SpeakerArrangement arrangement;
-    bool active;
+    const char* name = "";
+    vst3::BusType type = vst3::kMain;
+    int first_channel = 0;
+    int channels = 0;
+    vst3::SpeakerArrangement arrangement = 0;
+    vst3::uint32 flags = 0;
+  };
+  struct BusList {
+    std::unique_ptr<AudioBus[]> buses;
+    int count = 0;
   };
 
-  AudioBus* BusFor(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index);
+  static BusList BusesOf(Table<BusDescription> buses);
+  const BusList& BusesIn(vst3::BusDirection dir) const { return dir == vst3::kInput ? inputs_ : outputs_; }
+  const AudioBus* BusFor(vst3::MediaType type, vst3::BusDirection dir, vst3::int32 index) const;
   // Audio thread, under the plug's lock. True when a change selected a preset.
   bool ApplyParameterChanges(vst3::IParameterChanges* changes);
   bool ApplyParameterChange(vst3::ParamID id, double normalized);
   // Audio thread: every effect parameter's value, as one point at offset 0.
   void ReportEffectParameters(vst3::IParameterChanges* changes);
+  // Audio thread: the host's channels of `buses` in the core's flattened order
+  // (bus by bus, left then right); null where the host passes none.
+  template <typename Sample>
+  static void GatherChannels(const BusList& buses, vst3::AudioBusBuffers* host, vst3::int32 count,
+                             Sample** channels);
   template <typename Sample>
   void ProcessThroughEffect(vst3::ProcessData& data);
   // Audio thread, under the processing lock: which channels the host's buses provide.
   template <typename Sample>
   void MarkConnected(Sample* const* in, int inputs, Sample* const* out, int outputs);
   void ReleaseHostObjects();
-  // UI thread. The state the component and the controller share: the effect's
-  // parameter block, then the bypass flag as a little-endian int32 (68 bytes).
+  // UI thread. The state the component and the controller share, in the
+  // description's layout: for the parameter block the effect's parameter block,
+  // then the bypass flag as a little-endian int32 (68 bytes for the eight); for
+  // the parameter codec one codec state with the parameters and the bypass switch.
   vst3::tresult WriteState(vst3::IBStream* state);
   vst3::tresult ReadState(vst3::IBStream* state);
+  vst3::tresult ReadParameterBlock(vst3::IBStream* state);
+  vst3::tresult ReadCodecState(vst3::IBStream* state);
 
   std::atomic<vst3::uint32> references_{1};
   std::unique_ptr<IPlugBase> plug_;
@@ -165,8 +188,8 @@ class IPlugVST3 final : public vst3::IComponent,
   vst3::FUnknown* host_context_ = nullptr;         // one reference held
   vst3::IComponentHandler* handler_ = nullptr;     // one reference held
   std::string host_name_;
-  AudioBus input_bus_;
-  AudioBus output_bus_;
+  BusList inputs_;
+  BusList outputs_;
 };
 
 }  // namespace plug

@@ -12,9 +12,9 @@ namespace vst3 {
 
 namespace {
 
-constexpr int32 kClassCount = 1;
+int32 ClassCount() { return static_cast<int32>(vst3id::ModuleClasses().size()); }
 
-void CopyCid(const vst3id::ModuleIdentity& identity, char* field) {
+void CopyCid(const vst3id::ClassIdentity& identity, char* field) {
   std::memcpy(field, identity.class_id.bytes, sizeof identity.class_id.bytes);
 }
 
@@ -23,9 +23,10 @@ void CopyCid(const vst3id::ModuleIdentity& identity, char* field) {
 // write the rest. Nothing thrown leaves.
 template <typename Info, typename Fill>
 tresult DescribeClass(int32 index, Info* info, Fill fill) {
-  if (info == nullptr || index < 0 || index >= kClassCount) return kInvalidArgument;
+  if (info == nullptr) return kInvalidArgument;
   try {
-    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
+    if (index < 0 || index >= ClassCount()) return kInvalidArgument;
+    const vst3id::ClassIdentity& identity = vst3id::ModuleClasses()[static_cast<size_t>(index)];
     CopyCid(identity, info->cid);
     info->cardinality = kManyInstances;
     vst3text::CopyAscii(kVstAudioEffectClass, info->category, sizeof info->category);
@@ -79,10 +80,10 @@ tresult BRINDLE_VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
                                      "bad argument: info == nullptr");
   }
   try {
-    const vst3id::ModuleIdentity& identity = vst3id::ModuleIdentityOnce();
-    vst3text::CopyAscii(identity.manufacturer_name.c_str(), info->vendor, sizeof info->vendor);
-    vst3text::CopyAscii(vst3id::kFactoryUrl, info->url, sizeof info->url);
-    vst3text::CopyAscii(vst3id::kFactoryEmail, info->email, sizeof info->email);
+    const vst3id::FactoryIdentity& identity = vst3id::ModuleFactory();
+    vst3text::CopyAscii(identity.vendor.c_str(), info->vendor, sizeof info->vendor);
+    vst3text::CopyAscii(identity.url.c_str(), info->url, sizeof info->url);
+    vst3text::CopyAscii(identity.email.c_str(), info->email, sizeof info->email);
     info->flags = vst3id::kFactoryFlags;
     return kResultOk;
   } catch (...) {
@@ -90,19 +91,25 @@ tresult BRINDLE_VST3_API Vst3Factory::getFactoryInfo(PFactoryInfo* info) {
   }
 }
 
-int32 BRINDLE_VST3_API Vst3Factory::countClasses() { return kClassCount; }
+int32 BRINDLE_VST3_API Vst3Factory::countClasses() {
+  try {
+    return ClassCount();
+  } catch (...) {
+    return plug::diagnostics::Swallowed(0, "Vst3Factory::countClasses");
+  }
+}
 
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfo(int32 index, PClassInfo* info) {
-  return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfo& out) {
+  return DescribeClass(index, info, [](const vst3id::ClassIdentity& identity, PClassInfo& out) {
     vst3text::CopyAscii(identity.effect_name.c_str(), out.name, sizeof out.name);
   });
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* info) {
-  return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfo2& out) {
+  return DescribeClass(index, info, [](const vst3id::ClassIdentity& identity, PClassInfo2& out) {
     vst3text::CopyAscii(identity.effect_name.c_str(), out.name, sizeof out.name);
     out.classFlags = vst3id::kClassFlags;
-    vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
+    vst3text::CopyAscii(identity.subcategories.c_str(), out.subCategories, sizeof out.subCategories);
     // The class's own vendor stays empty: the factory's vendor applies.
     vst3text::CopyAscii("", out.vendor, sizeof out.vendor);
     vst3text::CopyAscii(identity.version_text.c_str(), out.version, sizeof out.version);
@@ -111,10 +118,10 @@ tresult BRINDLE_VST3_API Vst3Factory::getClassInfo2(int32 index, PClassInfo2* in
 }
 
 tresult BRINDLE_VST3_API Vst3Factory::getClassInfoUnicode(int32 index, PClassInfoW* info) {
-  return DescribeClass(index, info, [](const vst3id::ModuleIdentity& identity, PClassInfoW& out) {
+  return DescribeClass(index, info, [](const vst3id::ClassIdentity& identity, PClassInfoW& out) {
     vst3text::CopyWide(identity.effect_name, out.name, 64);
     out.classFlags = vst3id::kClassFlags;
-    vst3text::CopyAscii(vst3id::kSubCategories, out.subCategories, sizeof out.subCategories);
+    vst3text::CopyAscii(identity.subcategories.c_str(), out.subCategories, sizeof out.subCategories);
     vst3text::CopyWide("", out.vendor, 64);
     vst3text::CopyWide(identity.version_text, out.version, 64);
     vst3text::CopyWide(vst3id::kSdkVersion, out.sdkVersion, 64);
@@ -132,11 +139,13 @@ tresult BRINDLE_VST3_API Vst3Factory::createInstance(FIDString cid, FIDString ii
                                      "bad argument: cid == nullptr || iid == nullptr");
   }
   try {
-    if (!vst3id::ModuleIdentityOnce().class_id.Matches(cid)) return kNoInterface;
+    const vst3id::ClassIdentity* identity = vst3id::ClassById(cid);
+    if (identity == nullptr) return kNoInterface;
     plug::IPlugVST3* effect = nullptr;
     {
       std::lock_guard<std::mutex> guard(vst3id::CreationLock());
-      effect = new plug::IPlugVST3();  // count 1: the creation reference
+      // Count 1: the creation reference.
+      effect = new plug::IPlugVST3(*identity->description);
     }
     const tresult result = effect->queryInterface(iid, obj);
     effect->release();  // the caller keeps the reference of a successful query

@@ -6,8 +6,8 @@
 
 namespace vst3 {
 
-// The module's one factory: it describes the single effect class and creates
-// its instances. It lives for the whole time the module is loaded; the
+// The module's one factory: it describes a class for each plug-in of the
+// module (plug::ModulePlugins(), in that order) and creates their instances. It lives for the whole time the module is loaded; the
 // reference count only tells how many holders there are.
 class Vst3Factory final : public IPluginFactory3 {
  public:

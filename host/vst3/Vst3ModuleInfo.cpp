@@ -42,16 +42,19 @@ std::string QuotedList(const std::string& categories) {
 
 }  // namespace
 
-std::string ModuleInfoJson(const vst3id::ModuleIdentity& identity,
+std::string ModuleInfoJson(const vst3id::FactoryIdentity& factory,
+                           const std::vector<vst3id::ClassIdentity>& classes,
                            const std::string& module_name) {
   std::ostringstream json;
+  // The module's version is its first class's: the classes are built together.
+  const std::string version = classes.empty() ? std::string() : classes.front().version_text;
   json << "{\n"
        << "  \"Name\": " << Quoted(module_name) << ",\n"
-       << "  \"Version\": " << Quoted(identity.version_text) << ",\n"
+       << "  \"Version\": " << Quoted(version) << ",\n"
        << "  \"Factory Info\": {\n"
-       << "    \"Vendor\": " << Quoted(identity.manufacturer_name) << ",\n"
-       << "    \"URL\": " << Quoted(vst3id::kFactoryUrl) << ",\n"
-       << "    \"E-Mail\": " << Quoted(vst3id::kFactoryEmail) << ",\n"
+       << "    \"Vendor\": " << Quoted(factory.vendor) << ",\n"
+       << "    \"URL\": " << Quoted(factory.url) << ",\n"
+       << "    \"E-Mail\": " << Quoted(factory.email) << ",\n"
        << "    \"Flags\": {\n"
        << "      \"Unicode\": " << Boolean(vst3id::kFactoryFlags & vst3::kUnicode) << ",\n"
        << "      \"Classes Discardable\": "
@@ -60,21 +63,24 @@ std::string ModuleInfoJson(const vst3id::ModuleIdentity& identity,
        << Boolean(vst3id::kFactoryFlags & vst3::kComponentNonDiscardable) << "\n"
        << "    }\n"
        << "  },\n"
-       << "  \"Classes\": [\n"
-       << "    {\n"
-       << "      \"CID\": " << Quoted(identity.class_id_text) << ",\n"
-       << "      \"Category\": " << Quoted(vst3::kVstAudioEffectClass) << ",\n"
-       << "      \"Name\": " << Quoted(identity.effect_name) << ",\n"
-       // The class's own vendor is empty, as the factory answers: the factory's applies.
-       << "      \"Vendor\": \"\",\n"
-       << "      \"Version\": " << Quoted(identity.version_text) << ",\n"
-       << "      \"SDKVersion\": " << Quoted(vst3id::kSdkVersion) << ",\n"
-       << "      \"Sub Categories\": " << QuotedList(vst3id::kSubCategories) << ",\n"
-       << "      \"Class Flags\": " << vst3id::kClassFlags << ",\n"
-       << "      \"Cardinality\": " << vst3::kManyInstances << ",\n"
-       << "      \"Snapshots\": []\n"
-       << "    }\n"
-       << "  ]\n"
+       << "  \"Classes\": [\n";
+  for (size_t i = 0; i < classes.size(); ++i) {
+    const vst3id::ClassIdentity& identity = classes[i];
+    json << "    {\n"
+         << "      \"CID\": " << Quoted(identity.class_id_text) << ",\n"
+         << "      \"Category\": " << Quoted(vst3::kVstAudioEffectClass) << ",\n"
+         << "      \"Name\": " << Quoted(identity.effect_name) << ",\n"
+         // The class's own vendor is empty, as the factory answers: the factory's applies.
+         << "      \"Vendor\": \"\",\n"
+         << "      \"Version\": " << Quoted(identity.version_text) << ",\n"
+         << "      \"SDKVersion\": " << Quoted(vst3id::kSdkVersion) << ",\n"
+         << "      \"Sub Categories\": " << QuotedList(identity.subcategories) << ",\n"
+         << "      \"Class Flags\": " << vst3id::kClassFlags << ",\n"
+         << "      \"Cardinality\": " << vst3::kManyInstances << ",\n"
+         << "      \"Snapshots\": []\n"
+         << "    }" << (i + 1 < classes.size() ? "," : "") << "\n";
+  }
+  json << "  ]\n"
        << "}\n";
   return json.str();
 }

@@ -1,4 +1,4 @@
-// Build step: writes the module's moduleinfo.json from the effect's description.
+// Build step: writes the module's moduleinfo.json from its plug-ins' descriptions.
 //   brindle_vst3_moduleinfo OUTPUT_FILE MODULE_NAME
 // Runs on the build machine, also in a cross build.
 
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s OUTPUT_FILE MODULE_NAME\n", argv[0]);
     return 2;
   }
-  const std::string json = vst3info::ModuleInfoJson(vst3id::ModuleIdentityOnce(), argv[2]);
+  const std::string json = vst3info::ModuleInfoJson(vst3id::ModuleFactory(), vst3id::ModuleClasses(), argv[2]);
   std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
   file << json;
   file.close();

@@ -60,19 +60,32 @@ bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info) {
   const plug::PlugParameter* parameter = plug.ParameterAt(position);
   if (parameter == nullptr) return false;
   Clear(info);
-  info->id = static_cast<vst3::ParamID>(position);
+  info->id = EffectId(plug, position);
   vst3text::CopyWide(plug.ParameterName(position), info->title, vst3::kString128Units);
   vst3text::CopyWide(parameter->Label(), info->units, vst3::kString128Units);
-  info->stepCount = 0;
+  const bool list = IsList(plug, position);
+  // A list of N entries has N - 1 steps, entry i at i / (N - 1): the whole
+  // values of the range, which the parameter's own mapping rounds to.
+  info->stepCount =
+      list ? static_cast<vst3::int32>(parameter->Maximum() - parameter->Minimum()) : 0;
   // The module's own normalised-to-plain mapping takes this back to the default.
   info->defaultNormalizedValue = parameter->DefaultNormalized();
   info->unitId = vst3::kRootUnitId;
-  info->flags = vst3::kCanAutomate;
+  info->flags = vst3::kCanAutomate | (list ? vst3::kIsList : 0);
   return true;
 }
 
 int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id) {
-  return id < static_cast<vst3::ParamID>(plug.ParameterCount()) ? static_cast<int>(id) : -1;
+  return plug::ParameterIndexOfId(plug.Description(), id);
+}
+
+vst3::ParamID EffectId(const plug::IPlugBase& plug, int index) {
+  return plug.Description().parameters[index].id;
+}
+
+bool IsList(const plug::IPlugBase& plug, int index) {
+  return index >= 0 && index < plug.Description().parameters.size() &&
+         plug.Description().parameters[index].IsChoice();
 }
 
 int PresetForValue(const plug::IPlugBase& plug, double normalized) {

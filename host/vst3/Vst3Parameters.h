@@ -6,7 +6,7 @@
 namespace vst3params {
 
 // IDs of the two parameters the VST3 module adds; the effect's own parameters
-// are published with their index as ID.
+// are published with the stable IDs of their description.
 constexpr vst3::ParamID kPresetId = 0x70727374;  // 'prst'
 constexpr vst3::ParamID kBypassId = 0x62706173;  // 'bpas'
 constexpr vst3::ProgramListID kFactoryPresetListId = 0x70727374;
@@ -23,8 +23,14 @@ int PublishedCount(const plug::IPlugBase& plug);
 // Fills `info` for the parameter at `position`; false outside the list.
 bool Describe(plug::IPlugBase& plug, int position, vst3::ParameterInfo* info);
 
-// The effect parameter index an ID names, or -1.
+// The effect parameter index an ID names, or -1. Any thread; takes no lock.
 int EffectIndex(const plug::IPlugBase& plug, vst3::ParamID id);
+// The ID the effect parameter at `index` is published with.
+vst3::ParamID EffectId(const plug::IPlugBase& plug, int index);
+
+// Whether the effect parameter at `index` is a choice: published as a list,
+// its steps the whole values of its range.
+bool IsList(const plug::IPlugBase& plug, int index);
 
 // The controller's copy of a value (setParamNormalized): stored clamped into
 // [0, 1], the effect not told of it. False for an index out of range or a value

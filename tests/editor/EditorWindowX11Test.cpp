@@ -4,6 +4,7 @@
 #include <functional>
 #include <thread>
 
+#include "effect/BrindleDescription.h"
 #include "tests/editor/X11Fixture.h"
 
 namespace editor_test {
@@ -14,7 +15,7 @@ class EditorWindow : public OnX11 {
   void SetUp() override {
     OnX11::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug());
+    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug(kBrindleDescription));
     graphics = dynamic_cast<plug::IGraphics*>(host->Plug().Editor());
     ASSERT_NE(graphics, nullptr);
     parent = screen->CreateParent();
@@ -159,7 +160,7 @@ TEST_F(EditorWindow, OpenAndCloseRepeatedlyLeavesNothingBehind) {
 }
 
 TEST_F(EditorWindow, TwoEffectsShowTheirOwnEditorsAtOnce) {
-  plug::HeadlessHost other(plug::CreatePlug());
+  plug::HeadlessHost other(plug::CreatePlug(kBrindleDescription));
   auto* other_graphics = dynamic_cast<plug::IGraphics*>(other.Plug().Editor());
   ASSERT_NE(other_graphics, nullptr);
   other.Plug().SetParameterFromHost(6, 1.0);

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/plug/ModuleContents.h"
@@ -25,13 +27,13 @@ bool Offers(Interface format, const plug::PluginDescription& plugin) {
   const bool first = &plugin == plug::ModulePlugins()[0];
   switch (format) {
     case Interface::kVst2:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kVst3:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kLv2:
-      return first;
+      return true;
     // (one line per format)
     case Interface::kClap:
       return true;
@@ -94,7 +96,7 @@ std::string HostedName(const HostedPlugin& hosted) {
 std::unique_ptr<HostedEffect> MakeEffect(const HostedPlugin& hosted) {
   const plug::PluginDescription& plugin = *hosted.plugin;
   switch (hosted.format) {
-    case Interface::kVst2: return std::make_unique<Vst2Effect>(Vst2(), plugin);
+    case Interface::kVst2: return std::make_unique<Vst2Effect>(Vst2(plugin), plugin);
     case Interface::kVst3: return std::make_unique<Vst3Effect>(Vst3(), plugin);
     case Interface::kLv2: return std::make_unique<Lv2Effect>(Lv2(), plugin);
     case Interface::kClap: return std::make_unique<ClapEffect>(Clap(), plugin);
@@ -130,9 +132,11 @@ bool SplitsIntoParts(const plug::PluginDescription& plugin) {
   return plug::ChannelCount(plugin.outputs) == 2 * plug::ChannelCount(plugin.inputs);
 }
 
-testhost::Vst2Module& Vst2() {
+testhost::Vst2Module& Vst2(const plug::PluginDescription& plugin) {
   // Kept loaded for the process: instances' rebuild threads may still be finishing.
-  return vst2test::BrindleModule();
+  const vst2test::Vst2Binary* binary = vst2test::Vst2BinaryOf(plugin.unique_id);
+  if (binary == nullptr) throw std::runtime_error(std::string("no VST2 binary carries ") + plugin.effect_name);
+  return vst2test::ModuleOf(*binary);
 }
 
 testhost::Vst3Module& Vst3() {

@@ -1,12 +1,13 @@
 // The audio-thread audit over what only LV2 hosts do (the shared audit runs its
-// cases over every format): runs far longer than the module's pieces, with the
-// input buffer shared with an output, allocate nothing, release nothing, wait
-// for nobody. The replaced C
+// cases over every format), for every plug-in of the bundle: runs far longer
+// than the module's pieces, with an input buffer shared with an output,
+// allocate nothing, release nothing, wait for nobody. The replaced C
 // library calls live in tests/audit/AudioThreadAudit.cpp; the module resolves
 // malloc, free and the locking calls to this executable's.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -25,35 +26,36 @@ namespace {
     EXPECT_EQ((tally).waits, 0) << "blocking waits";                     \
   } while (0)
 
-class Lv2Audit : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(instance.Valid());
-    Blocks(4, 8192);  // warm-up, outside the audit
+// One plug-in's buffers and the pointer arrays a host passes, all made before
+// the audit.
+struct Buffers {
+  explicit Buffers(const Lv2PluginInfo& plugin) {
+    for (size_t i = 0; i < plugin.audio_inputs.size(); ++i)
+      channels.push_back(DrumsOverTone(20000, 48000, static_cast<unsigned>(3 + i)));
+    for (size_t i = 0; i < plugin.audio_outputs.size(); ++i) channels.emplace_back(20000);
+    for (size_t i = 0; i < channels.size(); ++i)
+      (i < plugin.audio_inputs.size() ? inputs : outputs).push_back(channels[i].data());
+    shared = outputs;
   }
-  // Blocks of random lengths up to `largest`, with the input buffer shared with an
-  // output every third block.
-  void Blocks(int count, int largest) {
-    for (int b = 0; b < count; ++b) {
-      const int frames = std::uniform_int_distribution<int>(1, largest)(random);
-      float* in = input.data();
-      if (b % 3 == 2) {
-        instance.Run(in, in, sustain.data(), static_cast<uint32_t>(frames));
-      } else {
-        instance.Run(in, transient.data(), sustain.data(), static_cast<uint32_t>(frames));
-      }
-    }
-  }
-
-  Lv2Instance instance{48000};
-  std::mt19937 random{91};
-  std::vector<float> input = DrumsOverTone(20000), transient = std::vector<float>(20000),
-                     sustain = std::vector<float>(20000);
+  std::vector<std::vector<float>> channels;
+  std::vector<float*> inputs, outputs, shared;
 };
 
-TEST_F(Lv2Audit, SeesAnAllocationMadeInsideTheModule) {
+// Blocks of random lengths up to `largest`, with input 0's buffer shared with an
+// output (each in turn) every third block.
+void Blocks(Lv2Instance& instance, Buffers& buffers, std::mt19937& random, int count, int largest) {
+  for (int b = 0; b < count; ++b) {
+    const int frames = std::uniform_int_distribution<int>(1, largest)(random);
+    std::copy(buffers.outputs.begin(), buffers.outputs.end(), buffers.shared.begin());
+    if (b % 3 == 2) buffers.shared[static_cast<size_t>(b / 3) % buffers.shared.size()] = buffers.inputs[0];
+    instance.Run(buffers.inputs.data(), buffers.shared.data(), static_cast<uint32_t>(frames));
+  }
+}
+
+TEST(Lv2Audit, SeesAnAllocationMadeInsideTheModule) {
   // Straight into the module, past lilv: what is counted is the module's own.
-  const LV2_Descriptor* descriptor = instance.Descriptor();
+  const LV2_Descriptor* descriptor = Lv2World::Built().Descriptor();
+  ASSERT_NE(descriptor, nullptr) << Lv2World::Built().Error();
   audit::Arm();
   LV2_Handle handle = descriptor->instantiate(descriptor, 44100, "", nullptr);
   const audit::Tally tally = audit::Disarm();
@@ -62,11 +64,20 @@ TEST_F(Lv2Audit, SeesAnAllocationMadeInsideTheModule) {
   EXPECT_GT(tally.allocations, 0);
 }
 
-TEST_F(Lv2Audit, RunsOfAnyLengthAllocateNothingAndWaitForNobody) {
-  audit::Arm();
-  Blocks(300, 20000);
-  const audit::Tally tally = audit::Disarm();
-  EXPECT_QUIET(tally);
+TEST(Lv2Audit, EveryPluginsRunsOfAnyLengthAllocateNothingAndWaitForNobody) {
+  ASSERT_GE(Lv2World::Built().Plugins().size(), 1u);
+  for (const Lv2PluginInfo& plugin : Lv2World::Built().Plugins()) {
+    SCOPED_TRACE(plugin.uri);
+    Lv2Instance instance(plugin, 48000);
+    ASSERT_TRUE(instance.Valid());
+    std::mt19937 random(91);
+    Buffers buffers(plugin);
+    Blocks(instance, buffers, random, 4, 8192);  // warm-up, outside the audit
+    audit::Arm();
+    Blocks(instance, buffers, random, 300, 20000);
+    const audit::Tally tally = audit::Disarm();
+    EXPECT_QUIET(tally);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
-// The two binaries as lv2lint inspects them: one exported descriptor each, only
-// the C runtime linked into the DSP binary, the UI not linked to the DSP binary,
-// nothing that forks, unknown extensions answered with null, and no output on
-// stdout or stderr from loading, running or closing.
+// The two binaries as lv2lint inspects them: one exported descriptor function
+// each (the DSP binary's lists every plug-in of the module, the UI binary's
+// every plug-in with an editor), only the C runtime linked into the DSP binary,
+// the UI not linked to the DSP binary, nothing that forks, unknown extensions
+// answered with null, and no output on stdout or stderr from loading, running
+// or closing.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/plug/ModuleContents.h"
+#include "host/lv2/Lv2Identity.h"
 #include "tests/hosts/ModuleLibrary.h"
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
@@ -126,30 +130,57 @@ TEST(Lv2Binaries, SilentAndNullForUnknownExtensions) {
     auto dsp_entry = dsp.Entry<LV2_Descriptor_Function>("lv2_descriptor");
     auto ui_entry = ui.Entry<LV2UI_DescriptorFunction>("lv2ui_descriptor");
     ASSERT_TRUE(dsp_entry && ui_entry);
-    const LV2_Descriptor* descriptor = dsp_entry(0);
-    ASSERT_NE(descriptor, nullptr);
-    EXPECT_STREQ(descriptor->URI, kPluginUri);
-    EXPECT_EQ(dsp_entry(1), nullptr);
-    EXPECT_EQ(descriptor->extension_data("urn:brindle-test:no-such-extension"), nullptr);
+    // One descriptor per plug-in, in the module's order, then none; one UI per
+    // plug-in with an editor.
+    std::vector<const plug::PluginDescription*> with_editor;
+    uint32_t index = 0;
+    for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+      const LV2_Descriptor* descriptor = dsp_entry(index++);
+      ASSERT_NE(descriptor, nullptr);
+      EXPECT_STREQ(descriptor->URI, plugin->identity.lv2_uri);
+      EXPECT_EQ(descriptor->extension_data("urn:brindle-test:no-such-extension"), nullptr);
+      if (plugin->has_editor) with_editor.push_back(plugin);
+    }
+    EXPECT_EQ(dsp_entry(index), nullptr);
+    EXPECT_EQ(dsp_entry(1000), nullptr);
+    ASSERT_FALSE(with_editor.empty());
+    for (uint32_t i = 0; i < with_editor.size(); ++i)
+      EXPECT_EQ(ui_entry(i)->URI, lv2::UiUri(*with_editor[i]));
+    EXPECT_EQ(ui_entry(static_cast<uint32_t>(with_editor.size())), nullptr);
     const LV2UI_Descriptor* ui_descriptor = ui_entry(0);
     ASSERT_NE(ui_descriptor, nullptr);
-    EXPECT_STREQ(ui_descriptor->URI, kUiUri);
-    EXPECT_EQ(ui_entry(1), nullptr);
     EXPECT_EQ(ui_descriptor->extension_data("urn:brindle-test:no-such-extension"), nullptr);
     auto idle = static_cast<const LV2UI_Idle_Interface*>(
         ui_descriptor->extension_data(LV2_UI__idleInterface));
     ASSERT_NE(idle, nullptr);
     EXPECT_NE(idle->idle, nullptr);
-    // A UI without the host's parent window (or for another plug-in) is refused.
+    // A UI without the host's parent window, for another plug-in or for one
+    // without an editor is refused.
     LV2UI_Widget widget = nullptr;
-    EXPECT_EQ(ui_descriptor->instantiate(ui_descriptor, kPluginUri, "", [](auto...) {}, nullptr,
-                                         &widget, nullptr),
+    auto write = [](auto...) {};
+    EXPECT_EQ(ui_descriptor->instantiate(ui_descriptor, with_editor[0]->identity.lv2_uri, "", write,
+                                         nullptr, &widget, nullptr),
               nullptr);
-    {
-      Lv2Instance instance(44100);
-      ASSERT_TRUE(instance.Valid());
-      std::vector<float> in(256, 0.25f), t(256), s(256);
-      instance.Run(in.data(), t.data(), s.data(), 256);
+    int parent = 0;
+    const LV2_Feature parent_feature = {LV2_UI__parent, &parent};
+    const LV2_Feature* const features[] = {&parent_feature, nullptr};
+    for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+      if (plugin == with_editor[0]) continue;
+      EXPECT_EQ(ui_descriptor->instantiate(ui_descriptor, plugin->identity.lv2_uri, "", write,
+                                           nullptr, &widget, features),
+                nullptr)
+          << plugin->identity.lv2_uri;
+    }
+    EXPECT_EQ(ui_descriptor->instantiate(ui_descriptor, "urn:brindle-test:no-such-plugin", "", write,
+                                         nullptr, &widget, features),
+              nullptr);
+    for (const Lv2PluginInfo& plugin : Lv2World::Built().Plugins()) {
+      Lv2Instance instance(plugin, 44100);
+      ASSERT_TRUE(instance.Valid()) << plugin.uri;
+      std::vector<float> in(256, 0.25f), out(256);
+      const std::vector<const float*> inputs(plugin.audio_inputs.size(), in.data());
+      const std::vector<float*> outputs(plugin.audio_outputs.size(), out.data());
+      instance.Run(inputs.data(), outputs.data(), 256);
     }
   });
   EXPECT_EQ(output, "");

@@ -9,7 +9,8 @@
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
 int main() {
-  const LV2_Descriptor* dsp = lv2test::Lv2World::Built().Descriptor();
+  const lv2test::Lv2PluginInfo* plugin = lv2test::Lv2World::Built().Find(lv2test::kPluginUri);
+  const LV2_Descriptor* dsp = plugin != nullptr ? plugin->descriptor : nullptr;
   if (dsp == nullptr) return 2;
   const LV2_Feature* const features[] = {nullptr};
   if (dsp->instantiate(dsp, 0.0, "", features) != nullptr) return 3;
@@ -17,9 +18,9 @@ int main() {
   if (handle == nullptr) return 4;
   float in[64] = {}, out0[64], out1[64];
   dsp->connect_port(handle, 99, in);
-  dsp->connect_port(handle, lv2test::kInPort, in);
-  dsp->connect_port(handle, lv2test::kTransientPort, out0);
-  dsp->connect_port(handle, lv2test::kSustainPort, out1);
+  dsp->connect_port(handle, plugin->audio_inputs[0], in);
+  dsp->connect_port(handle, plugin->audio_outputs[0], out0);
+  dsp->connect_port(handle, plugin->audio_outputs[1], out1);
   dsp->run(handle, 64);
   dsp->activate(handle);
   dsp->run(handle, 64);

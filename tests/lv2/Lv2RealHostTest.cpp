@@ -1,17 +1,20 @@
 // The installed bundle in the real LV2 tools: cmake --install puts it under
 // <prefix>/lib/lv2, sord_validate finds no error against lv2-dev's schemas,
-// lv2ls and lv2info see what hosts see, lv2apply renders the stems brindle-split
-// renders, and jalv runs it on a JACK server with the dummy driver. And the
-// binaries' one-line reports of host mistakes (BRINDLE_DEBUG=1).
+// lv2ls and lv2info see every plug-in as hosts see it, lv2apply renders the
+// stems brindle-split renders and the stereo splitter's four stems of a stereo
+// file, and jalv runs the plug-ins on a JACK server with the dummy driver. And
+// the binaries' one-line reports of host mistakes (BRINDLE_DEBUG=1).
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -50,11 +53,18 @@ TempFolder* InstalledBundle::prefix = nullptr;
 bool InstalledBundle::installed = false;
 std::string InstalledBundle::install_output;
 
-TEST_F(InstalledBundle, UnderLibLv2WithItsFiveFiles) {
+// The published URIs: every session that uses a plug-in names it so.
+const std::set<std::string> kUris = {"urn:dunmarsh:brindle", "urn:dunmarsh:brindle-stereo",
+                                     "urn:dunmarsh:brindle-shaper", "urn:dunmarsh:brindle-shaper-stereo"};
+
+TEST_F(InstalledBundle, UnderLibLv2WithTheBinariesAndEachPluginsDescriptionAndPresets) {
   std::set<std::string> files;
   for (const auto& entry : fs::directory_iterator(Bundle())) files.insert(entry.path().filename());
-  EXPECT_EQ(files, (std::set<std::string>{"manifest.ttl", "brindle.ttl", "presets.ttl",
-                                          "brindle.so", "brindle_ui.so"}));
+  EXPECT_EQ(files, (std::set<std::string>{
+                       "manifest.ttl", "brindle.so", "brindle_ui.so", "brindle.ttl",
+                       "brindle-presets.ttl", "brindle-stereo.ttl", "brindle-stereo-presets.ttl",
+                       "brindle-shaper.ttl", "brindle-shaper-presets.ttl",
+                       "brindle-shaper-stereo.ttl", "brindle-shaper-stereo-presets.ttl"}));
 }
 
 TEST_F(InstalledBundle, SordValidateFindsNoErrorAgainstTheLv2Schemas) {
@@ -63,17 +73,25 @@ TEST_F(InstalledBundle, SordValidateFindsNoErrorAgainstTheLv2Schemas) {
   ASSERT_GT(schemas.size(), 50u) << "lv2-dev's schemas not found";
   std::string command = "sord_validate";
   for (const std::string& schema : schemas) command += " " + Quoted(schema);
-  for (const char* file : {"manifest.ttl", "brindle.ttl", "presets.ttl"})
-    command += " " + Quoted((Bundle() / file).string());
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(Bundle())) {
+    if (entry.path().extension() != ".ttl") continue;
+    command += " " + Quoted(entry.path().string());
+    ++files;
+  }
+  EXPECT_EQ(files, 9);
   const CommandResult result = RunCommand(command);
   EXPECT_EQ(result.status, 0) << result.output;
   EXPECT_NE(result.output.find("Found 0 errors"), std::string::npos) << result.output;
 }
 
-TEST_F(InstalledBundle, Lv2lsListsItAndLv2infoShowsPortsPresetsAndTheUi) {
+TEST_F(InstalledBundle, Lv2lsListsEveryPluginAndLv2infoShowsPortsPresetsAndTheUi) {
   SkipWithout("lv2info");
   const CommandResult listed = RunCommand("lv2ls", OnlyOurBundle());
-  EXPECT_EQ(listed.output, "urn:dunmarsh:brindle\n");
+  std::set<std::string> uris;
+  std::istringstream lines(listed.output);
+  for (std::string line; std::getline(lines, line);) uris.insert(line);
+  EXPECT_EQ(uris, kUris) << listed.output;
   const CommandResult info = RunCommand("lv2info urn:dunmarsh:brindle", OnlyOurBundle());
   ASSERT_EQ(info.status, 0) << info.output;
   const std::string& text = info.output;
@@ -92,17 +110,38 @@ TEST_F(InstalledBundle, Lv2lsListsItAndLv2infoShowsPortsPresetsAndTheUi) {
                                "http://lv2plug.in/ns/extensions/ui#X11UI", "brindle_ui.so",
                                "Symbol:      softness", "http://lv2plug.in/ns/lv2core#hardRTCapable"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " not in:\n" << text;
+
+  // What only the newer plug-ins have: a choice's labels, port groups.
+  struct {
+    const char* uri;
+    std::vector<const char*> expected;
+  } const others[] = {
+      {"urn:dunmarsh:brindle-shaper",
+       {"Name:              Brindle Shaper", "0.0 = \"Mix\"", "1.0 = \"Transient\"",
+        "2.0 = \"Sustain\"", "Symbol:      listen", "http://lv2plug.in/ns/lv2core#enumeration"}},
+      {"urn:dunmarsh:brindle-stereo",
+       {"Name:              Brindle Stereo", "Has latency:       no", "Independent Channels",
+        "Symbol:      out_sustain_r", "Group:       urn:dunmarsh:brindle-stereo#group-sustain",
+        "Designation: http://lv2plug.in/ns/ext/port-groups#right"}}};
+  for (const auto& other : others) {
+    const CommandResult shown = RunCommand(std::string("lv2info ") + other.uri, OnlyOurBundle());
+    ASSERT_EQ(shown.status, 0) << shown.output;
+    for (const char* expected : other.expected)
+      EXPECT_NE(shown.output.find(expected), std::string::npos) << expected << " not in:\n" << shown.output;
+  }
 }
 
-void WriteFloatWave(const fs::path& path, const std::vector<float>& samples, int rate) {
+// `samples` interleaved, of `channels` channels.
+void WriteFloatWave(const fs::path& path, const std::vector<float>& samples, int rate,
+                    int channels = 1) {
   SF_INFO info{};
   info.samplerate = rate;
-  info.channels = 1;
+  info.channels = channels;
   info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
   SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
   ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-  ASSERT_EQ(sf_writef_float(file, samples.data(), static_cast<sf_count_t>(samples.size())),
-            static_cast<sf_count_t>(samples.size()));
+  const sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+  ASSERT_EQ(sf_writef_float(file, samples.data(), frames), frames);
   sf_close(file);
 }
 
@@ -161,9 +200,43 @@ TEST_F(InstalledBundle, Lv2applyRendersBrindleSplitsStemsSampleForSample) {
   }
 }
 
-TEST_F(InstalledBundle, JalvRunsItOnJackWithTheDummyDriverAndReadsBackAControl) {
+// The stereo splitter on a stereo file: four channels out, transient left and
+// right, then sustain left and right, each pair adding up to its input channel.
+TEST_F(InstalledBundle, Lv2applyRendersTheStereoSplittersFourStemsOfAStereoFile) {
+  SkipWithout("lv2apply");
+  TempFolder work;
+  const fs::path input = work.Path() / "stereo.wav";
+  const std::vector<float> left = DrumsOverTone(30000, 44100, 5), right = DrumsOverTone(30000, 44100, 12);
+  std::vector<float> interleaved;
+  for (size_t i = 0; i < left.size(); ++i) interleaved.insert(interleaved.end(), {left[i], 0.5f * right[i]});
+  WriteFloatWave(input, interleaved, 44100, 2);
+  const CommandResult applied =
+      RunCommand("lv2apply -i " + Quoted(input.string()) + " -o " +
+                     Quoted((work.Path() / "stems.wav").string()) + " -c link 50 urn:dunmarsh:brindle-stereo",
+                 OnlyOurBundle());
+  ASSERT_EQ(applied.status, 0) << applied.output;
+  int channels = 0;
+  const std::vector<float> stems = ReadWave(work.Path() / "stems.wav", &channels);
+  ASSERT_EQ(channels, 4);
+  ASSERT_EQ(stems.size(), 4 * left.size());
+  for (int c = 0; c < 2; ++c) {
+    SCOPED_TRACE(c == 0 ? "left" : "right");
+    double transient_energy = 0.0;
+    for (size_t i = 0; i < left.size(); ++i) {
+      const float in = interleaved[2 * i + c];
+      ASSERT_NEAR(stems[4 * i + c] + stems[4 * i + 2 + c], in, 1e-6f) << "frame " << i;
+      transient_energy += stems[4 * i + c] * stems[4 * i + c];
+    }
+    EXPECT_GT(transient_energy, 0.0);
+  }
+}
+
+// jalv makes one JACK port per audio port, named by its symbol, and reads the
+// controls by symbol; the first plug-in and a stereo one on one server.
+TEST_F(InstalledBundle, JalvRunsThePluginsOnJackWithTheDummyDriverAndReadsBackAControl) {
   SkipWithout("jalv");
   SkipWithout("jackd");
+  SkipWithout("jack_lsp");
   TempFolder work;
   // A server of this test's own, found by name only by this test's jalv.
   const std::string server = "brindle-lv2-test-" + std::to_string(getpid());
@@ -173,23 +246,48 @@ TEST_F(InstalledBundle, JalvRunsItOnJackWithTheDummyDriverAndReadsBackAControl) 
   ASSERT_TRUE(jack.Running());
   const std::string environment = OnlyOurBundle() + " JACK_DEFAULT_SERVER=" + server +
                                   " JACK_NO_START_SERVER=1 HOME=" + Quoted(work.Path().string());
-  CommandResult run;
-  // The server takes a moment to come up: jalv is retried until it connects.
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    run = RunCommand("jalv -n brindle urn:dunmarsh:brindle", environment, 30,
-                     "set threshold -40\ncontrols\npresets\n");
-    if (run.output.find("JACK Name:") != std::string::npos) break;
-    usleep(250000);
+  // The server takes a moment to come up.
+  const CommandResult up = RunCommand(
+      "sh -c " + Quoted("for i in $(seq 100); do jack_lsp > /dev/null 2>&1 && exit 0; sleep 0.05; done; exit 1"),
+      environment);
+  ASSERT_EQ(up.status, 0) << up.output;
+  struct {
+    const char* uri;
+    const char* command;  // a control set by symbol
+    const char* read_back;
+    const char* preset;
+    std::set<std::string> ports;
+  } const cases[] = {
+      {"urn:dunmarsh:brindle", "set threshold -40", "threshold = -40.000000",
+       "urn:dunmarsh:brindle#preset-serial-shaper (Serial Shaper)",
+       {"in", "out_transient", "out_sustain"}},
+      {"urn:dunmarsh:brindle-stereo", "set link 50", "link = 50.000000",
+       "urn:dunmarsh:brindle-stereo#preset-independent-channels (Independent Channels)",
+       {"in_l", "in_r", "out_transient_l", "out_transient_r", "out_sustain_l", "out_sustain_r"}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.uri);
+    const fs::path ports = work.Path() / "ports.txt";
+    // jack_lsp lists the ports once jalv has made them (waiting at most 5 s),
+    // then the commands follow; jalv ends when its input does.
+    const std::string session =
+        "{ for i in $(seq 50); do jack_lsp | grep -q '^plugin:' && break; sleep 0.1; done; jack_lsp > " +
+        Quoted(ports.string()) + "; printf '" + c.command + "\\ncontrols\\npresets\\n'; } | jalv -n plugin " +
+        c.uri;
+    const CommandResult run = RunCommand("sh -c " + Quoted(session), environment, 30);
+    ASSERT_NE(run.output.find("JACK Name:"), std::string::npos) << run.output;
+    EXPECT_EQ(run.status, 0) << run.output;
+    // The value set, read back; the listing after it shows the ports' values.
+    const size_t listing = run.output.rfind("power = ");
+    ASSERT_NE(listing, std::string::npos) << run.output;
+    EXPECT_NE(run.output.substr(listing).find(c.read_back), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(c.preset), std::string::npos) << run.output;
+    std::set<std::string> listed;
+    std::ifstream file(ports);
+    for (std::string line; std::getline(file, line);) {
+      if (line.rfind("plugin:", 0) == 0) listed.insert(line.substr(7));
+    }
+    EXPECT_EQ(listed, c.ports);
   }
-  ASSERT_NE(run.output.find("JACK Name:"), std::string::npos) << run.output;
-  EXPECT_EQ(run.status, 0) << run.output;
-  // The value set, read back; the listing after it shows the ports' values.
-  const size_t listing = run.output.rfind("power = ");
-  ASSERT_NE(listing, std::string::npos) << run.output;
-  const std::string after = run.output.substr(listing);
-  EXPECT_NE(after.find("threshold = -40.000000"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("urn:dunmarsh:brindle#preset-serial-shaper (Serial Shaper)"),
-            std::string::npos) << run.output;
 }
 
 // With BRINDLE_DEBUG=1 each host mistake is one line on standard error; without

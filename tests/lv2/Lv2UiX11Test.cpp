@@ -1,6 +1,6 @@
 // The UI binary as hosts show it, under the test's own X server: embedded
 // through suil in a parent window, at its fixed size, drawing what the editor
-// renders offscreen; knob drags and typed values leave as port writes inside
+// renders offscreen, each plug-in's own editor by its URI; knob drags and typed values leave as port writes inside
 // touch gestures, port events move the knobs. Also in parents of other visuals
 // than the screen's default (GTK 3's and Qt 5's). And jalv.gtk3 and jalv.qt5,
 // real UI hosts, embedding it.
@@ -88,8 +88,47 @@ TEST_F(Lv2UiOnX11, EmbeddedAtItsFixedSizeShowingTheOffscreenRender) {
   EXPECT_TRUE(screen->Children(parent).empty());
 }
 
+// The UI binary offers each plug-in's editor by the plug-in URI the host
+// passes: every one embeds at its own editor's size, titled with its name,
+// showing what that plug-in's editor renders.
+TEST_F(Lv2UiOnX11, EachPluginsUiIsThatPluginsEditor) {
+  // One UI on the screen at a time, nothing over it.
+  ui.reset();
+  screen->DestroyWindow(parent);
+  parent = 0;
+  int editors = 0;
+  for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+    if (!plugin->has_editor) continue;
+    SCOPED_TRACE(plugin->identity.lv2_uri);
+    ++editors;
+    plug::HeadlessHost model(plug::CreatePlug(*plugin));
+    ASSERT_NE(model.Plug().Editor(), nullptr);
+    const Window own_parent =
+        screen->CreateParent(0, 0, model.Plug().Editor()->Width(), model.Plug().Editor()->Height());
+    {
+      Lv2UiHost other(own_parent, plugin->identity.lv2_uri);
+      ASSERT_TRUE(other.Valid());
+      const Window widget = static_cast<Window>(other.Widget());
+      ASSERT_EQ(EditorWindowIn(own_parent), widget);
+      XWindowAttributes attributes;
+      ASSERT_TRUE(XGetWindowAttributes(screen->Display(), widget, &attributes));
+      EXPECT_EQ(attributes.width, model.Plug().Editor()->Width());
+      EXPECT_EQ(attributes.height, model.Plug().Editor()->Height());
+      char* title = nullptr;
+      ASSERT_TRUE(XFetchName(screen->Display(), widget, &title));
+      EXPECT_STREQ(title, plugin->effect_name);
+      XFree(title);
+      const Window editor = EditorWindowIn(widget);
+      ASSERT_NE(editor, 0u);
+      EXPECT_TRUE(Shows(editor, editor_test::OffscreenRender(*plugin), [&] { EXPECT_EQ(other.Idle(), 0); }));
+    }
+    screen->DestroyWindow(own_parent);
+  }
+  EXPECT_GT(editors, 1);
+}
+
 TEST_F(Lv2UiOnX11, ADragAndATypedValueArePortWritesInsideTouchGestures) {
-  plug::HeadlessHost model(plug::CreatePlug());
+  plug::HeadlessHost model(plug::CreatePlug(*plug::ModulePlugins()[0]));
   const plug::PlugParameter& release = *model.Plug().ParameterAt(3);
   const Window editor = Editor();
   ASSERT_NE(editor, 0u);
@@ -117,7 +156,7 @@ TEST_F(Lv2UiOnX11, ADragAndATypedValueArePortWritesInsideTouchGestures) {
 }
 
 TEST_F(Lv2UiOnX11, TheWheelAndADoubleClickArePortWritesToo) {
-  plug::HeadlessHost model(plug::CreatePlug());
+  plug::HeadlessHost model(plug::CreatePlug(*plug::ModulePlugins()[0]));
   const plug::PlugParameter& ratio = *model.Plug().ParameterAt(2);
   const Window editor = Editor();
   ASSERT_NE(editor, 0u);

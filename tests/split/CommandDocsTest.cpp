@@ -46,6 +46,14 @@ TEST(ManPage, HoldsEveryOptionAndExitStatusOfTheTable) {
   for (const ExitStatus& status : ExitStatuses()) {
     EXPECT_NE(page.find("\\fB" + status.code + "\\fR"), std::string::npos) << status.code;
   }
+  // The rule of the pairs and what --shape writes, in paragraphs of their own.
+  for (const char* text : {".PP\nWith \\-\\-link the channels are linked in pairs: 1+2, 3+4",
+                           "An odd last channel runs alone through Brindle",
+                           ".PP\nWith \\-\\-shape each input gives one file, STEM.shaped.EXT",
+                           "\\fB\\-\\-link\\-amount\\fR \\fIPERCENT\\fR",
+                           "\\fB\\-\\-transient\\-gain\\fR \\fIDB\\fR"}) {
+    EXPECT_NE(page.find(text), std::string::npos) << text;
+  }
   // groff finds nothing to warn about.
   if (system("command -v groff >/dev/null 2>&1") != 0) GTEST_SKIP() << "no groff";
   TempFolder folder;
@@ -71,6 +79,11 @@ TEST(BashCompletion, CompletesOptionsAndTheirChoices) {
   EXPECT_EQ(Complete(script, "brindle-split --type fl"), "flac\n");
   // One word with its space (readline quotes it when it inserts it).
   EXPECT_EQ(Complete(script, "brindle-split --preset Par"), "Parallel Shaper\n");
+  // Every plug-in's presets, and a choice parameter's texts.
+  EXPECT_EQ(Complete(script, "brindle-split --preset Mo"), "More Attack\nMore Body\n");
+  EXPECT_EQ(Complete(script, "brindle-split --listen \"\""), "Mix\nTransient\nSustain\n");
+  EXPECT_EQ(Complete(script, "brindle-split --sh"), "--shape\n");
+  EXPECT_EQ(Complete(script, "brindle-split --link"), "--link\n--link-amount\n");
   // Folders only after -o.
   mkdir((folder / "stems").c_str(), 0755);
   EXPECT_EQ(Complete(script, "brindle-split -o '" + (folder / "st") + "'"), (folder / "stems") + "\n");

@@ -65,8 +65,9 @@ TEST_F(SplitBatch, WalksFoldersKeepingTheirLayoutUnderTheOutputFolder) {
   MakeInput("kit/toms/low.wav");
   folder_.WriteText("kit/notes.txt", "not audio, left alone");
   folder_.WriteText("kit/.hidden.wav", "left alone");
-  // Stems of an earlier run beside the inputs are not split again.
+  // Stems and shaped files of an earlier run beside the inputs are not split again.
   MakeInput("kit/kick.transient.wav");
+  MakeInput("kit/kick.shaped.wav");
   const ToolResult result = RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "out"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_EQ(TempFolder::List(folder_ / "out"),

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <clocale>
+#include <optional>
+#include <utility>
 
 #include "tests/split/TestCatalogue.h"
 #include "tools/brindle-split/HelpText.h"
+#include "tools/brindle-split/OptionTable.h"
 
 namespace split {
 namespace {
@@ -112,6 +116,62 @@ TEST(ParseSplitOptions, CombinedShortOptionsAndValuesJoinedOn) {
   EXPECT_TRUE(Parse({"--version"}).options.show_version);
 }
 
+// --link and --shape pick the plug-in; the settings and the preset are those
+// of that plug-in, by its own parameter indexes, wherever the options stand.
+struct RoleCase {
+  std::vector<std::string> args;
+  EffectRole role;
+  std::vector<std::pair<int, double>> settings;  // index in the role's plug-in, value
+  std::optional<int> preset;
+};
+
+class ParseSplitOptionsRoles : public ::testing::TestWithParam<RoleCase> {};
+
+TEST_P(ParseSplitOptionsRoles, PickThePluginAndItsSettings) {
+  const RoleCase& c = GetParam();
+  const ParseResult result = Parse(c.args);
+  ASSERT_TRUE(result.ok) << result.error;
+  EXPECT_EQ(result.options.Role(), c.role);
+  std::vector<std::pair<int, double>> settings;
+  for (const ParameterSetting& setting : result.options.settings) {
+    settings.push_back({setting.index, setting.value});
+  }
+  EXPECT_EQ(settings, c.settings);
+  EXPECT_EQ(result.options.preset, c.preset);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParseSplitOptionsRoles,
+    ::testing::Values(
+        RoleCase{{"a.wav"}, EffectRole::kSplitter, {}, std::nullopt},
+        RoleCase{{"a.wav", "--link"}, EffectRole::kLinkedSplitter, {}, std::nullopt},
+        RoleCase{{"a.wav", "--shape"}, EffectRole::kShaper, {}, std::nullopt},
+        RoleCase{{"--link", "a.wav", "--shape"}, EffectRole::kLinkedShaper, {}, std::nullopt},
+        RoleCase{{"a.wav", "--threshold", "-40", "--link"}, EffectRole::kLinkedSplitter, {{5, -40.0}},
+                 std::nullopt},
+        RoleCase{{"a.wav", "--link", "--link-amount", "0"}, EffectRole::kLinkedSplitter, {{8, 0.0}},
+                 std::nullopt},
+        RoleCase{{"a.wav", "--link-amount=37.5", "--link"}, EffectRole::kLinkedSplitter, {{8, 37.5}},
+                 std::nullopt},
+        // The settings may come before the option that makes sense of them.
+        RoleCase{{"--transient-gain", "12", "a.wav", "--sustain-gain=-60", "--output-gain", "-24",
+                  "--shape"},
+                 EffectRole::kShaper, {{8, 12.0}, {9, -60.0}, {11, -24.0}}, std::nullopt},
+        RoleCase{{"a.wav", "--shape", "--link", "--transient-gain", "3", "--link-amount", "50"},
+                 EffectRole::kLinkedShaper, {{9, 3.0}, {8, 50.0}}, std::nullopt},
+        RoleCase{{"a.wav", "--shape", "--listen", "Transient"}, EffectRole::kShaper, {{10, 1.0}},
+                 std::nullopt},
+        RoleCase{{"a.wav", "--shape", "--listen=SUSTAIN", "--listen", "mix"}, EffectRole::kShaper,
+                 {{10, 2.0}, {10, 0.0}}, std::nullopt},
+        RoleCase{{"a.wav", "--shape", "--preset", "More Attack"}, EffectRole::kShaper, {}, 1},
+        RoleCase{{"a.wav", "--shape", "--preset", "Tighter", "--preset", "more body"}, EffectRole::kShaper,
+                 {}, 3},
+        RoleCase{{"a.wav", "--preset", "tighter", "--shape", "--link"}, EffectRole::kLinkedShaper, {},
+                 4},
+        RoleCase{{"a.wav", "--link", "--preset", "independent channels"}, EffectRole::kLinkedSplitter,
+                 {}, 1},
+        RoleCase{{"--list-params", "--shape"}, EffectRole::kShaper, {}, std::nullopt}));
+
 // Every number is read by one grammar, whatever the locale.
 TEST(ParseDecimal, OneGrammarInEveryLocale) {
   struct Case {
@@ -187,6 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"a.wav", "--preset", "Loud"},
                        "unknown preset \"Loud\"; presets: \"Serial Shaper\", \"Parallel Shaper\""},
         BadCommandLine{{"a.wav", "--preset"}, "\"Serial Shaper\", \"Parallel Shaper\""},
+        BadCommandLine{{"a.wav", "--preset", "Loud", "--preset", "Serial Shaper"}, "unknown preset \"Loud\""},
         BadCommandLine{{"a.wav", "--block", "0"}, "whole number from 1 to 65536"},
         BadCommandLine{{"a.wav", "--block", "-8"}, "whole number"},
         BadCommandLine{{"a.wav", "--block", "65537"}, "whole number"},
@@ -195,15 +256,101 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{{"a.wav", "--plot"}, "--plot needs a file name"},
         BadCommandLine{{"a.wav", "--quiet=yes"}, "takes no value"},
         BadCommandLine{{"a.wav", "--louder"}, "unknown option --louder"},
-        BadCommandLine{{"a.wav", "-x"}, "unknown option -x"}));
+        BadCommandLine{{"a.wav", "-x"}, "unknown option -x"},
+        // Settings of another plug-in: what would make sense of them.
+        BadCommandLine{{"a.wav", "--transient-gain", "6"},
+                       "--transient-gain is a setting of Brindle Shaper: it needs --shape"},
+        BadCommandLine{{"a.wav", "--link", "--sustain-gain", "6"},
+                       "--sustain-gain is a setting of Brindle Shaper Stereo: it needs --shape"},
+        BadCommandLine{{"a.wav", "--output-gain", "-3"}, "it needs --shape"},
+        BadCommandLine{{"a.wav", "--listen", "mix"}, "--listen is a setting of Brindle Shaper"},
+        BadCommandLine{{"a.wav", "--link-amount", "50"},
+                       "--link-amount is a setting of Brindle Stereo: it needs --link"},
+        BadCommandLine{{"a.wav", "--shape", "--link-amount", "50"},
+                       "--link-amount is a setting of Brindle Shaper Stereo: it needs --link"},
+        BadCommandLine{{"a.wav", "--shape", "--transient-gain", "12.5"},
+                       "outside the range of Transient Gain: -60.0 to 12.0 dB"},
+        BadCommandLine{{"a.wav", "--shape", "--sustain-gain", "-61"}, "Sustain Gain: -60.0 to 12.0 dB"},
+        BadCommandLine{{"a.wav", "--shape", "--output-gain", "-25"}, "Output: -24.0 to 12.0 dB"},
+        BadCommandLine{{"a.wav", "--link", "--link-amount", "101"}, "Link: 0.0 to 100.0 %"},
+        BadCommandLine{{"a.wav", "--shape", "--transient-gain", "+6dB"}, "not a number"},
+        BadCommandLine{{"a.wav", "--shape", "--listen", "both"},
+                       "--listen both is not a choice of Listen: Mix, Transient or Sustain"},
+        BadCommandLine{{"a.wav", "--shape", "--listen", "1"}, "is not a choice of Listen"},
+        BadCommandLine{{"a.wav", "--shape", "--listen"}, "--listen needs one of Mix, Transient or Sustain"},
+        BadCommandLine{{"a.wav", "--shape=yes"}, "--shape takes no value"},
+        BadCommandLine{{"a.wav", "--link=2"}, "--link takes no value"},
+        // Presets of another plug-in: which options pick it.
+        BadCommandLine{{"a.wav", "--preset", "More Attack"},
+                       "unknown preset \"More Attack\"; presets: \"Serial Shaper\", \"Parallel "
+                       "Shaper\" (\"More Attack\" is a preset of Brindle Shaper, for --shape alone)"},
+        BadCommandLine{{"a.wav", "--link", "--preset", "Serial Shaper"},
+                       "unknown preset \"Serial Shaper\" for --link; presets: \"Linked\", "
+                       "\"Independent Channels\" (\"Serial Shaper\" is a preset of Brindle, without "
+                       "--link and --shape)"},
+        BadCommandLine{{"a.wav", "--shape", "--preset", "Linked"},
+                       "(\"Linked\" is a preset of Brindle Stereo, for --link alone)"},
+        BadCommandLine{{"a.wav", "--shape", "--link", "--preset", "Loud"},
+                       "unknown preset \"Loud\" for --shape --link; presets: \"Neutral\""},
+        BadCommandLine{{"--list-params", "--listen", "mix"}, "it needs --shape"}));
 
 TEST(HelpText, NamesEveryOptionAndPreset) {
   const std::string text = UsageText(BrindleLikeCatalogue());
   for (const char* expected :
        {"Usage: brindle-split INPUT [options]", "--output DIR", "--preset NAME", "--block N",
         "--plot FILE.svg", "--list-params", "--quiet", "--help", "\"Parallel Shaper\"",
-        "--attack-ratio VALUE", "Attack Ratio, 0.1 to 100.0 % (default 10.0)"}) {
+        "--attack-ratio PERCENT", "Attack Ratio, 0.1 to 100.0 % (default 10.0)", "--slope VALUE",
+        "--threshold DB",
+        // The options --link and --shape bring, and the rule of the pairs.
+        "--link ", "--shape ", "--link-amount PERCENT", "Link, 0.0 to 100.0 % (default 100.0); with --link",
+        "--transient-gain DB", "--sustain-gain DB", "--output-gain DB",
+        "Output, -24.0 to 12.0 dB (default 0.0); with --shape", "--listen CHOICE",
+        "Listen: Mix, Transient or Sustain (default Mix);", "\"More Attack\""}) {
     EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
+// Lines joined again, for sentences that wrap.
+std::string Flattened(const std::string& text) {
+  std::string flat;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n') {
+      flat += text[i];
+      continue;
+    }
+    flat += ' ';
+    while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+  }
+  return flat;
+}
+
+TEST(HelpText, StatesHowChannelsArePairedAndWhatShapingWrites) {
+  const std::string text = Flattened(UsageText(BrindleLikeCatalogue()));
+  for (const char* expected :
+       {"With --link the channels are linked in pairs: 1+2, 3+4 and so on, each pair through one "
+        "Brindle Stereo whose one detector hears both channels",
+        "An odd last channel runs alone through Brindle, as Brindle Stereo at Link 0 would split it.",
+        "With --shape each input gives one file, STEM.shaped.EXT, instead of the two stems",
+        "through Brindle Shaper (Brindle Shaper Stereo with --link, in the same pairs)",
+        "At 0 dB everywhere it is the input, sample for sample.",
+        "factory preset: \"Serial Shaper\", \"Parallel Shaper\"; with --link: \"Linked\", "
+        "\"Independent Channels\"; with --shape: \"Neutral\", \"More Attack\", \"Softer Attack\", "
+        "\"More Body\", \"Tighter\""}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected;
+  }
+}
+
+TEST(HelpText, NoParameterIsSpelledLikeAnotherOption) {
+  const EffectCatalogue catalogue = BrindleLikeCatalogue();
+  std::vector<OptionSpec> options = GeneralOptions(catalogue);
+  for (OptionSpec& option : ParameterOptions(catalogue)) options.push_back(option);
+  for (size_t i = 0; i < options.size(); ++i) {
+    for (size_t j = i + 1; j < options.size(); ++j) {
+      EXPECT_NE(options[i].long_name, options[j].long_name);
+      if (options[i].short_name != 0) {
+        EXPECT_NE(options[i].short_name, options[j].short_name);
+      }
+    }
   }
 }
 
@@ -216,7 +363,7 @@ TEST(HelpText, FitsEightyColumns) {
 }
 
 TEST(ParameterTable, ListsNameUnitRangeAndDefault) {
-  const std::string table = ParameterTable(BrindleLikeCatalogue());
+  const std::string table = ParameterTable(BrindleLikeCatalogue().For(EffectRole::kSplitter));
   // A header and one row per parameter.
   EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 9);
   EXPECT_EQ(table.rfind("option", 0), 0u);
@@ -224,6 +371,32 @@ TEST(ParameterTable, ListsNameUnitRangeAndDefault) {
   ASSERT_NE(row, std::string::npos);
   const std::string line = table.substr(row, table.find('\n', row) - row);
   for (const char* field : {"Threshold", "dB", "-60.0", "-20.0", "-30.0"}) {
+    EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
+  }
+}
+
+TEST(ParameterTable, ListsThePluginsOwnParameters) {
+  const EffectCatalogue catalogue = BrindleLikeCatalogue();
+  const struct {
+    EffectRole role;
+    long rows;
+    const char* present;
+    const char* absent;
+  } cases[] = {{EffectRole::kSplitter, 8, "--softness", "--link-amount"},
+               {EffectRole::kLinkedSplitter, 9, "--link-amount", "--transient-gain"},
+               {EffectRole::kShaper, 12, "--output-gain", "--link-amount"},
+               {EffectRole::kLinkedShaper, 13, "--link-amount", "--nothing"}};
+  for (const auto& c : cases) {
+    const std::string table = ParameterTable(catalogue.For(c.role));
+    EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), c.rows + 1) << table;
+    EXPECT_NE(table.find(c.present), std::string::npos) << table;
+    EXPECT_EQ(table.find(c.absent), std::string::npos) << table;
+  }
+  // A choice shows its texts.
+  const std::string shaper = ParameterTable(catalogue.For(EffectRole::kShaper));
+  const size_t row = shaper.find("--listen");
+  const std::string line = shaper.substr(row, shaper.find('\n', row) - row);
+  for (const char* field : {"Listen", "Mix", "Sustain"}) {
     EXPECT_NE(line.find(field), std::string::npos) << field << " in " << line;
   }
 }

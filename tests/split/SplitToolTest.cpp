@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -158,6 +161,73 @@ TEST_F(SplitTool, SameInputAndSettingsGiveTheSameBytes) {
                 testing::ReadText(folder_ / ("two/" + std::string(stem))))
         << stem;
   }
+}
+
+// FNV-1a over the samples as read (doubles, little-endian bytes).
+uint64_t SampleChecksum(const SoundFile& file) {
+  uint64_t hash = 0xcbf29ce484222325u;
+  for (const double sample : file.samples) {
+    unsigned char bytes[sizeof sample];
+    std::memcpy(bytes, &sample, sizeof sample);
+    for (unsigned char byte : bytes) hash = (hash ^ byte) * 0x100000001b3u;
+  }
+  return hash;
+}
+
+// The stems of the committed example as the build before the plug-in family
+// (e2e444e) wrote them: the tool splits as it always did.
+TEST_F(SplitTool, StemsOfTheExampleAreThoseOfEarlierBuilds) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    uint64_t transient;
+    uint64_t sustain;
+  } cases[] = {
+      {"defaults", {}, 0x85b816f64d5f6a3fu, 0xd381c94d70693630u},
+      {"settings",
+       {"--threshold", "-45", "--slope", "4", "--attack", "3", "--release-ratio", "40", "--block", "61"},
+       0x2b3b7220487f785bu, 0x3424f23fb1825153u},
+      {"float", {"--format", "float", "--preset", "Parallel Shaper"}, 0x693941fd66dd7fcdu,
+       0x798af8d8c11f332du},
+      {"w24", {"--format", "24", "--power", "30"}, 0xb1228fe2dcaf2e54u, 0xad3f403fe259b64au},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {BRINDLE_EXAMPLE_PATH, "-q", "-o", folder_ / c.name};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolResult result = RunTool(kTool, args);
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    const std::string stem = folder_ / (std::string(c.name) + "/drums-over-pad.");
+    EXPECT_EQ(SampleChecksum(ReadSoundFile(stem + "transient.wav")), c.transient) << c.name;
+    EXPECT_EQ(SampleChecksum(ReadSoundFile(stem + "sustain.wav")), c.sustain) << c.name;
+  }
+}
+
+// The number after `key` in a JSON line.
+double JsonNumberAfter(const std::string& json, const std::string& key) {
+  const size_t at = json.find(key);
+  return at == std::string::npos ? std::nan("") : std::strtod(json.c_str() + at + key.size(), nullptr);
+}
+
+TEST_F(SplitTool, StatisticsAreThoseOfTheStemsAsStored) {
+  // 32-bit float stems of 16-bit input: the float rounding shows in the sum.
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 1.0);
+  const ToolResult result = RunTool(kTool, {input, "--json", "--format", "float"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  const SoundFile in = ReadSoundFile(input);
+  const SoundFile t = ReadSoundFile(folder_ / "take.transient.wav");
+  const SoundFile s = ReadSoundFile(folder_ / "take.sustain.wav");
+  ASSERT_EQ(t.info.format, SF_FORMAT_WAV | SF_FORMAT_FLOAT);
+  double error = 0.0;
+  for (size_t i = 0; i < in.samples.size(); ++i) {
+    error = std::max(error, std::fabs(in.samples[i] - (t.samples[i] + s.samples[i])));
+  }
+  EXPECT_GT(error, 0.0);
+  // Printed with nine digits.
+  EXPECT_NEAR(JsonNumberAfter(result.out, "\"largest_sum_error\":"), error, 1e-8 * error) << result.out;
+  EXPECT_NEAR(JsonNumberAfter(result.out, "\"transient\":{\"path\":\"" + (folder_ / "take.transient.wav") +
+                                              "\",\"peak\":"),
+              testing::PeakOf(t.samples), 1e-8)
+      << result.out;
 }
 
 TEST_F(SplitTool, BlockSizeDoesNotChangeTheResult) {
@@ -365,6 +435,29 @@ INSTANTIATE_TEST_SUITE_P(
                    return std::vector<std::string>{MakeWav(f, "take.wav"), "--preset", "Loud"};
                  },
                  2, "unknown preset \"Loud\"; presets: \"Serial Shaper\", \"Parallel Shaper\""},
+        BadInput{"gain_without_shape",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--transient-gain", "6"};
+                 },
+                 2, "--transient-gain is a setting of Brindle Shaper: it needs --shape"},
+        BadInput{"link_amount_without_link",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--shape", "--link-amount",
+                                                   "50"};
+                 },
+                 2, "it needs --link"},
+        BadInput{"shaper_preset_without_shape",
+                 [](TempFolder& f) {
+                   return std::vector<std::string>{MakeWav(f, "take.wav"), "--preset", "More Attack"};
+                 },
+                 2, "is a preset of Brindle Shaper, for --shape alone"},
+        BadInput{"plot_over_the_shaped_file",
+                 [](TempFolder& f) {
+                   // libsndfile reads a file by its content, whatever its name.
+                   return std::vector<std::string>{MakeWav(f, "take.svg"), "--shape", "--plot",
+                                                   f / "take.shaped.svg"};
+                 },
+                 1, "would overwrite the shaped file"},
         BadInput{"unknown_option",
                  [](TempFolder& f) {
                    return std::vector<std::string>{MakeWav(f, "take.wav"), "--louder"};
@@ -446,9 +539,26 @@ TEST_F(SplitTool, AnInterruptedRunLeavesNothingBehind) {
   launch.signal = SIGINT;
   launch.signal_after = std::chrono::milliseconds(150);
   const ToolResult result = RunTool(kTool, {input}, launch);
-  if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
-  EXPECT_TRUE(result.exit_code == 130 || result.signal == SIGINT) << result.err;
-  EXPECT_EQ(folder_.List(), before);
+  if (result.exit_code != 0) {
+    EXPECT_TRUE(result.exit_code == 130 || result.signal == SIGINT) << result.err;
+    EXPECT_EQ(folder_.List(), before);
+  }
+  // A fast machine may be done with the file first; an input that never ends is
+  // surely interrupted, in either kind of run.
+  mkdir((folder_ / "out").c_str(), 0755);
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--shape", "--link"}}) {
+    ToolLaunch endless;
+    endless.endless_input = true;
+    endless.signal = SIGINT;
+    endless.signal_once_writing_into = folder_ / "out";
+    std::vector<std::string> args = {"-", "-o", folder_ / "out"};
+    args.insert(args.end(), options.begin(), options.end());
+    const ToolResult stopped = RunTool(kTool, args, endless);
+    EXPECT_EQ(stopped.exit_code, 130) << stopped.err;
+    EXPECT_EQ(stopped.err, "brindle-split: interrupted\n");
+    EXPECT_TRUE(TempFolder::List(folder_ / "out").empty());
+  }
 }
 
 TEST_F(SplitTool, LossyInputsGiveLosslessStemsThatAddUpWithANote) {
@@ -562,18 +672,15 @@ TEST_F(SplitTool, StemNamesUpToTheLimitAreWritten) {
 }
 
 TEST_F(SplitTool, SignalsExitWith128PlusTheirNumber) {
-  const std::string input = MakeInput("long.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 240.0);
   for (const int signal_number : {SIGTERM, SIGHUP}) {
     ToolLaunch launch;
+    launch.endless_input = true;
     launch.signal = signal_number;
-    launch.signal_after = std::chrono::milliseconds(150);
+    launch.signal_once_writing_into = folder_ / "new/stems";
     // The folder -o creates goes again with the unfinished stems.
-    const ToolResult result = RunTool(kTool, {input, "-o", folder_ / "new/stems"}, launch);
-    if (result.exit_code == 0) GTEST_SKIP() << "finished before the signal arrived";
-    // (A signal before the handlers are in place ends it the default way.)
-    EXPECT_TRUE(result.exit_code == 128 + signal_number || result.signal == signal_number)
-        << result.exit_code << " " << result.err;
-    EXPECT_EQ(folder_.List(), (std::vector<std::string>{"long.wav"}));
+    const ToolResult result = RunTool(kTool, {"-", "-o", folder_ / "new/stems"}, launch);
+    EXPECT_EQ(result.exit_code, 128 + signal_number) << result.exit_code << " " << result.err;
+    EXPECT_TRUE(folder_.List().empty());
   }
 }
 

@@ -29,9 +29,13 @@ struct ToolLaunch {
   // Run as the unprivileged user "nobody" when the tests run as root, so that
   // file permissions are enforced for the tool.
   bool unprivileged = false;
-  // Send this signal this long after the start (0: none).
+  // Send this signal this long after the start (0: none),
   int signal = 0;
   std::chrono::milliseconds signal_after{0};
+  // or, when this is set, once something (a file under its temporary name)
+  // appears in this folder: once the tool is surely at work, however slowly it
+  // starts.
+  std::string signal_once_writing_into;
   // Largest file the tool may write, in bytes (0: no limit); writes past it
   // fail as on a full disk.
   rlim_t file_size_limit = 0;
@@ -39,7 +43,25 @@ struct ToolLaunch {
   // when `input_through_pipe` is set (so that it cannot be read at an offset).
   std::string input_file;
   bool input_through_pipe = false;
+  // Standard input is instead a pipe that never ends: a mono float WAV of
+  // unknown length whose silence comes a little at a time, as from a program
+  // still recording, so that the tool is surely mid-way when a signal comes.
+  bool endless_input = false;
 };
+
+// In a forked feeder: writes that endless WAV into `fd` until the reader goes.
+[[noreturn]] inline void FeedEndlessWav(int fd) {
+  signal(SIGPIPE, SIG_DFL);
+  const unsigned char header[] = {
+      'R', 'I', 'F', 'F', 0xff, 0xff, 0xff, 0xff, 'W', 'A', 'V', 'E',  // sizes unknown
+      'f', 'm', 't', ' ', 16, 0, 0, 0, 3, 0, 1, 0,                      // float, mono
+      0x44, 0xac, 0, 0, 0x10, 0xb1, 0x02, 0, 4, 0, 32, 0,               // 44100 Hz, 32 bit
+      'd', 'a', 't', 'a', 0xff, 0xff, 0xff, 0xff};
+  if (write(fd, header, sizeof header) != static_cast<ssize_t>(sizeof header)) _exit(0);
+  static const char silence[16384] = {};
+  while (write(fd, silence, sizeof silence) > 0) usleep(5000);
+  _exit(0);
+}
 
 // In a forked child: becomes the tool with `args`, or exits with 127.
 [[noreturn]] inline void ExecTool(const std::string& program, const std::vector<std::string>& args) {
@@ -75,7 +97,17 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
     int input = open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
-    if (launch.input_through_pipe) {
+    if (launch.endless_input) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      if (fork() == 0) {
+        close(ends[0]);
+        FeedEndlessWav(ends[1]);
+      }
+      close(ends[1]);
+      close(input);
+      input = ends[0];
+    } else if (launch.input_through_pipe) {
       int ends[2];
       if (pipe(ends) != 0) _exit(126);
       if (fork() == 0) {
@@ -104,12 +136,24 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
   }
   ToolResult result;
   if (child < 0) return result;
-  if (launch.signal != 0) {
+  int status = 0;
+  bool exited = false;
+  if (launch.signal != 0 && !launch.signal_once_writing_into.empty()) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (TempFolder::List(launch.signal_once_writing_into).empty() &&
+           std::chrono::steady_clock::now() < give_up) {
+      if (waitpid(child, &status, WNOHANG) == child) {
+        exited = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (!exited) kill(child, launch.signal);
+  } else if (launch.signal != 0) {
     std::this_thread::sleep_for(launch.signal_after);
     kill(child, launch.signal);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  if (!exited) waitpid(child, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadText(out_path);

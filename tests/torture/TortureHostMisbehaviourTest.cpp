@@ -15,7 +15,7 @@ namespace torture {
 namespace {
 
 class TortureHostMisbehaviour : public ::testing::TestWithParam<HostedPlugin> {};
-// The buffers each format's host may leave out, on the format's first plug-in.
+// The buffers each format's host may leave out.
 class TortureMissingBuffers : public ::testing::TestWithParam<HostedPlugin> {};
 
 TEST_P(TortureHostMisbehaviour, ValuesThatAreNotNumbersOrOutOfRangeLeaveTheOutputSound) {
@@ -75,33 +75,54 @@ TEST_P(TortureMissingBuffers, MissingChannelBuffersReadSilenceAndWriteNothing) {
   std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
   Count().instances.fetch_add(1, std::memory_order_relaxed);
   effect->Setup(48000, 512, true);
-  std::vector<double> in(512, 0.5), out0(512, 7.0), out1(512, 7.0);
+  constexpr int kFrames = 512;
+  const auto inputs = static_cast<size_t>(effect->Inputs());
+  const auto outputs = static_cast<size_t>(effect->Outputs());
+  std::vector<std::vector<double>> in(inputs, std::vector<double>(kFrames, 0.5));
+  std::vector<std::vector<double>> out(outputs, std::vector<double>(kFrames, 7.0));
+  std::vector<double*> ins, outs, no_ins(inputs, nullptr), no_outs(outputs, nullptr);
+  for (auto& channel : in) ins.push_back(channel.data());
+  for (auto& channel : out) outs.push_back(channel.data());
+  // With no input every output is silent (a part of silence, or silence shaped).
+  const auto silent = [&] {
+    for (size_t o = 0; o < outputs; ++o)
+      for (int k = 0; k < kFrames; ++k) ASSERT_EQ(out[o][k], 0.0) << "output " << o << ", " << k;
+  };
+  // With the last output missing the others are still written, and sound.
+  const auto finite_but_last = [&] {
+    for (size_t o = 0; o + 1 < outputs; ++o)
+      for (int k = 0; k < kFrames; ++k) ASSERT_TRUE(std::isfinite(out[o][k])) << "output " << o << ", " << k;
+  };
+  std::vector<double*> all_but_last = outs;
+  all_but_last.back() = nullptr;
+
   if (GetParam().format == Interface::kVst2) {
     vst2::EffectRecord* e = static_cast<Vst2Effect&>(*effect).Instance().effect;
-    double* ins[] = {nullptr};
-    double* outs[] = {out0.data(), out1.data()};
-    e->process_double_replacing(e, ins, outs, 512);  // no input: silence in
-    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
-    double* half[] = {out0.data(), nullptr};
-    double* inputs[] = {in.data()};
-    e->process_double_replacing(e, inputs, half, 512);  // no second output
-    for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(out0[k])) << k;
+    e->process_double_replacing(e, no_ins.data(), outs.data(), kFrames);  // no input: silence in
+    silent();
+    e->process_double_replacing(e, ins.data(), all_but_last.data(), kFrames);
+    finite_but_last();
   } else if (GetParam().format == Interface::kVst3) {
     testhost::Vst3Instance& vst3 = static_cast<Vst3Effect&>(*effect).Instance();
+    // One buffer record per output bus of the plug-in, pointing into `outs`.
+    std::vector<vst3::AudioBusBuffers> buses;
+    size_t first = 0;
+    for (const plug::BusDescription& bus : effect->Plugin().outputs) {
+      vst3::AudioBusBuffers record{};
+      record.numChannels = bus.channels.size();
+      record.channelBuffers64 = outs.data() + first;
+      first += static_cast<size_t>(bus.channels.size());
+      buses.push_back(record);
+    }
     vst3::ProcessData data{};
     data.symbolicSampleSize = vst3::kSample64;
-    data.numSamples = 512;
-    double* outs[] = {out0.data(), out1.data()};
-    vst3::AudioBusBuffers out{};
-    out.numChannels = 2;
-    out.channelBuffers64 = outs;
-    data.numOutputs = 1;
-    data.outputs = &out;
+    data.numSamples = kFrames;
+    data.numOutputs = static_cast<vst3::int32>(buses.size());
+    data.outputs = buses.data();
     data.numInputs = 0;  // no input bus at all
     ASSERT_EQ(vst3.processor->process(&data), vst3::kResultOk);
-    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
-    double* no_buffers[] = {nullptr, nullptr};
-    out.channelBuffers64 = no_buffers;
+    silent();
+    for (auto& record : buses) record.channelBuffers64 = no_outs.data();  // no channel buffers
     EXPECT_EQ(vst3.processor->process(&data), vst3::kResultOk);
     data.outputs = nullptr;
     data.numOutputs = 0;
@@ -111,22 +132,32 @@ TEST_P(TortureMissingBuffers, MissingChannelBuffersReadSilenceAndWriteNothing) {
   } else if (GetParam().format == Interface::kLv2) {
     // Ports left unconnected (hosts must connect them; careless ones do not).
     lv2test::Lv2Instance& lv2 = static_cast<Lv2Effect&>(*effect).Instance();
-    std::vector<float> fin(512, 0.5f), f0(512, 7.0f), f1(512, 7.0f);
-    lv2.Run(nullptr, f0.data(), f1.data(), 512);  // no input: silence in
-    for (int k = 0; k < 512; ++k) ASSERT_EQ(f0[k] + f1[k], 0.0f) << k;
-    lv2.Run(fin.data(), f0.data(), nullptr, 512);  // no second output
-    for (int k = 0; k < 512; ++k) ASSERT_TRUE(std::isfinite(f0[k])) << k;
-    lv2.Run(nullptr, nullptr, nullptr, 512);
+    std::vector<std::vector<float>> fin(inputs, std::vector<float>(kFrames, 0.5f));
+    std::vector<std::vector<float>> fout(outputs, std::vector<float>(kFrames, 7.0f));
+    std::vector<const float*> fins, no_fins(inputs, nullptr);
+    std::vector<float*> fouts, no_fouts(outputs, nullptr);
+    for (auto& channel : fin) fins.push_back(channel.data());
+    for (auto& channel : fout) fouts.push_back(channel.data());
+    lv2.Run(no_fins.data(), fouts.data(), kFrames);  // no input: silence in
+    for (size_t o = 0; o < outputs; ++o)
+      for (int k = 0; k < kFrames; ++k) ASSERT_EQ(fout[o][k], 0.0f) << "output " << o << ", " << k;
+    std::vector<float*> fewer = fouts;
+    fewer.back() = nullptr;
+    lv2.Run(fins.data(), fewer.data(), kFrames);
+    for (size_t o = 0; o + 1 < outputs; ++o)
+      for (int k = 0; k < kFrames; ++k) ASSERT_TRUE(std::isfinite(fout[o][k])) << "output " << o;
+    lv2.Run(no_fins.data(), no_fouts.data(), kFrames);
   } else if (GetParam().format == Interface::kClap) {
     testhost::ClapInstance& clap = static_cast<ClapEffect&>(*effect).Instance();
-    testhost::MonoInStereoOut<double> buffers(in.data(), out0.data(), out1.data());
+    testhost::PortBuffers<double> buffers(clap.Ports());
+    buffers.Point(ins.data(), outs.data());
     testhost::EventList none;
     testhost::EventRecorder recorder;
-    clap::Process process = buffers.Block(512, none.List(), recorder.List());
+    clap::Process process = buffers.Block(kFrames, none.List(), recorder.List());
     process.audio_inputs_count = 0;  // no input port at all
     ASSERT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
-    for (int k = 0; k < 512; ++k) ASSERT_EQ(out0[k] + out1[k], 0.0) << k;
-    buffers.output_channels[0] = buffers.output_channels[1] = nullptr;  // no channel buffers
+    silent();
+    for (double*& channel : buffers.output_channels) channel = nullptr;  // no channel buffers
     EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
     process.audio_outputs_count = 0;  // no output port either
     EXPECT_EQ(clap.ProcessRaw(process), clap::status::kContinue);
@@ -139,7 +170,7 @@ TEST_P(TortureMissingBuffers, MissingChannelBuffersReadSilenceAndWriteNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, TortureHostMisbehaviour,
                          ::testing::ValuesIn(AllHostedPlugins()),
                          [](const auto& info) { return HostedName(info.param); });
-INSTANTIATE_TEST_SUITE_P(EveryModule, TortureMissingBuffers, ::testing::ValuesIn(FirstPlugins()),
+INSTANTIATE_TEST_SUITE_P(EveryPlugin, TortureMissingBuffers, ::testing::ValuesIn(AllHostedPlugins()),
                          [](const auto& info) { return HostedName(info.param); });
 
 }  // namespace

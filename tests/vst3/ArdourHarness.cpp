@@ -128,7 +128,7 @@ ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
   // Ardour's session tool knows only what a scan has put into its cache.
   if (path_variable == "VST3_PATH") Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
   const std::string folder = "[[" + SessionFolder().string() + "]]";  // a Lua long string
-  return RunScript(kReport + functions + R"lua(
+  return RunScript(functions + R"lua(
 create_session()lua" + folder + R"lua(, "brindle", 48000)
 build()
 collectgarbage()
@@ -139,7 +139,18 @@ close_session()
 }
 
 ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functions) {
-  return RunScript(kReport + functions + ReloadScript(), "VST3_PATH");
+  return RunScript(functions + ReloadScript(), "VST3_PATH");
+}
+
+ArdourHarness::SessionRun ArdourHarness::LoadSavedSession(const std::string& bundle,
+                                                          const fs::path& session_file,
+                                                          const std::string& functions) {
+  const fs::path plugins = PluginFolderWith(bundle);
+  Scan((plugins / fs::weakly_canonical(bundle).filename()).string());
+  fs::create_directories(SessionFolder());
+  fs::copy_file(session_file, SessionFolder() / "brindle.ardour",
+                fs::copy_options::overwrite_existing);
+  return ReloadSession(functions);
 }
 
 std::string ArdourHarness::ReloadScript() const {
@@ -157,7 +168,7 @@ report("done", true)
 ArdourHarness::SessionRun ArdourHarness::RunScript(const std::string& script,
                                                    const std::string& path_variable) {
   SessionRun run;
-  run.output = RunLua(script, PluginFolder(), &run.status, path_variable);
+  run.output = RunLua(kReport + script, PluginFolder(), &run.status, path_variable);
   std::istringstream lines(run.output);
   std::string line;
   while (std::getline(lines, line)) {

@@ -58,12 +58,19 @@ class ArdourHarness {
                         const std::string& path_variable = "VST3_PATH");
   // Loads the session RunSession saved (as it is now on disk) and runs inspect().
   SessionRun ReloadSession(const std::string& functions);
+  // Scans `bundle` into Ardour's cache, puts `session_file` (a session another
+  // build saved, named brindle.ardour there) into the session folder, loads it
+  // and runs inspect() as ReloadSession does.
+  SessionRun LoadSavedSession(const std::string& bundle, const std::filesystem::path& session_file,
+                              const std::string& functions);
   std::filesystem::path SessionFolder() const { return home_ / "session"; }
+  // Runs `script`, which may call report(key, value), with the plug-in folder of
+  // the last PluginFolderWith on `path_variable` (a session of the test's own).
+  SessionRun RunScript(const std::string& script, const std::string& path_variable);
 
  private:
   std::filesystem::path PluginFolder() const { return home_ / "vst3"; }
   std::string ReloadScript() const;
-  SessionRun RunScript(const std::string& script, const std::string& path_variable);
   std::string Environment() const;
   std::string Run(const std::string& command, int* status);
 

@@ -82,6 +82,4 @@ std::unique_ptr<IPlugBase> CreateEffect(const PluginDescription& description) {
   return CreatePlug(description);
 }
 
-std::unique_ptr<IPlugBase> CreatePlug() { return CreatePlug(ModuleDescription()); }
-
 }  // namespace plug

@@ -24,7 +24,7 @@ class AdapterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NextFakePlug() = FakePlugOptions{};
-    effect_ = new plug::IPlugVST3();
+    effect_ = new plug::IPlugVST3(*plug::ModulePlugins()[0]);
     controller_ = static_cast<IEditController*>(effect_);
     ASSERT_EQ(controller_->initialize(&host_), kResultOk);
     editor_ = LastFakeEditor();
@@ -238,7 +238,7 @@ TEST_F(AdapterTest, StateRestoreRefreshesTheEditor) {
 TEST(AdapterWithoutEditorTest, NoViewWithoutAnEditor) {
   NextFakePlug() = FakePlugOptions{};
   NextFakePlug().with_editor = false;
-  auto* effect = new plug::IPlugVST3();
+  auto* effect = new plug::IPlugVST3(*plug::ModulePlugins()[0]);
   auto* controller = static_cast<IEditController*>(effect);
   EXPECT_EQ(controller->createView("editor"), nullptr);
   EXPECT_EQ(controller->release(), 0u);

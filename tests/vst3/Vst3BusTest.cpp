@@ -45,7 +45,8 @@ TEST_F(BusTest, OneMonoInputOneStereoOutputNoEventBuses) {
     const char* name;
     int32 channels;
   };
-  for (const Expected& expected : {Expected{kInput, "Main Input", 1}, Expected{kOutput, "Output", 2}}) {
+  for (const Expected& expected : {Expected{kInput, "Input", 1},
+                                     Expected{kOutput, "Transient, Sustain", 2}}) {
     BusInfo info{};
     ASSERT_EQ(component->getBusInfo(kAudio, expected.dir, 0, &info), kResultOk);
     EXPECT_EQ(info.mediaType, kAudio);

@@ -70,8 +70,9 @@ TEST_F(FactoryTest, FactoryInfo) {
   EXPECT_EQ(Factory()->getFactoryInfo(nullptr), kInvalidArgument);
 }
 
+// The first class is the first Brindle, as it always was.
 TEST_F(FactoryTest, ClassInfoWithTheClassIdBytes) {
-  ASSERT_EQ(Factory()->countClasses(), 1);
+  ASSERT_EQ(Factory()->countClasses(), 4);
   PClassInfo info;
   std::memset(&info, 0x7F, sizeof info);
   ASSERT_EQ(Factory()->getClassInfo(0, &info), kResultOk);
@@ -127,7 +128,7 @@ TEST_F(FactoryTest, RefusesClassIndexesOutsideTheListAndNullArguments) {
   PClassInfo info{};
   PClassInfo2 info2{};
   PClassInfoW infoW{};
-  for (int32 index : {-1, 1, 1000}) {
+  for (int32 index : {-1, 4, 1000}) {
     EXPECT_NE(factory3->getClassInfo(index, &info), kResultOk) << index;
     EXPECT_NE(factory3->getClassInfo2(index, &info2), kResultOk) << index;
     EXPECT_NE(factory3->getClassInfoUnicode(index, &infoW), kResultOk) << index;
@@ -138,7 +139,7 @@ TEST_F(FactoryTest, RefusesClassIndexesOutsideTheListAndNullArguments) {
   factory3->release();
 }
 
-TEST_F(FactoryTest, CreatesInstancesOfItsClassOnly) {
+TEST_F(FactoryTest, CreatesInstancesOfItsClassesOnly) {
   const char* cid = reinterpret_cast<const char*>(kExpectedClassId);
   for (const Uid* iid : {&IComponent::iid, &FUnknown::iid, &IEditController::iid,
                          &IAudioProcessor::iid}) {
@@ -153,7 +154,7 @@ TEST_F(FactoryTest, CreatesInstancesOfItsClassOnly) {
   }
   uint8_t other[16];
   std::memcpy(other, kExpectedClassId, 16);
-  other[15] ^= 1;
+  other[0] ^= 1;  // (the last byte tells the module's classes apart)
   void* object = reinterpret_cast<void*>(1);
   EXPECT_NE(Factory()->createInstance(reinterpret_cast<const char*>(other),
                                       IComponent::iid.data(), &object),

@@ -1,5 +1,6 @@
 // Contents/Resources/moduleinfo.json, which some hosts read instead of loading
-// the module: every field equals what the loaded module's factory answers.
+// the module: every field of every class equals what the loaded module's factory
+// answers, in the factory's order.
 
 #include <gtest/gtest.h>
 
@@ -57,28 +58,32 @@ TEST_F(ModuleInfoTest, EqualsWhatTheFactoryAnswers) {
   void* object = nullptr;
   ASSERT_EQ(Factory()->queryInterface(IPluginFactory2::iid.data(), &object), kResultOk);
   auto* factory2 = static_cast<IPluginFactory2*>(object);
-  PClassInfo2 expected{};
-  ASSERT_EQ(factory2->getClassInfo2(0, &expected), kResultOk);
-  factory2->release();
 
   EXPECT_EQ(info.get<std::string>("Name"), "Brindle");  // the bundle's name
-  EXPECT_EQ(info.get<std::string>("Version"), expected.version);
   const auto& classes = info.get_child("Classes");
   ASSERT_EQ(classes.size(), static_cast<size_t>(Factory()->countClasses()));
-  const auto& entry = classes.front().second;
-  EXPECT_EQ(entry.get<std::string>("CID"), WordsText(expected.cid));
-  EXPECT_EQ(entry.get<std::string>("Category"), expected.category);
-  EXPECT_EQ(entry.get<std::string>("Name"), expected.name);
-  EXPECT_EQ(entry.get<std::string>("Vendor"), expected.vendor);
-  EXPECT_EQ(entry.get<std::string>("Version"), expected.version);
-  EXPECT_EQ(entry.get<std::string>("SDKVersion"), expected.sdkVersion);
-  EXPECT_EQ(entry.get<uint32_t>("Class Flags"), expected.classFlags);
-  EXPECT_EQ(entry.get<int32_t>("Cardinality"), expected.cardinality);
-  std::string sub_categories;
-  for (const auto& item : entry.get_child("Sub Categories")) {
-    sub_categories += (sub_categories.empty() ? "" : "|") + item.second.get_value<std::string>();
+  int32 index = 0;
+  for (const auto& item : classes) {
+    const auto& entry = item.second;
+    PClassInfo2 expected{};
+    ASSERT_EQ(factory2->getClassInfo2(index, &expected), kResultOk);
+    if (index == 0) EXPECT_EQ(info.get<std::string>("Version"), expected.version);
+    EXPECT_EQ(entry.get<std::string>("CID"), WordsText(expected.cid)) << index;
+    EXPECT_EQ(entry.get<std::string>("Category"), expected.category);
+    EXPECT_EQ(entry.get<std::string>("Name"), expected.name);
+    EXPECT_EQ(entry.get<std::string>("Vendor"), expected.vendor);
+    EXPECT_EQ(entry.get<std::string>("Version"), expected.version);
+    EXPECT_EQ(entry.get<std::string>("SDKVersion"), expected.sdkVersion);
+    EXPECT_EQ(entry.get<uint32_t>("Class Flags"), expected.classFlags);
+    EXPECT_EQ(entry.get<int32_t>("Cardinality"), expected.cardinality);
+    std::string sub_categories;
+    for (const auto& sub : entry.get_child("Sub Categories")) {
+      sub_categories += (sub_categories.empty() ? "" : "|") + sub.second.get_value<std::string>();
+    }
+    EXPECT_EQ(sub_categories, expected.subCategories) << index;
+    ++index;
   }
-  EXPECT_EQ(sub_categories, expected.subCategories);
+  factory2->release();
 }
 
 }  // namespace

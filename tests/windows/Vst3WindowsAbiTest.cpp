@@ -70,12 +70,22 @@ TEST(Vst3WindowsAbi, InterfaceIdsAreInComByteOrder) {
 
 using Vst3WindowsModule = Vst3ModuleTest;
 
-TEST_F(Vst3WindowsModule, PublishesTheClassIdInComOrder) {
+TEST_F(Vst3WindowsModule, PublishesEveryClassIdInComOrder) {
   PClassInfo info;
   std::memset(&info, 0x7F, sizeof info);
   ASSERT_EQ(Factory()->getClassInfo(0, &info), 0);
   EXPECT_EQ(std::memcmp(info.cid, kWindowsClassId, 16), 0);
-  EXPECT_EQ(std::memcmp(info.cid, "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F" "Dnsh" "yvp0", 16), 0);
+  // The classes' IDs differ in their last word only: 'yvp0' .. 'yvp3'.
+  const char* const expected[] = {"\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F" "Dnsh" "yvp0",
+                                  "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F" "Dnsh" "yvp1",
+                                  "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F" "Dnsh" "yvp2",
+                                  "\x0D\xE7\xAE\xF2\xDE\x00\x4E\x4F" "Dnsh" "yvp3"};
+  ASSERT_EQ(Factory()->countClasses(), 4);
+  for (int32 i = 0; i < 4; ++i) {
+    ASSERT_EQ(Factory()->getClassInfo(i, &info), 0) << i;
+    EXPECT_EQ(std::memcmp(info.cid, expected[i], 16), 0) << i;
+    EXPECT_EQ(std::memcmp(info.cid, ModuleClasses()[static_cast<size_t>(i)].ClassId().bytes, 16), 0) << i;
+  }
 }
 
 TEST_F(Vst3WindowsModule, AnswersQueriesMadeWithComOrderedBytes) {

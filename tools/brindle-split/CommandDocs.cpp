@@ -65,7 +65,13 @@ std::string ManPage(const EffectCatalogue& catalogue, const std::string& version
   page += ".SH SYNOPSIS\n.B brindle\\-split\n.I INPUT\n.RI [ options ]\n.br\n"
           ".B brindle\\-split\n.IR INPUT ...\n.RB [ \\-r ]\n.RB [ \\-o\n.IR DIR ]\n"
           ".RI [ options ]\n";
-  page += ".SH DESCRIPTION\n" + Roff(kDescription);
+  page += ".SH DESCRIPTION\n";
+  bool first = true;
+  for (const std::string& paragraph : DescriptionParagraphs(catalogue)) {
+    if (!first) page += ".PP\n";
+    page += Roff(paragraph) + "\n";
+    first = false;
+  }
   page += ".SH OPTIONS\n";
   for (const OptionSpec& option : GeneralOptions(catalogue)) page += RoffOption(option);
   page += ".SH EFFECT PARAMETERS\nPlain values in their units; applied after \\fB\\-\\-preset\\fR.\n";
@@ -81,7 +87,13 @@ std::string ManPage(const EffectCatalogue& catalogue, const std::string& version
           ".TP\n\\fBbrindle\\-split \\-r \\-o stems/ kits/\\fR\nsplits every audio file below "
           "kits/ into stems/, in the same sub\\-folders.\n"
           ".TP\n\\fBsox in.wav \\-t wav \\- | brindle\\-split \\- \\-\\-name kick \\-o stems/\\fR\n"
-          "splits what another program writes.\n";
+          "splits what another program writes.\n"
+          ".TP\n\\fBbrindle\\-split \\-\\-link overheads.wav\\fR\n"
+          "splits a stereo file with one detector for both channels, so that the stems keep "
+          "its image.\n"
+          ".TP\n\\fBbrindle\\-split \\-\\-shape \\-\\-transient\\-gain 6 \\-\\-sustain\\-gain \\-3 "
+          "snare.wav\\fR\n"
+          "writes snare.shaped.wav with 6 dB more attack and 3 dB less body.\n";
   page += ".SH SEE ALSO\n.BR sox (1),\n.BR ffmpeg (1)\n";
   return page;
 }

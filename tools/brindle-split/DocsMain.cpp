@@ -2,11 +2,8 @@
 // completion of brindle-split from its option table, at build time.
 #include <cstdio>
 #include <fstream>
-#include <memory>
 
-#include "effect/Brindle.h"
 #include "BrindleVersion.h"
-#include "framework/plug/IPlugBase.h"
 #include "tools/brindle-split/CommandDocs.h"
 #include "tools/brindle-split/EffectCatalogue.h"
 
@@ -15,8 +12,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: brindle-split-docs MAN_PAGE COMPLETION\n");
     return 2;
   }
-  const std::unique_ptr<plug::IPlugBase> probe = std::make_unique<Brindle>();
-  const split::EffectCatalogue catalogue = split::CatalogueFromPlug(*probe);
+  const split::EffectCatalogue catalogue = split::ModuleCatalogue();
   std::ofstream man(argv[1], std::ios::binary);
   man << split::ManPage(catalogue, BRINDLE_VERSION_STRING);
   std::ofstream completion(argv[2], std::ios::binary);

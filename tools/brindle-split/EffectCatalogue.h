@@ -6,6 +6,9 @@
 namespace split {
 
 // Reads the parameter table and the factory preset names of an effect instance.
-EffectCatalogue CatalogueFromPlug(const plug::IPlugBase& plug);
+PluginCatalogue CatalogueFromPlug(const plug::IPlugBase& plug);
+
+// The catalogue of every role's plug-in, each read from an instance of it.
+EffectCatalogue ModuleCatalogue();
 
 }  // namespace split

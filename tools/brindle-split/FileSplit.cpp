@@ -75,27 +75,43 @@ std::string TruncationWarning(const std::string& input, int64_t read, int64_t st
 
 // The plot: a lane for each signal of each channel.
 std::string PlotOf(const std::string& name, const std::vector<WaveformSummary>& input,
-                   const std::vector<WaveformSummary>& transient,
-                   const std::vector<WaveformSummary>& sustain, int sample_rate) {
-  const struct {
+                   const std::vector<std::vector<WaveformSummary>>& outputs, int sample_rate) {
+  struct Signal {
     const char* name;
     const char* color;
     const std::vector<WaveformSummary>* lanes;
-  } signals[] = {{"input", "#555555", &input},
-                 {"transient (output 0)", "#d62728", &transient},
-                 {"sustain (output 1)", "#1f77b4", &sustain}};
+  };
+  const bool shaped = outputs.size() == 1;
+  std::vector<Signal> signals = {{"input", "#555555", &input}};
+  if (shaped) {
+    signals.push_back({"shaped", "#2ca02c", &outputs[0]});
+  } else {
+    signals.push_back({"transient (output 0)", "#d62728", &outputs[0]});
+    signals.push_back({"sustain (output 1)", "#1f77b4", &outputs[1]});
+  }
   const size_t channels = input.size();
   std::vector<PlotTrace> traces;
   for (size_t c = 0; c < channels; ++c) {
-    for (const auto& signal : signals) {
+    for (const Signal& signal : signals) {
       const std::string label =
           channels == 1 ? signal.name : std::string(signal.name) + ", channel " + std::to_string(c + 1);
       traces.push_back({label, signal.color, &(*signal.lanes)[c], signal.name});
     }
   }
-  const std::string title = name + ": input and its two stems" +
+  const std::string title = name + (shaped ? ": input and its shaped signal" : ": input and its two stems") +
                             (channels > 1 ? ", channel by channel" : "");
   return RenderSvgPlot(title, traces, sample_rate);
+}
+
+std::string ClipWarning(const std::string& output, const ClipTally& clipped, int sample_rate) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "%lld sample%s of %s went beyond full scale and %s held there (the first at "
+                "%.6f s, channel %d); lower --output-gain, or write --format float",
+                static_cast<long long>(clipped.count), clipped.count == 1 ? "" : "s",
+                Quoted(output).c_str(), clipped.count == 1 ? "was" : "were",
+                static_cast<double>(clipped.first_frame) / sample_rate, clipped.first_channel + 1);
+  return text;
 }
 
 }  // namespace
@@ -123,16 +139,19 @@ PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options) {
   plan.paths = MakeStemPaths(name, from_stdin && job.output_folder.empty() ? "." : job.output_folder,
                              reader->DefaultExtension(), extension);
   plan.plot_file = options.plot_file;
+  plan.outputs = options.shape ? std::vector<std::string>{plan.paths.shaped}
+                               : std::vector<std::string>{plan.paths.transient, plan.paths.sustain};
 
   if (!from_stdin) {
-    RefuseOverwrite(job.input, plan.paths.transient);
-    RefuseOverwrite(job.input, plan.paths.sustain);
+    for (const std::string& output : plan.outputs) RefuseOverwrite(job.input, output);
   }
   if (!plan.plot_file.empty()) {
     if (!from_stdin) RefuseOverwrite(job.input, plan.plot_file);
-    if (IsSameFile(plan.paths.transient, plan.plot_file) ||
-        IsSameFile(plan.paths.sustain, plan.plot_file)) {
-      throw SplitError("--plot " + plan.plot_file + " would overwrite a stem");
+    for (const std::string& output : plan.outputs) {
+      if (IsSameFile(output, plan.plot_file)) {
+        throw SplitError("--plot " + plan.plot_file + " would overwrite " +
+                         (options.shape ? "the shaped file" : "a stem"));
+      }
     }
   }
   if (from_stdin) plan.reader = std::move(reader);
@@ -141,9 +160,11 @@ PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options) {
 
 std::vector<std::string> ExistingOutputs(const PlannedSplit& plan) {
   std::vector<std::string> existing;
-  for (const std::string* path : {&plan.paths.transient, &plan.paths.sustain, &plan.plot_file}) {
+  std::vector<std::string> paths = plan.outputs;
+  paths.push_back(plan.plot_file);
+  for (const std::string& path : paths) {
     struct stat status {};
-    if (!path->empty() && lstat(path->c_str(), &status) == 0) existing.push_back(*path);
+    if (!path.empty() && lstat(path.c_str(), &status) == 0) existing.push_back(path);
   }
   return existing;
 }
@@ -157,53 +178,56 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
   outcome.channels = reader->Channels();
   outcome.sample_rate = reader->SampleRate();
   outcome.paths = plan.paths;
+  outcome.shaped = context.setup.parts == 1;
+  outcome.linked = context.setup.linked;
+  outcome.link_amount = context.setup.link_amount;
   if (!plan.stem_format.note.empty()) {
     outcome.notes.push_back(Quoted(plan.display_name) + " is in " + plan.stem_format.note);
   }
 
   // Every file exists only under a temporary name until the whole input is split.
-  PendingFile transient_file(plan.paths.transient);
-  PendingFile sustain_file(plan.paths.sustain);
+  std::vector<std::unique_ptr<PendingFile>> output_files;
+  for (const std::string& path : plan.outputs) output_files.push_back(std::make_unique<PendingFile>(path));
   std::optional<PendingFile> plot_file;
   if (!plan.plot_file.empty()) plot_file.emplace(plan.plot_file);
 
   SF_INFO stems = reader->Info();
   stems.format = plan.stem_format.format;
-  AudioWriter transient_writer(transient_file.Descriptor(), plan.paths.transient, stems);
-  AudioWriter sustain_writer(sustain_file.Descriptor(), plan.paths.sustain, stems);
-  transient_writer.CopyStrings(*reader);
-  sustain_writer.CopyStrings(*reader);
-
-  std::vector<WaveformSummary> input_summary, transient_summary, sustain_summary;
-  const StemStorage storage(stems.format);
+  std::vector<std::unique_ptr<AudioWriter>> writers;
   RenderTargets targets;
+  for (size_t i = 0; i < plan.outputs.size(); ++i) {
+    writers.push_back(std::make_unique<AudioWriter>(output_files[i]->Descriptor(), plan.outputs[i], stems));
+    writers.back()->CopyStrings(*reader);
+    targets.outputs.push_back(writers.back().get());
+  }
+
+  std::vector<WaveformSummary> input_summary;
+  std::vector<std::vector<WaveformSummary>> output_summaries;
+  const StemStorage storage(stems.format);
   targets.input = reader.get();
-  targets.transient = &transient_writer;
-  targets.sustain = &sustain_writer;
   targets.storage = &storage;
   if (plot_file) {
     targets.input_summary = &input_summary;
-    targets.transient_summary = &transient_summary;
-    targets.sustain_summary = &sustain_summary;
+    targets.output_summaries = &output_summaries;
   }
   targets.written_frames = &written_frames;
   targets.channel_threads = context.channel_threads;
   targets.statistics = context.statistics;
   targets.cancelled = [] { return Interrupted(); };
 
-  const RenderResult rendered = RenderSplit(context.settings, context.block_frames, targets);
+  const RenderResult rendered = RenderSplit(context.setup, context.block_frames, targets);
   outcome.frames = rendered.frames;
   outcome.statistics = rendered.statistics;
 
-  transient_writer.Close();
-  sustain_writer.Close();
+  for (const auto& writer : writers) writer->Close();
   if (plot_file) {
-    WriteAll(*plot_file, PlotOf(FileNameOf(plan.display_name), input_summary, transient_summary,
-                                sustain_summary, reader->SampleRate()));
+    WriteAll(*plot_file, PlotOf(FileNameOf(plan.display_name), input_summary, output_summaries,
+                                reader->SampleRate()));
   }
   if (Interrupted()) throw SplitError("interrupted", InterruptExitCode());
 
-  std::vector<PendingFile*> outputs = {&transient_file, &sustain_file};
+  std::vector<PendingFile*> outputs;
+  for (const auto& file : output_files) outputs.push_back(file.get());
   if (plot_file) outputs.push_back(&*plot_file);
   CommitAll(outputs);
   for (PendingFile* file : outputs) {
@@ -215,6 +239,9 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
     // Not an error: the stems are complete, but the user should know.
     outcome.warnings.push_back(
         NonFiniteWarning(plan.display_name, rendered.non_finite, reader->SampleRate()));
+  }
+  if (rendered.clipped.count > 0) {
+    outcome.warnings.push_back(ClipWarning(plan.outputs[0], rendered.clipped, reader->SampleRate()));
   }
   if (plan.stated_frames > rendered.frames) {
     outcome.warnings.push_back(TruncationWarning(plan.display_name, rendered.frames,

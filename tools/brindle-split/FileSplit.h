@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tools/brindle-split/AudioFile.h"
-#include "tools/brindle-split/EffectSettings.h"
+#include "tools/brindle-split/EffectSetup.h"
 #include "tools/brindle-split/InputList.h"
 #include "tools/brindle-split/StemFormat.h"
 #include "tools/brindle-split/StemPaths.h"
@@ -27,6 +27,9 @@ struct PlannedSplit {
   int64_t stated_frames = -1;  // -1: unknown
   StemFormat stem_format;
   StemPaths paths;
+  // What the run writes, in the setup's output order: the transient and the
+  // sustain stem, or the shaped file.
+  std::vector<std::string> outputs;
   std::unique_ptr<AudioReader> reader;  // kept open only for standard input
 };
 
@@ -41,6 +44,9 @@ struct SplitOutcome {
   std::string input;
   bool ok = false;
   std::string error;
+  bool shaped = false;  // one shaped file (paths.shaped) rather than two stems
+  bool linked = false;  // channels in pairs (GroupChannels)
+  double link_amount = 0.0;  // the pairs' Link in %, when linked
   int input_format = 0;
   int stem_format = 0;
   int channels = 0;
@@ -56,13 +62,13 @@ struct SplitOutcome {
 
 // How every split of a run is done.
 struct SplitContext {
-  EffectSettings settings;
+  EffectSetup setup;
   int block_frames = 0;
   int channel_threads = 0;  // per input; 0: as the cores allow
   bool statistics = false;  // gather the stems' peak, RMS and sum error
 };
 
-// Splits one planned input into its stems (and plot), which take their final
+// Splits one planned input into its stems or shaped file (and plot), which take their final
 // names only when all is written; throws SplitError. `written_frames` counts
 // the frames done, for the progress display; `outcome` holds what is known
 // even when it throws. Called on any thread; plans share nothing.

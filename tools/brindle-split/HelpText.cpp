@@ -36,15 +36,32 @@ std::string Wrap(const std::string& text, size_t width, size_t indent) {
 
 }  // namespace
 
-const char* const kDescription =
-    "Splits audio files into a transient part and a sustained part that add up to\n"
-    "the input. Every channel runs through its own Brindle effect. Writes\n"
-    "STEM.transient.EXT and STEM.sustain.EXT beside each INPUT (or into DIR) with\n"
-    "the input's sample rate, channel count and sample format; integer stems add up\n"
-    "to the input sample for sample. Stems of lossy inputs (MP3, Ogg) are written\n"
-    "as WAV, 32 bit float, unless --format or --type is given. Reads what\n"
-    "libsndfile reads: WAV, AIFF, FLAC, Ogg, MP3 and more; - reads standard input.\n"
-    "Several inputs are split at once, across all cores.\n";
+std::vector<std::string> DescriptionParagraphs(const EffectCatalogue& catalogue) {
+  const std::string& splitter = catalogue.For(EffectRole::kSplitter).name;
+  const std::string& linked_splitter = catalogue.For(EffectRole::kLinkedSplitter).name;
+  const std::string& shaper = catalogue.For(EffectRole::kShaper).name;
+  const std::string& linked_shaper = catalogue.For(EffectRole::kLinkedShaper).name;
+  return {
+      "Splits audio files into a transient part and a sustained part that add up to the "
+      "input. Every channel runs through its own " + splitter + " effect. Writes "
+      "STEM.transient.EXT and STEM.sustain.EXT beside each INPUT (or into DIR) with the "
+      "input's sample rate, channel count and sample format; integer stems add up to the "
+      "input sample for sample. Stems of lossy inputs (MP3, Ogg) are written as WAV, 32 bit "
+      "float, unless --format or --type is given. Reads what libsndfile reads: WAV, AIFF, "
+      "FLAC, Ogg, MP3 and more; - reads standard input. Several inputs are split at once, "
+      "across all cores.",
+      "With --link the channels are linked in pairs: 1+2, 3+4 and so on, each pair through one " +
+          linked_splitter + " whose one detector hears both channels, so that a hit on one "
+          "side moves both alike (Link 100 % unless --link-amount says otherwise). An odd last "
+          "channel runs alone through " + splitter + ", as " + linked_splitter +
+          " at Link 0 would split it.",
+      "With --shape each input gives one file, STEM.shaped.EXT, instead of the two stems: "
+      "the input with its transient and sustained parts weighted by --transient-gain and "
+      "--sustain-gain, then by --output-gain, through " + shaper + " (" + linked_shaper +
+          " with --link, in the same pairs). At 0 dB everywhere it is the input, sample for "
+          "sample.",
+  };
+}
 
 std::string UsageText(const EffectCatalogue& catalogue) {
   using Row = std::pair<std::string, std::string>;
@@ -58,13 +75,16 @@ std::string UsageText(const EffectCatalogue& catalogue) {
   }
   std::vector<Row> statuses;
   for (const ExitStatus& status : ExitStatuses()) statuses.push_back({status.code, status.meaning});
-  // One column for all lists.
-  size_t width = 0;
-  for (const Row& row : options) width = std::max(width, row.first.size() + 2);
-  for (const Row& row : parameters) width = std::max(width, row.first.size() + 2);
+  // One column for the options and the parameters, another for the statuses.
+  const auto widest = [](const std::vector<Row>& rows) {
+    size_t width = 0;
+    for (const Row& row : rows) width = std::max(width, row.first.size() + 2);
+    return width;
+  };
+  const size_t width = std::max(widest(options), widest(parameters));
   // Within 80 columns: the second column wraps under itself.
   constexpr size_t kColumns = 79;
-  const auto rows_text = [width](const std::vector<Row>& rows) {
+  const auto rows_text = [](const std::vector<Row>& rows, size_t width) {
     std::string text;
     for (const Row& row : rows) {
       text += "  " + Pad(row.first, width) +
@@ -73,27 +93,30 @@ std::string UsageText(const EffectCatalogue& catalogue) {
     return text;
   };
 
+  std::string description;
+  for (const std::string& paragraph : DescriptionParagraphs(catalogue)) {
+    description += Wrap(paragraph, kColumns, 0) + "\n\n";
+  }
   return "Usage: brindle-split INPUT [options]\n"
          "   or: brindle-split INPUT... [-r] [-o DIR] [options]\n"
          "\n" +
-         std::string(kDescription) +
-         "\n"
+         description +
          "Options:\n" +
-         rows_text(options) +
+         rows_text(options, width) +
          "\n"
          "Effect parameters (plain values in their units; applied after --preset):\n" +
-         rows_text(parameters) +
+         rows_text(parameters, width) +
          "\n"
          "Exit status:\n" +
-         rows_text(statuses) +
+         rows_text(statuses, widest(statuses)) +
          "On failure no stem of that input is left behind.\n";
 }
 
-std::string ParameterTable(const EffectCatalogue& catalogue) {
+std::string ParameterTable(const PluginCatalogue& plugin) {
   const std::vector<std::string> header = {"option", "name", "unit", "minimum", "maximum",
                                            "default"};
   std::vector<std::vector<std::string>> rows = {header};
-  for (const ParameterInfo& info : catalogue.parameters) {
+  for (const ParameterInfo& info : plugin.parameters) {
     rows.push_back({"--" + info.option, info.name, info.unit, FormatPlainValue(info, info.minimum),
                     FormatPlainValue(info, info.maximum),
                     FormatPlainValue(info, info.default_value)});

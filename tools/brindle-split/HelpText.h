@@ -1,19 +1,21 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/brindle-split/ParameterInfo.h"
 
 namespace split {
 
-// What the tool does, a paragraph of lines of at most 80 columns (for --help
-// and the man page).
-extern const char* const kDescription;
+// What the tool does, in paragraphs of one line each, with the plug-ins'
+// names (for --help, which wraps them, and the man page).
+std::vector<std::string> DescriptionParagraphs(const EffectCatalogue& catalogue);
 
 // The --help text.
 std::string UsageText(const EffectCatalogue& catalogue);
 
-// The --list-params table: option, name, unit, range and default of each parameter.
-std::string ParameterTable(const EffectCatalogue& catalogue);
+// The --list-params table: option, name, unit, range and default of each
+// parameter of one plug-in.
+std::string ParameterTable(const PluginCatalogue& plugin);
 
 }  // namespace split

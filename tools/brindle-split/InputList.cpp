@@ -74,7 +74,7 @@ bool LooksLikeStem(const std::string& name) {
   const size_t dot = name.find_last_of('.');
   if (dot == std::string::npos) return false;
   const std::string stem = name.substr(0, dot);
-  for (const std::string suffix : {".transient", ".sustain"}) {
+  for (const std::string suffix : {".transient", ".sustain", ".shaped"}) {
     if (stem.size() > suffix.size() &&
         stem.compare(stem.size() - suffix.size(), suffix.size(), suffix) == 0) {
       return true;

@@ -25,14 +25,15 @@ struct InputList {
 };
 
 // The inputs of a command line: files as given; with -r, the audio files in
-// each folder and its sub-folders (sorted; hidden ones and earlier stems
+// each folder and its sub-folders (sorted; hidden ones and earlier outputs
 // left out), their stems under -o DIR in the same relative folders.
 InputList ListInputs(const SplitOptions& options);
 
 // Whether a file name looks like audio libsndfile may read, by its extension.
 bool HasAudioExtension(const std::string& name);
 
-// Whether a file name is one of this tool's stems ("x.transient.wav").
+// Whether a file name is one of this tool's outputs ("x.transient.wav",
+// "x.shaped.wav").
 bool LooksLikeStem(const std::string& name);
 
 }  // namespace split

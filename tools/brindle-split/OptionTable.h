@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace split {
 enum class ValueKind { kNone, kFolder, kFile, kSvgFile, kChoice, kNumber, kText };
 
 enum class OptionId {
-  kOutput, kRecursive, kNoClobber, kFormat, kType, kName, kPreset, kBlock, kPlot,
+  kOutput, kRecursive, kNoClobber, kFormat, kType, kName, kLink, kShape, kPreset, kBlock, kPlot,
   kJson, kVerbose, kQuiet, kListParams, kVersion, kHelp, kParameter
 };
 
@@ -24,14 +25,17 @@ struct OptionSpec {
   std::string value_name;  // empty: a flag
   std::string help;        // one sentence
   ValueKind kind = ValueKind::kNone;
-  std::vector<std::string> choices;  // for kChoice
-  int parameter = -1;                // for kParameter: index into the catalogue
+  std::vector<std::string> choices = {};  // for kChoice
+  // For kParameter: the parameter's ID, and the first role that has it.
+  std::uint32_t parameter = 0;
+  EffectRole role = EffectRole::kSplitter;
 };
 
 // Every general option, in the order --help lists them.
 std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue);
 
-// One option per effect parameter ("--attack VALUE").
+// One option per effect parameter of any role ("--attack MS"), those of the
+// splitter first.
 std::vector<OptionSpec> ParameterOptions(const EffectCatalogue& catalogue);
 
 // "-o, --output DIR", "--plot FILE.svg".

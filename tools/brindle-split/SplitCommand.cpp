@@ -17,10 +17,10 @@
 #include <thread>
 
 #include "BrindleVersion.h"
-#include "effect/Brindle.h"
 #include "framework/plug/IPlugBase.h"
-#include "tools/brindle-split/ChannelSplitter.h"
 #include "tools/brindle-split/EffectCatalogue.h"
+#include "tools/brindle-split/EffectRunner.h"
+#include "tools/brindle-split/EffectSetup.h"
 #include "tools/brindle-split/FileSplit.h"
 #include "tools/brindle-split/HelpText.h"
 #include "tools/brindle-split/InputList.h"
@@ -58,11 +58,6 @@ void EnsureFolder(const std::string& folder, std::vector<std::string>& created) 
   }
 }
 
-EffectCatalogue ProbeCatalogue() {
-  const std::unique_ptr<plug::IPlugBase> probe = std::make_unique<Brindle>();
-  return CatalogueFromPlug(*probe);
-}
-
 int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // What the workers print, and the progress line, through one lock: a message
@@ -97,12 +92,15 @@ std::string ErrorLine(const std::string& message) { return "brindle-split: " + m
 
 // The settings every effect instance starts from, as the effect holds them.
 std::string EffectiveSettings(const SplitOptions& options, const EffectCatalogue& catalogue,
-                              const EffectSettings& settings, size_t inputs, int workers,
+                              const EffectSetup& setup, size_t inputs, int workers,
                               int channel_threads) {
-  ChannelSplitter probe(settings, 48000.0, options.block_frames);
+  const PluginCatalogue& plugin = catalogue.For(options.Role());
+  EffectRunner probe(setup.linked ? *setup.pair : *setup.single,
+                     setup.linked ? setup.pair_settings : setup.single_settings, 48000.0,
+                     options.block_frames);
   std::string text = "settings:";
-  if (options.preset) text += " preset \"" + catalogue.presets[static_cast<size_t>(*options.preset)] + "\";";
-  for (const ParameterInfo& info : catalogue.parameters) {
+  if (options.preset) text += " preset \"" + plugin.presets[static_cast<size_t>(*options.preset)] + "\";";
+  for (const ParameterInfo& info : plugin.parameters) {
     const plug::PlugParameter* parameter = probe.Plug().ParameterAt(info.index);
     if (parameter == nullptr) continue;
     text += " " + info.option + " " + FormatPlainValue(info, parameter->CurrentValue()) +
@@ -193,6 +191,8 @@ void RunAll(std::vector<PlannedSplit>& plans, std::vector<SplitOutcome>& outcome
 }
 
 int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
+  SplitContext context;
+  context.setup = MakeEffectSetup(options);
   bool failed = false;
   const auto fail = [&](const std::string& input, const std::string& message) {
     failed = true;
@@ -214,11 +214,11 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
   for (const SplitJob& job : list.jobs) {
     try {
       PlannedSplit plan = PlanSplit(job, options);
-      for (const std::string* path : {&plan.paths.transient, &plan.paths.sustain}) {
-        const std::string key = std::filesystem::path(*path).lexically_normal().string();
+      for (const std::string& path : plan.outputs) {
+        const std::string key = std::filesystem::path(path).lexically_normal().string();
         const auto [it, fresh] = claimed.emplace(key, plan.display_name);
         if (!fresh) {
-          throw SplitError(Quoted(plan.display_name) + " would write " + Quoted(*path) +
+          throw SplitError(Quoted(plan.display_name) + " would write " + Quoted(path) +
                            ", as " + Quoted(it->second) + " does; split them into other folders");
         }
       }
@@ -256,16 +256,13 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
   std::vector<SplitOutcome> outcomes(ready.size());
   for (size_t i = 0; i < ready.size(); ++i) outcomes[i].input = ready[i].display_name;
   const int workers = std::max(1, std::min<int>(Cores(), static_cast<int>(ready.size())));
-  SplitContext context;
-  context.settings.preset = options.preset;
-  context.settings.settings = options.settings;
   context.block_frames = options.block_frames;
   context.channel_threads = std::max(1, Cores() / workers);
   context.statistics = options.json || options.verbose;
   if (options.verbose && !ready.empty()) {
     // Standard output is the scripts' with --json.
     std::FILE* stream = options.json ? stderr : stdout;
-    std::fputs(EffectiveSettings(options, catalogue, context.settings, ready.size(), workers,
+    std::fputs(EffectiveSettings(options, catalogue, context.setup, ready.size(), workers,
                                  context.channel_threads)
                    .c_str(),
                stream);
@@ -284,7 +281,7 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
 
 int Run(const std::vector<std::string>& args) {
   InstallInterruptHandlers();
-  const EffectCatalogue catalogue = ProbeCatalogue();
+  const EffectCatalogue catalogue = ModuleCatalogue();
   const ParseResult parsed = ParseSplitOptions(args, catalogue);
   if (!parsed.ok) throw SplitError(parsed.error, kUsageError);
   if (parsed.options.show_help) {
@@ -292,7 +289,7 @@ int Run(const std::vector<std::string>& args) {
   } else if (parsed.options.show_version) {
     std::fputs("brindle-split " BRINDLE_VERSION_STRING "\n", stdout);
   } else if (parsed.options.list_params) {
-    std::fputs(ParameterTable(catalogue).c_str(), stdout);
+    std::fputs(ParameterTable(catalogue.For(parsed.options.Role())).c_str(), stdout);
   } else {
     return Split(parsed.options, catalogue);
   }

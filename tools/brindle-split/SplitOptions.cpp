@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -55,10 +56,32 @@ bool EndsWith(const std::string& text, const std::string& tail) {
          strcasecmp(text.c_str() + text.size() - tail.size(), tail.c_str()) == 0;
 }
 
+// The settings and presets as given, resolved once the role is known.
+struct GivenSetting {
+  std::string spelled;
+  std::uint32_t id;
+  double value;
+};
+struct GivenOptions {
+  std::vector<GivenSetting> settings;
+  std::vector<std::string> presets;  // the last one counts; each must exist
+};
+
+// A choice parameter's value by its text (ignoring case).
+std::optional<double> ChoiceValue(const ParameterInfo& info, const std::string& text) {
+  for (size_t i = 0; i < info.choices.size(); ++i) {
+    if (strcasecmp(info.choices[i].c_str(), text.c_str()) == 0) {
+      return info.minimum + static_cast<double>(i);
+    }
+  }
+  return std::nullopt;
+}
+
 // Applies one option with its value (empty for flags); answers an error, or
 // an empty string.
 std::string Apply(const OptionSpec& option, const std::string& spelled, const std::string& value,
-                  const EffectCatalogue& catalogue, SplitOptions& options) {
+                  const std::vector<OfferedParameter>& parameters, SplitOptions& options,
+                  GivenOptions& given) {
   switch (option.id) {
     case OptionId::kHelp: options.show_help = true; break;
     case OptionId::kVersion: options.show_version = true; break;
@@ -68,6 +91,8 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
     case OptionId::kJson: options.json = true; break;
     case OptionId::kRecursive: options.recursive = true; break;
     case OptionId::kNoClobber: options.no_clobber = true; break;
+    case OptionId::kLink: options.link = true; break;
+    case OptionId::kShape: options.shape = true; break;
     case OptionId::kOutput:
       if (value.empty()) return spelled + " needs a folder";
       options.output_folder = value;
@@ -91,14 +116,7 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
                std::to_string(kMaximumBlockFrames);
       }
       break;
-    case OptionId::kPreset: {
-      const std::optional<int> preset = FindPreset(catalogue, value);
-      if (!preset) {
-        return "unknown preset \"" + value + "\"; presets: " + ListPresetNames(catalogue);
-      }
-      options.preset = preset;
-      break;
-    }
+    case OptionId::kPreset: given.presets.push_back(value); break;
     case OptionId::kFormat:
       for (const SampleFormatChoice& choice : SampleFormatChoices()) {
         if (strcasecmp(choice.name.c_str(), value.c_str()) == 0) {
@@ -116,7 +134,21 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
       }
       return "unknown --type \"" + value + "\"; types: " + JoinNames(FileTypeNames());
     case OptionId::kParameter: {
-      const ParameterInfo& info = catalogue.parameters[static_cast<size_t>(option.parameter)];
+      const ParameterInfo* found = nullptr;
+      for (const OfferedParameter& offered : parameters) {
+        if (offered.info.id == option.parameter) found = &offered.info;
+      }
+      if (found == nullptr) return spelled + ": no such parameter";
+      const ParameterInfo& info = *found;
+      if (info.IsChoice()) {
+        const std::optional<double> choice = ChoiceValue(info, value);
+        if (!choice) {
+          return spelled + " " + value + " is not a choice of " + info.name + ": " +
+                 DescribeRange(info);
+        }
+        given.settings.push_back({spelled, info.id, *choice});
+        break;
+      }
       double plain = 0.0;
       if (!ParseDecimal(value, &plain)) {
         return spelled + " " + value + " is not a number; " + info.name + " takes " +
@@ -126,8 +158,65 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
         return spelled + " " + value + " is outside the range of " + info.name + ": " +
                DescribeRange(info);
       }
-      options.settings.push_back({info.index, plain});
+      given.settings.push_back({spelled, info.id, plain});
       break;
+    }
+  }
+  return "";
+}
+
+// The first role that keeps the options given and whose plug-in `has` what is
+// asked for, or none.
+template <typename Has>
+std::optional<EffectRole> GrownRole(const SplitOptions& options, Has has) {
+  for (EffectRole role : kEffectRoles) {
+    // --link and --shape are never taken away, only added.
+    if ((options.shape && !Shapes(role)) || (options.link && !Links(role))) continue;
+    if (has(role)) return role;
+  }
+  return std::nullopt;
+}
+
+// Settings and the preset against the plug-in of the role the options pick.
+std::string Resolve(const GivenOptions& given, const EffectCatalogue& catalogue,
+                    SplitOptions& options) {
+  const EffectRole role = options.Role();
+  const PluginCatalogue& plugin = catalogue.For(role);
+  if (plugin.name.empty()) {
+    return RoleOptions(role) + ": this build has no plug-in for that; see brindle-split --help";
+  }
+  for (const GivenSetting& setting : given.settings) {
+    const ParameterInfo* info = plugin.FindParameter(setting.id);
+    if (info != nullptr) {
+      options.settings.push_back({info->index, setting.value});
+      continue;
+    }
+    const std::optional<EffectRole> grown = GrownRole(options, [&](EffectRole other) {
+      return catalogue.For(other).FindParameter(setting.id) != nullptr;
+    });
+    if (!grown) return setting.spelled + " does not go with " + RoleOptions(role);
+    const std::string missing =
+        RoleOptions(RoleFor(Shapes(*grown) && !options.shape, Links(*grown) && !options.link));
+    return setting.spelled + " is a setting of " + catalogue.For(*grown).name + ": it needs " +
+           missing;
+  }
+  for (const std::string& name : given.presets) {
+    options.preset = FindPreset(plugin, name);
+    if (!options.preset) {
+      std::string message = "unknown preset \"" + name + "\"";
+      if (role != EffectRole::kSplitter) message += " for " + RoleOptions(role);
+      message += "; presets: " + ListPresetNames(plugin);
+      for (EffectRole other : kEffectRoles) {
+        if (other != role && FindPreset(catalogue.For(other), name)) {
+          const std::string picked_by = RoleOptions(other);
+          message += " (\"" + name + "\" is a preset of " + catalogue.For(other).name + ", " +
+                     (picked_by.empty() ? "without --link and --shape"
+                                        : "for " + picked_by + (Shapes(other) && Links(other) ? "" : " alone")) +
+                     ")";
+          break;
+        }
+      }
+      return message;
     }
   }
   return "";
@@ -140,12 +229,18 @@ std::string MissingValue(const OptionSpec& option, const std::string& spelled,
     case OptionId::kOutput: return spelled + " needs a folder";
     case OptionId::kPlot: return "--plot needs a file name, e.g. --plot split.svg";
     case OptionId::kBlock: return "--block needs a number of frames";
-    case OptionId::kPreset: return "--preset needs a name; presets: " + ListPresetNames(catalogue);
+    case OptionId::kPreset: return "--preset needs a name; presets: " + DescribePresets(catalogue);
     case OptionId::kParameter:
-      return spelled + " needs a value in " +
-             DescribeRange(catalogue.parameters[static_cast<size_t>(option.parameter)]);
-    default: return spelled + " needs a value (" + option.value_name + ")";
+      for (const OfferedParameter& offered : catalogue.AllParameters()) {
+        if (offered.info.id == option.parameter) {
+          return spelled + (offered.info.IsChoice() ? " needs one of " : " needs a value in ") +
+                 DescribeRange(offered.info);
+        }
+      }
+      break;
+    default: break;
   }
+  return spelled + " needs a value (" + option.value_name + ")";
 }
 
 }  // namespace
@@ -162,13 +257,13 @@ bool ParseDecimal(const std::string& text, double* value) {
   return true;
 }
 
-std::optional<int> FindPreset(const EffectCatalogue& catalogue, const std::string& name) {
-  for (size_t i = 0; i < catalogue.presets.size(); ++i) {
-    if (catalogue.presets[i] == name) return static_cast<int>(i);
+std::optional<int> FindPreset(const PluginCatalogue& plugin, const std::string& name) {
+  for (size_t i = 0; i < plugin.presets.size(); ++i) {
+    if (plugin.presets[i] == name) return static_cast<int>(i);
   }
   std::optional<int> match;
-  for (size_t i = 0; i < catalogue.presets.size(); ++i) {
-    if (strcasecmp(catalogue.presets[i].c_str(), name.c_str()) == 0) {
+  for (size_t i = 0; i < plugin.presets.size(); ++i) {
+    if (strcasecmp(plugin.presets[i].c_str(), name.c_str()) == 0) {
       if (match) return std::nullopt;
       match = static_cast<int>(i);
     }
@@ -176,19 +271,53 @@ std::optional<int> FindPreset(const EffectCatalogue& catalogue, const std::strin
   return match;
 }
 
-std::string ListPresetNames(const EffectCatalogue& catalogue) {
+std::string ListPresetNames(const PluginCatalogue& plugin) {
   std::string list;
-  for (const std::string& name : catalogue.presets) {
+  for (const std::string& name : plugin.presets) {
     if (!list.empty()) list += ", ";
     list += "\"" + name + "\"";
   }
   return list;
 }
 
+std::string DescribePresets(const EffectCatalogue& catalogue) {
+  std::string text;
+  bool listed[kEffectRoleCount] = {};
+  for (EffectRole role : kEffectRoles) {
+    const std::vector<std::string>& presets = catalogue.For(role).presets;
+    if (listed[static_cast<int>(role)] || presets.empty()) continue;
+    // The roles with the same list, named by the options they all share.
+    bool all_shape = true, all_link = true;
+    for (EffectRole other : kEffectRoles) {
+      if (listed[static_cast<int>(other)] || catalogue.For(other).presets != presets) continue;
+      listed[static_cast<int>(other)] = true;
+      all_shape = all_shape && Shapes(other);
+      all_link = all_link && Links(other);
+    }
+    const std::string options = RoleOptions(RoleFor(all_shape, all_link));
+    if (!text.empty()) text += "; ";
+    if (!options.empty()) text += "with " + options + ": ";
+    text += ListPresetNames(catalogue.For(role));
+  }
+  return text;
+}
+
+std::vector<std::string> AllPresetNames(const EffectCatalogue& catalogue) {
+  std::vector<std::string> names;
+  for (EffectRole role : kEffectRoles) {
+    for (const std::string& name : catalogue.For(role).presets) {
+      if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    }
+  }
+  return names;
+}
+
 ParseResult ParseSplitOptions(const std::vector<std::string>& args,
                               const EffectCatalogue& catalogue) {
   std::vector<OptionSpec> table = GeneralOptions(catalogue);
   for (OptionSpec& option : ParameterOptions(catalogue)) table.push_back(std::move(option));
+  const std::vector<OfferedParameter> parameters = catalogue.AllParameters();
+  GivenOptions given;
   const auto find_long = [&](const std::string& name) -> const OptionSpec* {
     for (const OptionSpec& option : table) {
       if (option.long_name == name) return &option;
@@ -229,7 +358,7 @@ ParseResult ParseSplitOptions(const std::vector<std::string>& args,
       } else {
         return Fail(MissingValue(*option, name, catalogue));
       }
-      const std::string error = Apply(*option, name, value, catalogue, options);
+      const std::string error = Apply(*option, name, value, parameters, options, given);
       if (!error.empty()) return Fail(error);
       continue;
     }
@@ -250,11 +379,15 @@ ParseResult ParseSplitOptions(const std::vector<std::string>& args,
         }
         at = arg.size();
       }
-      const std::string error = Apply(*option, name, value, catalogue, options);
+      const std::string error = Apply(*option, name, value, parameters, options, given);
       if (!error.empty()) return Fail(error);
     }
   }
 
+  if (!options.show_help) {
+    const std::string error = Resolve(given, catalogue, options);
+    if (!error.empty()) return Fail(error);
+  }
   ParseResult result;
   if (!options.show_help && !options.list_params && !options.show_version) {
     if (options.inputs.empty()) return Fail("no input file given (see brindle-split --help)");

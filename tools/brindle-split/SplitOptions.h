@@ -17,12 +17,12 @@ constexpr int kMaximumBlockFrames = 1 << 16;
 inline constexpr const char* kStandardInput = "-";
 
 struct ParameterSetting {
-  int index;
+  int index;     // in the plug-in of the run's role
   double value;  // plain, inside the parameter's range
 };
 
-// Everything the command line asks for, validated against the effect's
-// parameters and presets.
+// Everything the command line asks for, validated against the parameters and
+// presets of the plug-in that --link and --shape pick.
 struct SplitOptions {
   std::vector<std::string> inputs;     // files, folders (with -r) and "-"
   std::string output_folder;           // empty: beside each input
@@ -30,7 +30,9 @@ struct SplitOptions {
   bool no_clobber = false;
   StemFormatRequest stem_format;
   std::string stdin_name = "stdin";    // the stems' name for "-"
-  std::optional<int> preset;           // index into the catalogue's presets
+  bool link = false;                   // channels linked in pairs
+  bool shape = false;                  // one shaped file instead of two stems
+  std::optional<int> preset;           // index into the role's presets
   std::vector<ParameterSetting> settings;  // in command-line order; later ones win
   int block_frames = kDefaultBlockFrames;
   std::string plot_file;               // empty: no plot
@@ -40,6 +42,8 @@ struct SplitOptions {
   bool show_help = false;
   bool list_params = false;
   bool show_version = false;
+
+  EffectRole Role() const { return RoleFor(shape, link); }
 };
 
 struct ParseResult {
@@ -51,7 +55,9 @@ struct ParseResult {
 // Parses the arguments after the program name: short options may be combined
 // ("-qo DIR", "-oDIR"), long ones take "--name=value" or the next argument,
 // and "--" ends the options. --help, --version and --list-params need no
-// input; every other use needs at least one.
+// input; every other use needs at least one. Settings and presets that the
+// plug-in of the role --link and --shape pick does not have are refused, with
+// the options that would make sense of them.
 ParseResult ParseSplitOptions(const std::vector<std::string>& args,
                               const EffectCatalogue& catalogue);
 
@@ -61,9 +67,16 @@ ParseResult ParseSplitOptions(const std::vector<std::string>& args,
 bool ParseDecimal(const std::string& text, double* value);
 
 // Finds a preset by exact name, else by a unique case-insensitive match.
-std::optional<int> FindPreset(const EffectCatalogue& catalogue, const std::string& name);
+std::optional<int> FindPreset(const PluginCatalogue& plugin, const std::string& name);
 
 // "\"Serial Shaper\", \"Parallel Shaper\""
-std::string ListPresetNames(const EffectCatalogue& catalogue);
+std::string ListPresetNames(const PluginCatalogue& plugin);
+
+// Every role's presets, each list once, under the options that pick it:
+// "\"A\", \"B\"; with --link: \"C\"; with --shape: \"D\"".
+std::string DescribePresets(const EffectCatalogue& catalogue);
+
+// Every role's preset names, each once (for the shell's completion).
+std::vector<std::string> AllPresetNames(const EffectCatalogue& catalogue);
 
 }  // namespace split

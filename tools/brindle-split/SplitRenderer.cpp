@@ -5,11 +5,13 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "tools/brindle-split/ChannelSplitter.h"
+#include "tools/brindle-split/ChannelGroups.h"
 #include "tools/brindle-split/ChannelWorkers.h"
+#include "tools/brindle-split/EffectRunner.h"
 #include "tools/brindle-split/SlotQueue.h"
 #include "tools/brindle-split/SplitError.h"
 
@@ -21,13 +23,15 @@ constexpr int kSlots = 3;
 // One chunk of audio on its way through the stages.
 struct Chunk {
   int64_t frames = 0;
+  int64_t start = 0;  // the first frame's position in the file
   std::vector<double> mixed_input;
-  std::vector<double> mixed_transient;
-  std::vector<double> mixed_sustain;
+  std::vector<std::vector<double>> mixed_outputs;  // by output
   // Per channel, only when there is more than one.
   std::vector<std::vector<double>> channel_input;
-  std::vector<std::vector<double>> channel_transient;
-  std::vector<std::vector<double>> channel_sustain;
+  std::vector<std::vector<std::vector<double>>> channel_outputs;  // by output, then channel
+  // Each channel's own arrays, in the mixed ones for a single channel.
+  std::vector<double*> input_of;                // by channel
+  std::vector<std::vector<double*>> output_of;  // by output, then channel
   std::atomic<int> writers_pending{0};
 };
 
@@ -84,92 +88,136 @@ int64_t ChunkFramesFor(int block_frames, int channels) {
   return block * std::max<int64_t>(1, frames / block);
 }
 
-RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
-                         const RenderTargets& targets) {
+RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const RenderTargets& targets) {
   AudioReader& input = *targets.input;
   const int channels = input.Channels();
+  const int parts = setup.parts;
+  if (parts < 1 || parts > StemStatistics::kMaximumParts ||
+      targets.outputs.size() != static_cast<size_t>(parts)) {
+    throw SplitError("the render was given " + std::to_string(targets.outputs.size()) +
+                     " output files for " + std::to_string(parts) + " outputs per channel");
+  }
   const int64_t chunk_frames = ChunkFramesFor(block_frames, channels);
+  const size_t frames_size = static_cast<size_t>(chunk_frames);
+  const size_t channel_count = static_cast<size_t>(channels);
   const bool separate = channels > 1;
+  const std::vector<ChannelGroup> groups = GroupChannels(channels, setup.linked);
 
   std::vector<std::unique_ptr<Chunk>> chunks;
   for (int i = 0; i < kSlots; ++i) {
     auto chunk = std::make_unique<Chunk>();
-    const size_t mixed = static_cast<size_t>(chunk_frames) * static_cast<size_t>(channels);
+    const size_t mixed = frames_size * channel_count;
     chunk->mixed_input.resize(mixed);
-    chunk->mixed_transient.resize(mixed);
-    chunk->mixed_sustain.resize(mixed);
+    chunk->mixed_outputs.assign(static_cast<size_t>(parts), std::vector<double>(mixed));
+    chunk->output_of.assign(static_cast<size_t>(parts), std::vector<double*>(channel_count));
     if (separate) {
-      for (auto* set : {&chunk->channel_input, &chunk->channel_transient, &chunk->channel_sustain}) {
-        set->assign(static_cast<size_t>(channels), std::vector<double>(static_cast<size_t>(chunk_frames)));
+      chunk->channel_input.assign(channel_count, std::vector<double>(frames_size));
+      chunk->channel_outputs.assign(
+          static_cast<size_t>(parts),
+          std::vector<std::vector<double>>(channel_count, std::vector<double>(frames_size)));
+      for (size_t c = 0; c < channel_count; ++c) {
+        chunk->input_of.push_back(chunk->channel_input[c].data());
+        for (size_t p = 0; p < static_cast<size_t>(parts); ++p) {
+          chunk->output_of[p][c] = chunk->channel_outputs[p][c].data();
+        }
+      }
+    } else {
+      chunk->input_of.push_back(chunk->mixed_input.data());
+      for (size_t p = 0; p < static_cast<size_t>(parts); ++p) {
+        chunk->output_of[p][0] = chunk->mixed_outputs[p].data();
       }
     }
     chunks.push_back(std::move(chunk));
   }
 
-  SlotQueue free_slots, to_process, to_write_transient, to_write_sustain;
-  StageFailure failure({&free_slots, &to_process, &to_write_transient, &to_write_sustain});
+  SlotQueue free_slots, to_process;
+  std::vector<std::unique_ptr<SlotQueue>> to_write;
+  std::vector<SlotQueue*> queues = {&free_slots, &to_process};
+  for (int p = 0; p < parts; ++p) {
+    to_write.push_back(std::make_unique<SlotQueue>());
+    queues.push_back(to_write.back().get());
+  }
+  StageFailure failure(queues);
   for (int i = 0; i < kSlots; ++i) free_slots.Push(i);
-  // Frames and non-finite samples by the reader, statistics by the processor
-  // (at the end, before the threads are joined).
+  const auto push_to_writers = [&](int slot) {
+    for (const auto& queue : to_write) queue->Push(slot);
+  };
+  // Frames and non-finite samples by the reader, statistics and clips by the
+  // processor (at the end, before the threads are joined).
   RenderResult result;
 
-  // Processing: every channel's own effect, the channels on parallel workers.
+  // Processing: every group's own effect, the groups on parallel workers.
   std::thread processor([&] {
     try {
-      ChannelWorkers workers(channels, targets.channel_threads > 0
-                                           ? std::min(channels, targets.channel_threads)
-                                           : DefaultThreadCount(channels));
+      const int group_count = static_cast<int>(groups.size());
+      ChannelWorkers workers(group_count, targets.channel_threads > 0
+                                              ? std::min(group_count, targets.channel_threads)
+                                              : DefaultThreadCount(group_count));
       const StemStorage storage = targets.storage ? *targets.storage : StemStorage(input.Format());
       // Each channel's own, so that the workers share nothing.
-      std::vector<StemStatistics> statistics(static_cast<size_t>(channels));
-      const auto fit = [&](int channel, const double* in, double* transient, double* sustain,
-                           int64_t frames) {
-        storage.Fit(in, transient, sustain, frames);
-        if (targets.statistics) {
-          statistics[static_cast<size_t>(channel)].Add(storage, in, transient, sustain, frames);
+      std::vector<StemStatistics> statistics(channel_count);
+      std::vector<ClipTally> clips(channel_count);
+      const auto fit = [&](int channel, const Chunk& chunk, int64_t frames) {
+        const size_t c = static_cast<size_t>(channel);
+        const double* in = chunk.input_of[c];
+        const double* outputs[StemStatistics::kMaximumParts] = {};
+        for (int p = 0; p < parts; ++p) outputs[p] = chunk.output_of[static_cast<size_t>(p)][c];
+        if (parts == 2) {
+          storage.Fit(in, chunk.output_of[0][c], chunk.output_of[1][c], frames);
+        } else {
+          storage.FitShaped(chunk.output_of[0][c], frames, chunk.start, channel, clips[c]);
         }
+        if (targets.statistics) statistics[c].Add(storage, in, outputs, parts, frames);
       };
-      std::vector<std::unique_ptr<ChannelSplitter>> splitters(static_cast<size_t>(channels));
-      workers.Run([&](int channel) {
-        splitters[static_cast<size_t>(channel)] =
-            std::make_unique<ChannelSplitter>(settings, input.SampleRate(), block_frames);
+      std::vector<std::unique_ptr<EffectRunner>> runners(groups.size());
+      workers.Run([&](int g) {
+        const ChannelGroup& group = groups[static_cast<size_t>(g)];
+        const bool paired = group.count == 2;
+        auto runner = std::make_unique<EffectRunner>(
+            paired ? *setup.pair : *setup.single, paired ? setup.pair_settings : setup.single_settings,
+            input.SampleRate(), block_frames);
+        if (runner->Inputs() != group.count || runner->Outputs() != group.count * parts) {
+          throw SplitError(std::string(runner->Plug().Description().effect_name) + " takes " +
+                           std::to_string(runner->Inputs()) + " channels and gives " +
+                           std::to_string(runner->Outputs()) + ", not the " +
+                           std::to_string(group.count) + " and " +
+                           std::to_string(group.count * parts) + " the render needs");
+        }
+        runners[static_cast<size_t>(g)] = std::move(runner);
       });
       for (;;) {
         const int slot = to_process.Pop();
         if (slot == SlotQueue::kAborted) return;
         if (slot == SlotQueue::kEnd) {
           for (const StemStatistics& channel : statistics) result.statistics.Merge(channel);
-          to_write_transient.Push(SlotQueue::kEnd);
-          to_write_sustain.Push(SlotQueue::kEnd);
+          for (const ClipTally& channel : clips) result.clipped.Merge(channel);
+          push_to_writers(SlotQueue::kEnd);
           return;
         }
         Chunk& chunk = *chunks[static_cast<size_t>(slot)];
         const int64_t frames = chunk.frames;
-        if (separate) {
-          workers.Run([&](int channel) {
-            const size_t c = static_cast<size_t>(channel);
-            const double* in = chunk.channel_input[c].data();
-            splitters[c]->Split(in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
-                                frames);
-            fit(channel, in, chunk.channel_transient[c].data(), chunk.channel_sustain[c].data(),
-                frames);
-          });
-        } else {
-          splitters[0]->Split(chunk.mixed_input.data(), chunk.mixed_transient.data(),
-                              chunk.mixed_sustain.data(), frames);
-          fit(0, chunk.mixed_input.data(), chunk.mixed_transient.data(), chunk.mixed_sustain.data(),
-              frames);
-        }
-        chunk.writers_pending.store(2);
-        to_write_transient.Push(slot);
-        to_write_sustain.Push(slot);
+        workers.Run([&](int g) {
+          const ChannelGroup& group = groups[static_cast<size_t>(g)];
+          // The plug-in's channel order: its inputs, then each output's channels.
+          double* ins[2];
+          double* outs[2 * StemStatistics::kMaximumParts];
+          for (int j = 0; j < group.count; ++j) {
+            const size_t c = static_cast<size_t>(group.first + j);
+            ins[j] = chunk.input_of[c];
+            for (int p = 0; p < parts; ++p) outs[p * group.count + j] = chunk.output_of[static_cast<size_t>(p)][c];
+          }
+          runners[static_cast<size_t>(g)]->Process(ins, outs, frames);
+          for (int j = 0; j < group.count; ++j) fit(group.first + j, chunk, frames);
+        });
+        chunk.writers_pending.store(parts);
+        push_to_writers(slot);
       }
     } catch (...) {
       failure.Record(std::current_exception());
     }
   });
 
-  // Writing: one thread per stem file, each taking the chunks in order.
+  // Writing: one thread per output file, each taking the chunks in order.
   // Each channel's own lane of the plot.
   const auto summarise = [channels](std::vector<WaveformSummary>* summaries, const double* mixed,
                                     int64_t frames) {
@@ -178,22 +226,24 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       (*summaries)[static_cast<size_t>(c)].AddChannel(mixed, frames, channels, c);
     }
   };
-  for (std::vector<WaveformSummary>* summaries :
-       {targets.input_summary, targets.transient_summary, targets.sustain_summary}) {
-    if (summaries) summaries->resize(static_cast<size_t>(channels));
+  if (targets.input_summary) targets.input_summary->resize(channel_count);
+  if (targets.output_summaries) {
+    targets.output_summaries->assign(static_cast<size_t>(parts), std::vector<WaveformSummary>(channel_count));
   }
-  const auto writer_stage = [&](SlotQueue& queue, AudioWriter& writer,
-                                std::vector<WaveformSummary>* summary,
-                                std::vector<double> Chunk::*mixed_member,
-                                std::vector<std::vector<double>> Chunk::*channel_member,
-                                bool counts_progress) {
+  const auto writer_stage = [&](int part) {
+    SlotQueue& queue = *to_write[static_cast<size_t>(part)];
+    AudioWriter& writer = *targets.outputs[static_cast<size_t>(part)];
+    std::vector<WaveformSummary>* summary =
+        targets.output_summaries ? &(*targets.output_summaries)[static_cast<size_t>(part)] : nullptr;
+    // The last output counts the progress.
+    const bool counts_progress = part == parts - 1;
     try {
       for (;;) {
         const int slot = queue.Pop();
         if (slot < 0) return;
         Chunk& chunk = *chunks[static_cast<size_t>(slot)];
-        std::vector<double>& mixed = chunk.*mixed_member;
-        if (separate) Interleave(chunk.*channel_member, chunk.frames, mixed.data());
+        std::vector<double>& mixed = chunk.mixed_outputs[static_cast<size_t>(part)];
+        if (separate) Interleave(chunk.channel_outputs[static_cast<size_t>(part)], chunk.frames, mixed.data());
         // Before writing, which scales the samples in place.
         summarise(summary, mixed.data(), chunk.frames);
         writer.Write(mixed.data(), chunk.frames);
@@ -204,12 +254,8 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
       failure.Record(std::current_exception());
     }
   };
-  std::thread transient_writer(writer_stage, std::ref(to_write_transient), std::ref(*targets.transient),
-                               targets.transient_summary, &Chunk::mixed_transient,
-                               &Chunk::channel_transient, false);
-  std::thread sustain_writer(writer_stage, std::ref(to_write_sustain), std::ref(*targets.sustain),
-                             targets.sustain_summary, &Chunk::mixed_sustain, &Chunk::channel_sustain,
-                             true);
+  std::vector<std::thread> writers;
+  for (int p = 0; p < parts; ++p) writers.emplace_back(writer_stage, p);
 
   // Reading, on the calling thread.
   try {
@@ -223,6 +269,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
         to_process.Push(SlotQueue::kEnd);
         break;
       }
+      chunk.start = result.frames;
       SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
                        result.non_finite);
       summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
@@ -235,8 +282,7 @@ RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
   }
 
   processor.join();
-  transient_writer.join();
-  sustain_writer.join();
+  for (std::thread& writer : writers) writer.join();
   failure.RethrowIfAny();
   return result;
 }

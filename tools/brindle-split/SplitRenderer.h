@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/brindle-split/AudioFile.h"
-#include "tools/brindle-split/EffectSettings.h"
+#include "tools/brindle-split/EffectSetup.h"
 #include "tools/brindle-split/NonFiniteSamples.h"
 #include "tools/brindle-split/StemSamples.h"
 #include "tools/brindle-split/WaveformSummary.h"
@@ -16,21 +16,21 @@ namespace split {
 // Where a render reads from and writes to, and what it reports along the way.
 struct RenderTargets {
   AudioReader* input = nullptr;
-  AudioWriter* transient = nullptr;
-  AudioWriter* sustain = nullptr;
-  // How the stem files store their samples (the writers' format); by default
+  // One file per output of the setup: the transient and the sustain stem, or
+  // the shaped signal.
+  std::vector<AudioWriter*> outputs;
+  // How the output files store their samples (the writers' format); by default
   // as the input does.
   const StemStorage* storage = nullptr;
   // Optional: summaries for the plot, and the frames written so far (added to
-  // as the sustain stem is written, for a progress display on another thread).
-  // One summary per channel; the render sizes them.
+  // as the last output is written, for a progress display on another thread).
+  // One summary per channel (and per output); the render sizes them.
   std::vector<WaveformSummary>* input_summary = nullptr;
-  std::vector<WaveformSummary>* transient_summary = nullptr;
-  std::vector<WaveformSummary>* sustain_summary = nullptr;
+  std::vector<std::vector<WaveformSummary>>* output_summaries = nullptr;
   std::atomic<int64_t>* written_frames = nullptr;
-  // Whether to gather RenderResult::statistics (a pass over both stems).
+  // Whether to gather RenderResult::statistics (a pass over the outputs).
   bool statistics = false;
-  // Threads for the channels (0: one per channel, as the cores allow).
+  // Threads for the channel groups (0: one per group, as the cores allow).
   int channel_threads = 0;
   // Polled between chunks on the calling thread; a true answer stops the
   // render with SplitError.
@@ -44,15 +44,15 @@ int64_t ChunkFramesFor(int block_frames, int channels);
 struct RenderResult {
   int64_t frames = 0;
   NonFiniteTally non_finite;  // input samples read as silence
-  StemStatistics statistics;  // of the stems as stored, when asked for
+  ClipTally clipped;          // shaped samples held at full scale
+  StemStatistics statistics;  // of the outputs as stored, when asked for
 };
 
-// Streams the whole input through one ChannelSplitter per channel into the two
-// writers. Reading (and parting the channels), processing (the channels in
-// parallel) and writing each stem (joining them) run on their own threads, a
-// few chunks apart. Rethrows the first
-// failure of any stage.
-RenderResult RenderSplit(const EffectSettings& settings, int block_frames,
-                         const RenderTargets& targets);
+// Streams the whole input through the setup's effect instances, one per group
+// of channels (GroupChannels), into the writers. Reading (and parting the
+// channels), processing (the groups in parallel) and writing each output
+// (joining the channels) run on their own threads, a few chunks apart.
+// Rethrows the first failure of any stage.
+RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const RenderTargets& targets);
 
 }  // namespace split

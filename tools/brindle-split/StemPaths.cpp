@@ -58,10 +58,12 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
     const std::string prefix = slash == std::string::npos ? "" : input.substr(0, slash + 1);
     paths.transient = prefix + stem + ".transient" + suffix;
     paths.sustain = prefix + stem + ".sustain" + suffix;
+    paths.shaped = prefix + stem + ".shaped" + suffix;
   } else {
     paths.folder = output_folder;
     paths.transient = Join(output_folder, stem + ".transient" + suffix);
     paths.sustain = Join(output_folder, stem + ".sustain" + suffix);
+    paths.shaped = Join(output_folder, stem + ".shaped" + suffix);
   }
   return paths;
 }

@@ -5,12 +5,13 @@
 namespace split {
 
 struct StemPaths {
-  std::string folder;     // where both stems go, never empty
+  std::string folder;     // where the outputs go, never empty
   std::string transient;  // folder/STEM.transient.EXT
   std::string sustain;    // folder/STEM.sustain.EXT
+  std::string shaped;     // folder/STEM.shaped.EXT, what --shape writes instead
 };
 
-// Names the two stems of `input`: STEM is the file name without its extension,
+// Names the two stems (and the shaped file) of `input`: STEM is the file name without its extension,
 // EXT its extension, or `fallback_extension` when it has none. They go into
 // `output_folder`, or beside the input when that is empty. A non-empty
 // `forced_extension` replaces EXT (stems of another file type).

@@ -9,6 +9,16 @@
 
 namespace split {
 
+void ClipTally::Merge(const ClipTally& other) {
+  if (other.count == 0) return;
+  if (count == 0 || other.first_frame < first_frame ||
+      (other.first_frame == first_frame && other.first_channel < first_channel)) {
+    first_frame = other.first_frame;
+    first_channel = other.first_channel;
+  }
+  count += other.count;
+}
+
 StemStorage::StemStorage(int format)
     : scale_(RawFullScaleFor(format)), single_((format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT) {}
 
@@ -27,6 +37,23 @@ void StemStorage::Fit(const double* input, double* transient, double* sustain,
   }
 }
 
+void StemStorage::FitShaped(double* shaped, int64_t frames, int64_t first_frame, int channel,
+                            ClipTally& clipped) const {
+  if (scale_ <= 0.0) return;
+  const double step = 1.0 / scale_;
+  const double lowest = -scale_;
+  const double highest = scale_ - 1.0;
+  for (int64_t i = 0; i < frames; ++i) {
+    const double rounded = std::nearbyint(shaped[i] * scale_);
+    const double held = std::clamp(rounded, lowest, highest);
+    if (held != rounded && clipped.count++ == 0) {
+      clipped.first_frame = first_frame + i;
+      clipped.first_channel = channel;
+    }
+    shaped[i] = held * step;
+  }
+}
+
 double StemStorage::Stored(double value) const {
   if (single_) return static_cast<double>(static_cast<float>(value));
   return value;
@@ -34,58 +61,63 @@ double StemStorage::Stored(double value) const {
 
 namespace {
 
-// The loop for one way of storing, with the sums in locals.
-template <bool kSingle>
-void AddStored(StemStatistics& into, const double* input, const double* transient,
-               const double* sustain, int64_t frames) {
-  double transient_peak = into.transient_peak;
-  double sustain_peak = into.sustain_peak;
-  double transient_energy = 0.0;
-  double sustain_energy = 0.0;
+// The loop for one way of storing and one count of outputs, with the sums in locals.
+template <bool kSingle, int kParts>
+void AddStored(StemStatistics& into, const double* input, const double* const* outputs,
+               int64_t frames) {
+  const auto stored = [](double value) {
+    return kSingle ? static_cast<double>(static_cast<float>(value)) : value;
+  };
+  double peak[kParts];
+  double energy[kParts];
+  for (int p = 0; p < kParts; ++p) {
+    peak[p] = into.peak[static_cast<size_t>(p)];
+    energy[p] = 0.0;
+  }
   double largest_error = into.largest_sum_error;
   for (int64_t i = 0; i < frames; ++i) {
-    const double t = kSingle ? static_cast<double>(static_cast<float>(transient[i])) : transient[i];
-    const double s = kSingle ? static_cast<double>(static_cast<float>(sustain[i])) : sustain[i];
-    transient_peak = std::max(transient_peak, std::fabs(t));
-    sustain_peak = std::max(sustain_peak, std::fabs(s));
-    transient_energy += t * t;
-    sustain_energy += s * s;
-    largest_error = std::max(largest_error, std::fabs(input[i] - (t + s)));
+    double sum = 0.0;
+    for (int p = 0; p < kParts; ++p) {
+      const double value = stored(outputs[p][i]);
+      peak[p] = std::max(peak[p], std::fabs(value));
+      energy[p] += value * value;
+      sum += value;
+    }
+    largest_error = std::max(largest_error, std::fabs(input[i] - sum));
   }
-  into.transient_peak = transient_peak;
-  into.sustain_peak = sustain_peak;
-  into.transient_energy += transient_energy;
-  into.sustain_energy += sustain_energy;
+  for (int p = 0; p < kParts; ++p) {
+    into.peak[static_cast<size_t>(p)] = peak[p];
+    into.energy[static_cast<size_t>(p)] += energy[p];
+  }
   into.largest_sum_error = largest_error;
   into.samples += frames;
 }
 
 }  // namespace
 
-void StemStatistics::Add(const StemStorage& storage, const double* input, const double* transient,
-                         const double* sustain, int64_t frames) {
-  if (storage.Single()) {
-    AddStored<true>(*this, input, transient, sustain, frames);
+void StemStatistics::Add(const StemStorage& storage, const double* input,
+                         const double* const* outputs, int parts, int64_t frames) {
+  if (parts == 1) {
+    storage.Single() ? AddStored<true, 1>(*this, input, outputs, frames)
+                     : AddStored<false, 1>(*this, input, outputs, frames);
   } else {
-    AddStored<false>(*this, input, transient, sustain, frames);
+    storage.Single() ? AddStored<true, 2>(*this, input, outputs, frames)
+                     : AddStored<false, 2>(*this, input, outputs, frames);
   }
 }
 
 void StemStatistics::Merge(const StemStatistics& other) {
   samples += other.samples;
-  transient_peak = std::max(transient_peak, other.transient_peak);
-  sustain_peak = std::max(sustain_peak, other.sustain_peak);
-  transient_energy += other.transient_energy;
-  sustain_energy += other.sustain_energy;
+  for (size_t p = 0; p < peak.size(); ++p) {
+    peak[p] = std::max(peak[p], other.peak[p]);
+    energy[p] += other.energy[p];
+  }
   largest_sum_error = std::max(largest_sum_error, other.largest_sum_error);
 }
 
-double StemStatistics::TransientRms() const {
-  return samples > 0 ? std::sqrt(transient_energy / static_cast<double>(samples)) : 0.0;
-}
-
-double StemStatistics::SustainRms() const {
-  return samples > 0 ? std::sqrt(sustain_energy / static_cast<double>(samples)) : 0.0;
+double StemStatistics::Rms(int part) const {
+  return samples > 0 ? std::sqrt(energy[static_cast<size_t>(part)] / static_cast<double>(samples))
+                     : 0.0;
 }
 
 }  // namespace split

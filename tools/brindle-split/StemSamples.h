@@ -1,9 +1,20 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
 namespace split {
+
+// Shaped samples beyond full scale of an integer grid, stored as its end.
+struct ClipTally {
+  int64_t count = 0;
+  int64_t first_frame = -1;
+  int first_channel = -1;
+
+  // Adds another channel's tally: the counts, and the earlier first clip.
+  void Merge(const ClipTally& other);
+};
 
 // How a stem file stores its samples: on the integer grid of its bit depth, as
 // 32-bit floats, or as doubles (also the codecs that take any value).
@@ -19,6 +30,12 @@ class StemStorage {
   // split. Floating-point stems are left as they are.
   void Fit(const double* input, double* transient, double* sustain, int64_t frames) const;
 
+  // The same for one channel of a shaped signal: rounded to nearest on an
+  // integer grid, and held at its ends (counted in `clipped`; `first_frame` is
+  // the block's position in the file).
+  void FitShaped(double* shaped, int64_t frames, int64_t first_frame, int channel,
+                 ClipTally& clipped) const;
+
   // The value the file will hold for `value` (after Fit, for integer grids).
   double Stored(double value) const;
 
@@ -30,21 +47,23 @@ class StemStorage {
   bool single_ = false;    // 32-bit float
 };
 
-// Peak and RMS of both stems and the largest error of their sum against the
-// input, as the files store them; gathered per channel, merged at the end.
+// Peak and RMS of each output (the transient and the sustain stem, or the one
+// shaped signal) and the largest error of their sum against the input, as the
+// files store them; gathered per channel, merged at the end. For a shaped
+// signal the "sum error" is how far it strays from the input.
 struct StemStatistics {
+  static constexpr int kMaximumParts = 2;
+
   int64_t samples = 0;
-  double transient_peak = 0.0;
-  double sustain_peak = 0.0;
-  double transient_energy = 0.0;
-  double sustain_energy = 0.0;
+  std::array<double, kMaximumParts> peak{};
+  std::array<double, kMaximumParts> energy{};
   double largest_sum_error = 0.0;
 
-  void Add(const StemStorage& storage, const double* input, const double* transient,
-           const double* sustain, int64_t frames);
+  // `outputs`: `parts` arrays of `frames` samples.
+  void Add(const StemStorage& storage, const double* input, const double* const* outputs,
+           int parts, int64_t frames);
   void Merge(const StemStatistics& other);
-  double TransientRms() const;
-  double SustainRms() const;
+  double Rms(int part) const;
 };
 
 }  // namespace split

@@ -1,16 +1,16 @@
 #pragma once
 
-// The LV2 test host behind the format-neutral HostedEffect. LV2 hosts speak
-// plain port values: a normalised value becomes the plain value the effect's
-// own taper gives it (values outside [0, 1] land outside the port's range, a
-// value that is not a number is written as it is: the plug-in must cope); the
-// value read back is the one the plug-in takes from the port (clamped; a
-// not-a-number leaves the previous one). The state is the eight port values as
-// doubles, as hosts save them. 64-bit blocks travel as 32-bit samples (LV2 has
-// no other), through buffers made at Setup, in parts of at most their length.
+// The LV2 test host behind the format-neutral HostedEffect, for any plug-in of
+// the bundle (found by its description's URI). LV2 hosts speak plain port
+// values: a normalised value becomes the plain value the effect's own taper
+// gives it (values outside [0, 1] land outside the port's range, a value that is
+// not a number is written as it is: the plug-in must cope); the value read back
+// is the one the plug-in takes from the port (clamped; a not-a-number leaves the
+// previous one). The state is the control ports' values as doubles in port
+// order, as hosts save them. 64-bit blocks travel as 32-bit samples (LV2 has no
+// other), through buffers made at Setup, in parts of at most their length.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,15 +23,24 @@
 
 namespace torture {
 
-// Until the LV2 test host runs every plug-in's ports: the mono splitter's.
 class Lv2Effect : public HostedEffect {
  public:
   Lv2Effect(lv2test::Lv2World& world, const plug::PluginDescription& plugin)
-      : HostedEffect(plugin), world_(world), taken_(static_cast<size_t>(ParameterCount())) {
+      : HostedEffect(plugin),
+        world_(world),
+        info_(world.Find(plugin.identity.lv2_uri)),
+        taken_(static_cast<size_t>(ParameterCount())) {
+    if (info_ == nullptr || info_->descriptor == nullptr)
+      throw std::runtime_error(std::string("Brindle.lv2 does not offer ") + plugin.identity.lv2_uri +
+                               ": " + world_.Error());
+    if (info_->controls.size() != static_cast<size_t>(ParameterCount()) ||
+        info_->audio_inputs.size() != static_cast<size_t>(Inputs()) ||
+        info_->audio_outputs.size() != static_cast<size_t>(Outputs()))
+      throw std::runtime_error(std::string("ports that are not the description's: ") + info_->uri);
     for (int i = 0; i < ParameterCount(); ++i) taken_[i] = Parameter(i).default_value;
     // The presets' values, read once: a host applies them from its own memory.
-    lv2test::Lv2Instance reader(48000, world_);
-    if (!reader.Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate: " + world_.Error());
+    lv2test::Lv2Instance reader(*info_, 48000, world_);
+    if (!reader.Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate " + info_->uri);
     for (const auto& preset : reader.Presets()) {
       if (!reader.ApplyPreset(preset.first)) continue;
       std::vector<float> values(static_cast<size_t>(ParameterCount()));
@@ -45,15 +54,18 @@ class Lv2Effect : public HostedEffect {
   // values are carried over as a host carries them.
   void Setup(double rate, int max_block, bool) override {
     instance_.reset();
-    instance_ = std::make_unique<lv2test::Lv2Instance>(rate, world_);
-    if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate");
+    instance_ = std::make_unique<lv2test::Lv2Instance>(*info_, rate, world_);
+    if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate " + info_->uri);
     instance_->Deactivate();
     for (int i = 0; i < ParameterCount(); ++i) instance_->SetControl(i, Port(i));
     instance_->Activate();
     const size_t frames = static_cast<size_t>(std::max(max_block, kMinimumBuffer));
-    in_.assign(frames, 0.0f);
-    out0_.assign(frames, 0.0f);
-    out1_.assign(frames, 0.0f);
+    in_.assign(static_cast<size_t>(Inputs()), std::vector<float>(frames, 0.0f));
+    out_.assign(static_cast<size_t>(Outputs()), std::vector<float>(frames, 0.0f));
+    in_pointers_.clear();
+    out_pointers_.clear();
+    for (auto& channel : in_) in_pointers_.push_back(channel.data());
+    for (auto& channel : out_) out_pointers_.push_back(channel.data());
   }
   void Automate(int index, double normalized) override {
     if (index < 0 || index >= ParameterCount()) return;
@@ -73,22 +85,22 @@ class Lv2Effect : public HostedEffect {
     }
   }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
-    double* input = inputs[0];
-    double* out0 = outputs[0];
-    double* out1 = outputs[1];
+    const size_t room = in_.empty() ? out_[0].size() : in_[0].size();
     for (int done = 0; done < frames;) {
-      const int part = std::min(frames - done, static_cast<int>(in_.size()));
-      for (int k = 0; k < part; ++k) in_[k] = static_cast<float>(input[done + k]);
-      instance_->Run(in_.data(), out0_.data(), out1_.data(), static_cast<uint32_t>(part));
-      for (int k = 0; k < part; ++k) {
-        out0[done + k] = out0_[k];
-        out1[done + k] = out1_[k];
+      const int part = std::min(frames - done, static_cast<int>(room));
+      // Every input is read before an output is written: they may share arrays.
+      for (size_t c = 0; c < in_.size(); ++c) {
+        for (int k = 0; k < part; ++k) in_[c][k] = static_cast<float>(inputs[c][done + k]);
+      }
+      instance_->Run(in_pointers_.data(), out_pointers_.data(), static_cast<uint32_t>(part));
+      for (size_t c = 0; c < out_.size(); ++c) {
+        for (int k = 0; k < part; ++k) outputs[c][done + k] = out_[c][k];
       }
       done += part;
     }
   }
   void ProcessFloat(float* const* inputs, float* const* outputs, int frames, bool) override {
-    if (frames > 0) instance_->Run(inputs[0], outputs[0], outputs[1], static_cast<uint32_t>(frames));
+    if (frames > 0) instance_->Run(inputs, outputs, static_cast<uint32_t>(frames));
   }
   double Normalized(int index) override {
     if (index < 0 || index >= ParameterCount()) return 0.0;
@@ -102,7 +114,7 @@ class Lv2Effect : public HostedEffect {
     return state;
   }
   bool RestoreState(const std::vector<uint8_t>& state) override {
-    if (state.size() != sizeof(double) * ParameterCount()) return false;
+    if (state.size() != sizeof(double) * taken_.size()) return false;
     std::vector<double> values(taken_.size());
     std::memcpy(values.data(), state.data(), state.size());
     for (int i = 0; i < ParameterCount(); ++i) {
@@ -138,10 +150,12 @@ class Lv2Effect : public HostedEffect {
   const plug::ParameterDescription& Parameter(int index) const { return Plugin().parameters[index]; }
 
   lv2test::Lv2World& world_;
+  const lv2test::Lv2PluginInfo* info_;
   std::unique_ptr<lv2test::Lv2Instance> instance_;
   std::vector<double> taken_;
   std::vector<std::vector<float>> presets_;
-  std::vector<float> in_, out0_, out1_;
+  std::vector<std::vector<float>> in_, out_;
+  std::vector<float*> in_pointers_, out_pointers_;
 };
 
 // The built bundle, read once per process.

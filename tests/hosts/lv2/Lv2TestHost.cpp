@@ -3,6 +3,7 @@
 #include <lilv/lilv.h>
 #include <lv2/presets/presets.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -26,6 +27,45 @@ const char* UridMap::UnmapUrid(LV2_URID_Unmap_Handle handle, LV2_URID urid) {
   return self->uris_[urid - 1].c_str();
 }
 
+int Lv2PluginInfo::ControlOfPort(std::uint32_t port) const {
+  const auto found = std::find(controls.begin(), controls.end(), port);
+  return found == controls.end() ? -1 : static_cast<int>(found - controls.begin());
+}
+
+namespace {
+
+// What lilv says of one plug-in's ports.
+Lv2PluginInfo Describe(LilvWorld* world, const LilvPlugin* plugin) {
+  Lv2PluginInfo info;
+  info.uri = lilv_node_as_uri(lilv_plugin_get_uri(plugin));
+  info.plugin = plugin;
+  info.port_count = lilv_plugin_get_num_ports(plugin);
+  std::vector<float> minimum(info.port_count), maximum(info.port_count), defaults(info.port_count);
+  lilv_plugin_get_port_ranges_float(plugin, minimum.data(), maximum.data(), defaults.data());
+  LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
+  LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
+  LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
+  for (std::uint32_t i = 0; i < info.port_count; ++i) {
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
+    const bool is_input = lilv_port_is_a(plugin, port, input);
+    if (lilv_port_is_a(plugin, port, control) && is_input) {
+      info.controls.push_back(i);
+      info.control_symbols.push_back(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
+      info.defaults.push_back(defaults[i]);
+      info.minimum.push_back(minimum[i]);
+      info.maximum.push_back(maximum[i]);
+    } else if (lilv_port_is_a(plugin, port, audio)) {
+      (is_input ? info.audio_inputs : info.audio_outputs).push_back(i);
+    }
+  }
+  lilv_node_free(audio);
+  lilv_node_free(control);
+  lilv_node_free(input);
+  return info;
+}
+
+}  // namespace
+
 Lv2World::Lv2World(const std::string& bundle_folder) : world_(lilv_world_new()) {
   std::string folder = bundle_folder;
   if (folder.empty() || folder.back() != '/') folder += '/';
@@ -33,23 +73,38 @@ Lv2World::Lv2World(const std::string& bundle_folder) : world_(lilv_world_new()) 
   LilvNode* bundle = lilv_new_file_uri(world_, nullptr, folder.c_str());
   lilv_world_load_bundle(world_, bundle);
   lilv_node_free(bundle);
-  LilvNode* uri = Uri(kPluginUri);
-  plugin_ = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world_), uri);
-  lilv_node_free(uri);
-  if (plugin_ == nullptr) {
+  const LilvPlugins* all = lilv_world_get_all_plugins(world_);
+  LILV_FOREACH (plugins, i, all) plugins_.push_back(Describe(world_, lilv_plugins_get(all, i)));
+  if (Find(kPluginUri) == nullptr) {
     error_ = "no Brindle in " + folder;
     return;
   }
-  float minimum[kPortCount], maximum[kPortCount], defaults[kPortCount];
-  lilv_plugin_get_port_ranges_float(plugin_, minimum, maximum, defaults);
-  for (std::uint32_t i = 0; i < kControlCount; ++i) defaults_[i] = defaults[i];
   LoadBinary();
 }
 
 Lv2World::~Lv2World() { lilv_world_free(world_); }
 
+const Lv2PluginInfo* Lv2World::Find(const std::string& uri) const {
+  for (const Lv2PluginInfo& plugin : plugins_) {
+    if (plugin.uri == uri) return &plugin;
+  }
+  return nullptr;
+}
+
+const LilvPlugin* Lv2World::Plugin() const {
+  const Lv2PluginInfo* first = Find(kPluginUri);
+  return first != nullptr ? first->plugin : nullptr;
+}
+
+const LV2_Descriptor* Lv2World::Descriptor() const {
+  const Lv2PluginInfo* first = Find(kPluginUri);
+  return first != nullptr ? first->descriptor : nullptr;
+}
+
 void Lv2World::LoadBinary() {
-  char* path = lilv_file_uri_parse(lilv_node_as_uri(lilv_plugin_get_library_uri(plugin_)), nullptr);
+  // One binary for every plug-in: the first one's lv2:binary.
+  char* path = lilv_file_uri_parse(
+      lilv_node_as_uri(lilv_plugin_get_library_uri(Find(kPluginUri)->plugin)), nullptr);
   binary_ = std::make_unique<testhosts::ModuleLibrary>(path ? path : "");
   lilv_free(path);
   if (!binary_->Loaded()) {
@@ -59,15 +114,23 @@ void Lv2World::LoadBinary() {
   // Instances may outlive a world's users; the binary stays for the process.
   binary_->KeepLoaded();
   auto entry = binary_->Entry<LV2_Descriptor_Function>("lv2_descriptor");
+  std::vector<Lv2PluginInfo> listed;
   for (uint32_t i = 0; entry != nullptr; ++i) {
     const LV2_Descriptor* descriptor = entry(i);
     if (descriptor == nullptr) break;
-    if (descriptor->URI != nullptr && std::strcmp(descriptor->URI, kPluginUri) == 0) {
-      descriptor_ = descriptor;
-      return;
+    for (Lv2PluginInfo& plugin : plugins_) {
+      if (descriptor->URI != nullptr && plugin.uri == descriptor->URI && plugin.descriptor == nullptr) {
+        plugin.descriptor = descriptor;
+        listed.push_back(plugin);
+      }
     }
   }
-  error_ = "no descriptor for the plug-in in its binary";
+  // The binary's order; plug-ins it does not offer stay at the end without a descriptor.
+  for (const Lv2PluginInfo& plugin : plugins_) {
+    if (plugin.descriptor == nullptr) listed.push_back(plugin);
+  }
+  plugins_ = listed;
+  if (Descriptor() == nullptr) error_ = "no descriptor for the plug-in in its binary";
 }
 
 std::string Lv2World::BuiltBundle() { return BRINDLE_LV2_BUNDLE; }
@@ -79,15 +142,32 @@ Lv2World& Lv2World::Built() {
 
 LilvNode* Lv2World::Uri(const char* uri) const { return lilv_new_uri(world_, uri); }
 
-Lv2Instance::Lv2Instance(double rate, Lv2World& world) : world_(world) {
-  defaults_ = controls_ = world.Defaults();
-  descriptor_ = world.Descriptor();
+namespace {
+
+const Lv2PluginInfo& FirstPlugin(Lv2World& world) {
+  static const Lv2PluginInfo none;
+  const Lv2PluginInfo* first = world.Find(kPluginUri);
+  return first != nullptr ? *first : none;
+}
+
+}  // namespace
+
+Lv2Instance::Lv2Instance(double rate, Lv2World& world) : Lv2Instance(FirstPlugin(world), rate, world) {}
+
+Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& world)
+    : world_(world),
+      info_(&plugin),
+      controls_(plugin.defaults),
+      connected_to_(plugin.port_count, nullptr),
+      connected_(plugin.port_count, false) {
+  descriptor_ = plugin.descriptor;
   if (descriptor_ == nullptr) return;
   // No features offered: the plug-in requires none (lv2apply offers none either).
   const LV2_Feature* const features[] = {nullptr};
   handle_ = descriptor_->instantiate(descriptor_, rate, world.BundleFolder().c_str(), features);
   if (handle_ == nullptr) return;
-  for (std::uint32_t i = 0; i < kControlCount; ++i) descriptor_->connect_port(handle_, i, &controls_[i]);
+  for (size_t i = 0; i < controls_.size(); ++i)
+    descriptor_->connect_port(handle_, plugin.controls[i], &controls_[i]);
   Activate();
 }
 
@@ -109,28 +189,37 @@ void Lv2Instance::Deactivate() {
   active_ = false;
 }
 
-void Lv2Instance::Run(const float* input, float* transient, float* sustain, std::uint32_t frames) {
+void Lv2Instance::Connect(std::uint32_t port, void* buffer) {
   // As hosts do: a port is connected again only when its buffer moves.
-  void* const buffers[] = {const_cast<float*>(input), transient, sustain};
-  for (std::uint32_t i = 0; i < 3; ++i) {
-    if (connected_[i] && buffers[i] == audio_[i]) continue;
-    descriptor_->connect_port(handle_, kInPort + i, buffers[i]);
-    audio_[i] = buffers[i];
-    connected_[i] = true;
-  }
+  if (connected_[port] && connected_to_[port] == buffer) return;
+  descriptor_->connect_port(handle_, port, buffer);
+  connected_to_[port] = buffer;
+  connected_[port] = true;
+}
+
+void Lv2Instance::Run(const float* const* inputs, float* const* outputs, std::uint32_t frames) {
+  for (size_t i = 0; i < info_->audio_inputs.size(); ++i)
+    Connect(info_->audio_inputs[i], const_cast<float*>(inputs[i]));
+  for (size_t i = 0; i < info_->audio_outputs.size(); ++i) Connect(info_->audio_outputs[i], outputs[i]);
   descriptor_->run(handle_, frames);
+}
+
+void Lv2Instance::Run(const float* input, float* transient, float* sustain, std::uint32_t frames) {
+  if (info_->audio_inputs.size() != 1 || info_->audio_outputs.size() != 2)
+    throw std::logic_error("not a plug-in of one input and two outputs: " + info_->uri);
+  const float* const inputs[] = {input};
+  float* const outputs[] = {transient, sustain};
+  Run(inputs, outputs, frames);
 }
 
 void Lv2Instance::SetPortValue(const char* symbol, void* self, const void* value, uint32_t size,
                                uint32_t) {
   auto* instance = static_cast<Lv2Instance*>(self);
   if (size != sizeof(float)) return;
-  LilvNode* node = lilv_new_string(instance->world_.World(), symbol);
-  const LilvPort* port = lilv_plugin_get_port_by_symbol(instance->world_.Plugin(), node);
-  lilv_node_free(node);
-  if (port == nullptr) return;
-  const uint32_t index = lilv_port_get_index(instance->world_.Plugin(), port);
-  if (index < kControlCount) std::memcpy(&instance->controls_[index], value, sizeof(float));
+  const std::vector<std::string>& symbols = instance->info_->control_symbols;
+  const auto found = std::find(symbols.begin(), symbols.end(), symbol);
+  if (found != symbols.end())
+    std::memcpy(&instance->controls_[static_cast<size_t>(found - symbols.begin())], value, sizeof(float));
 }
 
 bool Lv2Instance::ApplyPreset(const std::string& preset_uri) {
@@ -151,7 +240,7 @@ std::vector<std::pair<std::string, std::string>> Lv2Instance::Presets() {
   std::vector<std::pair<std::string, std::string>> presets;
   LilvNode* preset_class = world_.Uri(LV2_PRESETS__Preset);
   LilvNode* label_property = world_.Uri(LILV_NS_RDFS "label");
-  LilvNodes* related = lilv_plugin_get_related(world_.Plugin(), preset_class);
+  LilvNodes* related = lilv_plugin_get_related(info_->plugin, preset_class);
   LILV_FOREACH (nodes, i, related) {
     const LilvNode* preset = lilv_nodes_get(related, i);
     lilv_world_load_resource(world_.World(), preset);

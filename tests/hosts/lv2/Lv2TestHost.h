@@ -1,16 +1,17 @@
 #pragma once
 
 // The LV2 test host: Brindle.lv2 as a lilv host loads and runs it. The bundle's
-// description and presets are read by lilv, the DSP binary is loaded through
-// the test hosts' module seam (as lilv loads it: by its lv2:binary, the
-// descriptor found by URI), the ports connected and run as hosts do. Shared by
-// the LV2 module tests, the torture cases and the audit.
+// descriptions and presets are read by lilv, the DSP binary is loaded through
+// the test hosts' module seam (as lilv loads it: by its lv2:binary, each
+// plug-in's descriptor found by its URI), the ports connected and run as hosts
+// do. Every plug-in of the bundle is there; what each has (ports, defaults,
+// presets) comes from its Turtle files alone. Shared by the LV2 module tests,
+// the torture cases and the audit.
 
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
 #include <lv2/urid/urid.h>
 
-#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,13 +23,8 @@
 
 namespace lv2test {
 
-constexpr std::uint32_t kControlCount = 8;
-constexpr std::uint32_t kInPort = 8;
-constexpr std::uint32_t kTransientPort = 9;
-constexpr std::uint32_t kSustainPort = 10;
-constexpr std::uint32_t kPortCount = 11;
+// The first plug-in of the bundle, whose sessions predate the others.
 constexpr const char* kPluginUri = "urn:dunmarsh:brindle";
-constexpr const char* kUiUri = "urn:dunmarsh:brindle#ui";
 
 // A URID map of the host's own, for lilv's preset state.
 class UridMap {
@@ -46,6 +42,21 @@ class UridMap {
   LV2_URID_Unmap unmap_;
 };
 
+// One plug-in of the bundle as a host sees it before instantiating: what lilv
+// reads of it, and its descriptor from its binary.
+struct Lv2PluginInfo {
+  std::string uri;
+  const LilvPlugin* plugin = nullptr;
+  const LV2_Descriptor* descriptor = nullptr;  // null when its binary does not offer it
+  std::uint32_t port_count = 0;
+  // The control inputs and the audio ports, as port indices in port order.
+  std::vector<std::uint32_t> controls, audio_inputs, audio_outputs;
+  std::vector<std::string> control_symbols;  // by control, in that order
+  std::vector<float> defaults, minimum, maximum;  // by control
+  // The control that `port` is, or -1.
+  int ControlOfPort(std::uint32_t port) const;
+};
+
 // A lilv world holding one bundle (by default the one the build assembled).
 class Lv2World {
  public:
@@ -59,39 +70,41 @@ class Lv2World {
   static std::string BuiltBundle();
 
   LilvWorld* World() const { return world_; }
-  // Null when the bundle does not describe Brindle.
-  const LilvPlugin* Plugin() const { return plugin_; }
+  // The bundle's plug-ins, in the order the binary's lv2_descriptor lists them.
+  const std::vector<Lv2PluginInfo>& Plugins() const { return plugins_; }
+  // The plug-in with `uri`, or null.
+  const Lv2PluginInfo* Find(const std::string& uri) const;
+  // The first plug-in's lilv description; null when the bundle has no Brindle.
+  const LilvPlugin* Plugin() const;
   LilvNode* Uri(const char* uri) const;  // caller frees
   UridMap& Urids() { return urids_; }
   const std::string& BundleFolder() const { return bundle_folder_; }
-  // The plug-in's descriptor from its lv2:binary, loaded with the world and kept
-  // loaded; null (with Error()) when it does not load or does not describe the plug-in.
-  const LV2_Descriptor* Descriptor() const { return descriptor_; }
+  // The first plug-in's descriptor from its lv2:binary, loaded with the world and
+  // kept loaded; null (with Error()) when it does not load or does not describe it.
+  const LV2_Descriptor* Descriptor() const;
   const std::string& Error() const { return error_; }
-  // The control ports' defaults, read with the world.
-  const std::array<float, kControlCount>& Defaults() const { return defaults_; }
   // lilv is not made for concurrent queries: instances on several threads take
   // this around theirs (presets).
   std::mutex& QueryLock() { return query_lock_; }
 
  private:
+  void LoadBinary();
+
   LilvWorld* world_;
-  const LilvPlugin* plugin_ = nullptr;
   UridMap urids_;
   std::string bundle_folder_;
+  std::vector<Lv2PluginInfo> plugins_;
   std::unique_ptr<testhosts::ModuleLibrary> binary_;
-  const LV2_Descriptor* descriptor_ = nullptr;
   std::string error_;
-  std::array<float, kControlCount> defaults_{};
   std::mutex query_lock_;
-
-  void LoadBinary();
 };
 
 // One instance, run as a host would: every port connected to the host's own
 // buffers (controls start at their defaults), activated on construction.
 class Lv2Instance {
  public:
+  Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& world = Lv2World::Built());
+  // The first plug-in.
   explicit Lv2Instance(double rate, Lv2World& world = Lv2World::Built());
   ~Lv2Instance();
   Lv2Instance(const Lv2Instance&) = delete;
@@ -99,12 +112,18 @@ class Lv2Instance {
 
   bool Valid() const { return handle_ != nullptr; }
   const LV2_Descriptor* Descriptor() const { return descriptor_; }
+  const Lv2PluginInfo& Info() const { return *info_; }
 
-  // The host's value of a control port, read by the plug-in in the next run.
-  void SetControl(std::uint32_t port, float value) { controls_[port] = value; }
-  float Control(std::uint32_t port) const { return controls_[port]; }
-  float Default(std::uint32_t port) const { return defaults_[port]; }
-  // Connects the audio ports to the given buffers (any may be the same) and runs.
+  // The host's value of a control (by control number, which is its port index),
+  // read by the plug-in in the next run.
+  void SetControl(std::uint32_t control, float value) { controls_[control] = value; }
+  float Control(std::uint32_t control) const { return controls_[control]; }
+  float Default(std::uint32_t control) const { return info_->defaults[control]; }
+  // Connects the audio ports to the given buffers, one per audio input and per
+  // audio output in port order (any may be the same; null leaves a port
+  // unconnected as far as the plug-in knows), and runs.
+  void Run(const float* const* inputs, float* const* outputs, std::uint32_t frames);
+  // The same for a plug-in of one input and two outputs.
   void Run(const float* input, float* transient, float* sustain, std::uint32_t frames);
   // The preset's values into the control ports through lilv's state API; false
   // when lilv knows no such preset.
@@ -117,15 +136,18 @@ class Lv2Instance {
  private:
   static void SetPortValue(const char* symbol, void* self, const void* value, uint32_t size,
                            uint32_t type);
+  void Connect(std::uint32_t port, void* buffer);
 
   Lv2World& world_;
+  const Lv2PluginInfo* info_;
   const LV2_Descriptor* descriptor_ = nullptr;
   LV2_Handle handle_ = nullptr;
   bool active_ = false;
-  std::array<float, kControlCount> controls_{};
-  std::array<float, kControlCount> defaults_{};
-  void* audio_[3] = {};
-  bool connected_[3] = {};
+  std::vector<float> controls_;
+  // What each port was last connected to, by index (hosts connect again only when
+  // a buffer moves); made with the instance, so that runs allocate nothing.
+  std::vector<void*> connected_to_;
+  std::vector<bool> connected_;
 };
 
 }  // namespace lv2test

@@ -6,7 +6,7 @@
 
 namespace lv2test {
 
-Lv2UiHost::Lv2UiHost(unsigned long parent) {
+Lv2UiHost::Lv2UiHost(unsigned long parent, const std::string& plugin_uri) {
   host_ = suil_host_new(&Write, nullptr, nullptr, nullptr);
   suil_host_set_touch_func(host_, &Touch);
   const LV2_Feature parent_feature = {LV2_UI__parent,
@@ -14,8 +14,10 @@ Lv2UiHost::Lv2UiHost(unsigned long parent) {
   const LV2_Feature idle_feature = {LV2_UI__idleInterface, nullptr};
   const LV2_Feature* features[] = {&parent_feature, &idle_feature, nullptr};
   const std::string bundle = Lv2World::BuiltBundle() + "/";
-  instance_ = suil_instance_new(host_, this, LV2_UI__X11UI, kPluginUri, kUiUri, LV2_UI__X11UI,
-                                bundle.c_str(), (bundle + "brindle_ui.so").c_str(), features);
+  const std::string ui_uri = plugin_uri + "#ui";
+  instance_ = suil_instance_new(host_, this, LV2_UI__X11UI, plugin_uri.c_str(), ui_uri.c_str(),
+                                LV2_UI__X11UI, bundle.c_str(), (bundle + "brindle_ui.so").c_str(),
+                                features);
   if (instance_ != nullptr) {
     idle_ = static_cast<const LV2UI_Idle_Interface*>(
         suil_instance_extension_data(instance_, LV2_UI__idleInterface));

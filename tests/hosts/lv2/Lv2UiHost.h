@@ -1,8 +1,8 @@
 #pragma once
 
-// The LV2 test host's UI side: Brindle's UI instantiated through suil, as a
-// native X11 UI embedded in a parent window the test gives, with the host's
-// write and touch functions recorded.
+// The LV2 test host's UI side: a plug-in's UI (by default the first plug-in's)
+// instantiated through suil, as a native X11 UI embedded in a parent window the
+// test gives, with the host's write and touch functions recorded.
 
 #include <lv2/ui/ui.h>
 #include <suil/suil.h>
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tests/hosts/lv2/Lv2TestHost.h"
 
 namespace lv2test {
 
@@ -22,8 +24,9 @@ class Lv2UiHost {
     float value;  // for kWrite
   };
 
-  // `parent` is the X11 window to embed in (the ui:parent feature).
-  explicit Lv2UiHost(unsigned long parent);
+  // `parent` is the X11 window to embed in (the ui:parent feature); the UI is
+  // "<plugin_uri>#ui" from the bundle's UI binary.
+  explicit Lv2UiHost(unsigned long parent, const std::string& plugin_uri = kPluginUri);
   ~Lv2UiHost();
   Lv2UiHost(const Lv2UiHost&) = delete;
   Lv2UiHost& operator=(const Lv2UiHost&) = delete;

@@ -11,34 +11,35 @@
 
 namespace torture {
 
-// Until the VST3 test host runs every class's buses: the mono splitter's.
+// One instance of the plug-in's class, its buses as the description has them;
+// parameters addressed by their published IDs.
 class Vst3Effect : public HostedEffect {
  public:
   Vst3Effect(testhost::Vst3Module& module, const plug::PluginDescription& plugin)
-      : HostedEffect(plugin), in_(module) {}
+      : HostedEffect(plugin), in_(module, plugin) {}
   void Setup(double rate, int max_block, bool doubles) override {
     if (!in_.Setup(rate, max_block, doubles)) throw std::runtime_error("setup failed");
   }
   void Automate(int index, double normalized) override {
     // A point late in the block: only the last point counts, at the block start.
-    changes_.Add(static_cast<vst3::ParamID>(index), 0, normalized);
+    changes_.Add(Id(index), 0, normalized);
   }
   void SelectPreset(int preset) override {
     // trunc(n * count) picks the preset: the middle of its interval.
     changes_.Add(testhost::kPresetParameter, 0, (preset + 0.5) / PresetCount());
   }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
-    if (in_.Process64(inputs[0], outputs[0], outputs[1], frames, &changes_) != vst3::kResultOk)
+    if (in_.ProcessChannels64(inputs, outputs, frames, &changes_) != vst3::kResultOk)
       throw std::runtime_error("process failed");
     changes_.Clear();
   }
   void ProcessFloat(float* const* inputs, float* const* outputs, int frames, bool) override {
-    if (in_.Process32(inputs[0], outputs[0], outputs[1], frames, &changes_) != vst3::kResultOk)
+    if (in_.ProcessChannels32(inputs, outputs, frames, &changes_) != vst3::kResultOk)
       throw std::runtime_error("process failed");
     changes_.Clear();
   }
   double Normalized(int index) override {
-    return in_.controller->getParamNormalized(static_cast<vst3::ParamID>(index));
+    return in_.controller->getParamNormalized(Id(index));
   }
   std::vector<uint8_t> SaveState() override { return in_.GetState(); }
   bool RestoreState(const std::vector<uint8_t>& state) override {
@@ -54,6 +55,8 @@ class Vst3Effect : public HostedEffect {
   testhost::Vst3Instance& Instance() { return in_; }
 
  private:
+  vst3::ParamID Id(int index) const { return Plugin().parameters[index].id; }
+
   testhost::Vst3Instance in_;
   testhost::ParameterChanges changes_;
 };

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/plug/PluginDescription.h"
 #include "host/vst3/Vst3Abi.h"
 #include "tests/hosts/vst3/Vst3TestModule.h"
 
@@ -202,14 +203,17 @@ class Vst3Module {
     if (module_.Factory()->getClassInfo(0, &info) != kResultOk) {
       throw std::runtime_error("no class");
     }
-    std::memcpy(cid_, info.cid, sizeof cid_);
+    std::memcpy(first_cid_, info.cid, sizeof first_cid_);
   }
   Vst3Module(const Vst3Module&) = delete;
   Vst3Module& operator=(const Vst3Module&) = delete;
 
-  IComponent* CreateComponent() {
+  // An instance of the class with these 16 ID bytes (the factory's first class
+  // when null), or null.
+  IComponent* CreateComponent(const char* cid = nullptr) {
     void* obj = nullptr;
-    if (module_.Factory()->createInstance(cid_, IComponent::iid.data(), &obj) != kResultOk) {
+    if (module_.Factory()->createInstance(cid != nullptr ? cid : first_cid_,
+                                          IComponent::iid.data(), &obj) != kResultOk) {
       return nullptr;
     }
     return static_cast<IComponent*>(obj);
@@ -217,28 +221,26 @@ class Vst3Module {
 
  private:
   vst3test::Vst3TestModule module_;
-  char cid_[16] = {};
+  char first_cid_[16] = {};
 };
 
-// The parameter IDs of the effect's eight parameters are their indexes.
+// The class ID the module publishes for `plugin` on this platform.
+inline Uid ClassIdOf(const plug::PluginDescription& plugin) {
+  const std::uint32_t* words = plugin.identity.vst3_class_id;
+  return MakeUid(words[0], words[1], words[2], words[3]);
+}
+
 constexpr ParamID kPresetParameter = 0x70727374;
 constexpr ParamID kBypassParameter = 0x62706173;
 
 class Vst3Instance {
  public:
-  explicit Vst3Instance(Vst3Module& module) {
-    component = module.CreateComponent();
-    if (component == nullptr) throw std::runtime_error("createInstance failed");
-    void* obj = nullptr;
-    if (component->queryInterface(IAudioProcessor::iid.data(), &obj) != kResultOk)
-      throw std::runtime_error("no IAudioProcessor");
-    processor = static_cast<IAudioProcessor*>(obj);
-    if (component->queryInterface(IEditController::iid.data(), &obj) != kResultOk)
-      throw std::runtime_error("no IEditController");
-    controller = static_cast<IEditController*>(obj);
-    if (component->initialize(&application_) != kResultOk)
-      throw std::runtime_error("initialize failed");
-  }
+  // An instance of the module's first class: one mono input bus, one stereo output bus.
+  explicit Vst3Instance(Vst3Module& module) : Vst3Instance(module, nullptr, {1}, {2}) {}
+  // An instance of `plugin`'s class, its buses as its description has them.
+  Vst3Instance(Vst3Module& module, const plug::PluginDescription& plugin)
+      : Vst3Instance(module, ClassIdOf(plugin).data(), BusWidths(plugin.inputs),
+                     BusWidths(plugin.outputs)) {}
   ~Vst3Instance() {
     if (active_) Deactivate();
     component->terminate();
@@ -266,29 +268,28 @@ class Vst3Instance {
     active_ = false;
   }
 
+  // One block over every bus: one array per channel of each direction, bus
+  // after bus (arrays may be shared between an input and an output). Nothing allocates.
+  tresult ProcessChannels64(double* const* inputs, double* const* outputs, int32 frames,
+                            ParameterChanges* changes) {
+    return RunBuses(inputs, outputs, frames, kSample64, changes);
+  }
+  tresult ProcessChannels32(float* const* inputs, float* const* outputs, int32 frames,
+                            ParameterChanges* changes) {
+    return RunBuses(inputs, outputs, frames, kSample32, changes);
+  }
+  // The first class's one input and two outputs.
   tresult Process64(double* input, double* out0, double* out1, int32 frames,
                     ParameterChanges* changes) {
     double* ins[] = {input};
     double* outs[] = {out0, out1};
-    AudioBusBuffers in{};
-    in.numChannels = 1;
-    in.channelBuffers64 = ins;
-    AudioBusBuffers out{};
-    out.numChannels = 2;
-    out.channelBuffers64 = outs;
-    return Run(&in, &out, frames, kSample64, changes);
+    return ProcessChannels64(ins, outs, frames, changes);
   }
   tresult Process32(float* input, float* out0, float* out1, int32 frames,
                     ParameterChanges* changes) {
     float* ins[] = {input};
     float* outs[] = {out0, out1};
-    AudioBusBuffers in{};
-    in.numChannels = 1;
-    in.channelBuffers32 = ins;
-    AudioBusBuffers out{};
-    out.numChannels = 2;
-    out.channelBuffers32 = outs;
-    return Run(&in, &out, frames, kSample32, changes);
+    return ProcessChannels32(ins, outs, frames, changes);
   }
 
   std::vector<uint8_t> GetState() {
@@ -307,21 +308,67 @@ class Vst3Instance {
   IEditController* controller = nullptr;
 
  private:
-  tresult Run(AudioBusBuffers* in, AudioBusBuffers* out, int32 frames, int32 size,
-              ParameterChanges* changes) {
+  static constexpr int kMaxBuses = 4;
+  struct Widths {
+    int32 count = 0;
+    int32 channels[kMaxBuses] = {};
+  };
+  static Widths BusWidths(plug::Table<plug::BusDescription> buses) {
+    Widths widths;
+    for (const plug::BusDescription& bus : buses) {
+      if (widths.count < kMaxBuses) widths.channels[widths.count++] = bus.channels.size();
+    }
+    return widths;
+  }
+  Vst3Instance(Vst3Module& module, const char* cid, Widths inputs, Widths outputs)
+      : inputs_(inputs), outputs_(outputs) {
+    component = module.CreateComponent(cid);
+    if (component == nullptr) throw std::runtime_error("createInstance failed");
+    void* obj = nullptr;
+    if (component->queryInterface(IAudioProcessor::iid.data(), &obj) != kResultOk)
+      throw std::runtime_error("no IAudioProcessor");
+    processor = static_cast<IAudioProcessor*>(obj);
+    if (component->queryInterface(IEditController::iid.data(), &obj) != kResultOk)
+      throw std::runtime_error("no IEditController");
+    controller = static_cast<IEditController*>(obj);
+    if (component->initialize(&application_) != kResultOk)
+      throw std::runtime_error("initialize failed");
+  }
+  template <typename Sample>
+  tresult RunBuses(Sample* const* inputs, Sample* const* outputs, int32 frames, int32 size,
+                   ParameterChanges* changes) {
+    AudioBusBuffers in[kMaxBuses] = {};
+    AudioBusBuffers out[kMaxBuses] = {};
+    Lay(in, inputs_, inputs);
+    Lay(out, outputs_, outputs);
     ProcessData data{};
     data.processMode = kRealtime;
     data.symbolicSampleSize = size;
     data.numSamples = frames;
-    data.numInputs = 1;
-    data.numOutputs = 1;
+    data.numInputs = inputs_.count;
+    data.numOutputs = outputs_.count;
     data.inputs = in;
     data.outputs = out;
     data.inputParameterChanges = changes;
     return processor->process(&data);
   }
+  template <typename Sample>
+  static void Lay(AudioBusBuffers* buses, const Widths& widths, Sample* const* channels) {
+    int32 first = 0;
+    for (int32 b = 0; b < widths.count; ++b) {
+      buses[b].numChannels = widths.channels[b];
+      if constexpr (sizeof(Sample) == sizeof(float)) {
+        buses[b].channelBuffers32 = const_cast<Sample**>(channels + first);
+      } else {
+        buses[b].channelBuffers64 = const_cast<Sample**>(channels + first);
+      }
+      first += widths.channels[b];
+    }
+  }
 
   HostApplication application_;
+  Widths inputs_;
+  Widths outputs_;
   bool active_ = false;
   bool doubles_ = true;
 };

@@ -1,6 +1,7 @@
 #include "tests/hosts/vst3/Vst3TestEffect.h"
 
 #include <cmath>
+#include <type_traits>
 
 namespace vst3test {
 
@@ -33,6 +34,38 @@ tresult ProcessMonoToStereo(IAudioProcessor* processor, const std::vector<Sample
 
 }  // namespace
 
+template <typename Sample>
+BusBlock<Sample>::BusBlock(const std::vector<int32_t>& input_channels, Sample** inputs,
+                           const std::vector<int32_t>& output_channels, Sample** outputs,
+                           int32_t frames)
+    : in(input_channels.size()), out(output_channels.size()) {
+  auto lay = [](std::vector<AudioBusBuffers>& buses, const std::vector<int32_t>& channels,
+                Sample** arrays) {
+    size_t first = 0;
+    for (size_t b = 0; b < buses.size(); ++b) {
+      buses[b].numChannels = channels[b];
+      if constexpr (std::is_same_v<Sample, float>) {
+        buses[b].channelBuffers32 = arrays + first;
+      } else {
+        buses[b].channelBuffers64 = arrays + first;
+      }
+      first += static_cast<size_t>(channels[b]);
+    }
+  };
+  lay(in, input_channels, inputs);
+  lay(out, output_channels, outputs);
+  data.processMode = kRealtime;
+  data.symbolicSampleSize = std::is_same_v<Sample, float> ? kSample32 : kSample64;
+  data.numSamples = frames;
+  data.numInputs = static_cast<int32>(in.size());
+  data.numOutputs = static_cast<int32>(out.size());
+  data.inputs = in.empty() ? nullptr : in.data();
+  data.outputs = out.empty() ? nullptr : out.data();
+}
+
+template struct BusBlock<float>;
+template struct BusBlock<double>;
+
 MonoToStereoBlock::MonoToStereoBlock(int32_t sample_size, int32_t frames) {
   in.numChannels = 1;
   out.numChannels = 2;
@@ -57,11 +90,11 @@ MonoToStereoBlock::MonoToStereoBlock(double** inputs, double** outputs, int32_t 
   out.channelBuffers64 = outputs;
 }
 
-Vst3TestEffect::Vst3TestEffect(IPluginFactory* factory) {
+Vst3TestEffect::Vst3TestEffect(IPluginFactory* factory, const uint8_t* class_id) {
   void* object = nullptr;
   if (factory == nullptr ||
-      factory->createInstance(reinterpret_cast<const char*>(kExpectedClassId),
-                              IComponent::iid.data(), &object) != kResultOk) {
+      factory->createInstance(reinterpret_cast<const char*>(class_id), IComponent::iid.data(),
+                              &object) != kResultOk) {
     return;
   }
   component = static_cast<IComponent*>(object);
@@ -107,6 +140,58 @@ tresult Vst3TestEffect::Process64(const std::vector<double>& input, std::vector<
   return ProcessMonoToStereo(processor, input, out0, out1, changes);
 }
 
+template <typename Sample>
+tresult Vst3TestEffect::ProcessBuses(const Channels<Sample>& inputs, Channels<Sample>& outputs,
+                                     IParameterChanges* changes) {
+  const size_t frames = inputs.empty() ? 0 : inputs.front().size();
+  std::vector<Sample*> in;
+  for (const std::vector<Sample>& channel : inputs) in.push_back(const_cast<Sample*>(channel.data()));
+  outputs.assign(static_cast<size_t>(ChannelCount(kOutput)), std::vector<Sample>(frames, Sample(0)));
+  std::vector<Sample*> out;
+  for (std::vector<Sample>& channel : outputs) out.push_back(channel.data());
+  BusBlock<Sample> block(BusChannels(kInput), in.data(), BusChannels(kOutput), out.data(),
+                         static_cast<int32>(frames));
+  block.data.inputParameterChanges = changes;
+  return processor->process(&block.data);
+}
+
+tresult Vst3TestEffect::ProcessBuses32(const Channels<float>& inputs, Channels<float>& outputs,
+                                       IParameterChanges* changes) {
+  return ProcessBuses(inputs, outputs, changes);
+}
+
+tresult Vst3TestEffect::ProcessBuses64(const Channels<double>& inputs, Channels<double>& outputs,
+                                       IParameterChanges* changes) {
+  return ProcessBuses(inputs, outputs, changes);
+}
+
+std::vector<int32_t> Vst3TestEffect::BusChannels(BusDirection dir) {
+  std::vector<int32_t> channels;
+  for (int32 b = 0; b < component->getBusCount(kAudio, dir); ++b) {
+    BusInfo info{};
+    channels.push_back(component->getBusInfo(kAudio, dir, b, &info) == kResultOk ? info.channelCount
+                                                                                : 0);
+  }
+  return channels;
+}
+
+int Vst3TestEffect::ChannelCount(BusDirection dir) {
+  int count = 0;
+  for (int32_t channels : BusChannels(dir)) count += channels;
+  return count;
+}
+
+std::vector<ParamID> Vst3TestEffect::EffectParameterIds() {
+  std::vector<ParamID> ids;
+  for (int32 i = 0; i < controller->getParameterCount(); ++i) {
+    ParameterInfo info{};
+    if (controller->getParameterInfo(i, &info) != kResultOk) continue;
+    if (info.id == kPresetId || info.id == kBypassId) continue;
+    ids.push_back(info.id);
+  }
+  return ids;
+}
+
 tresult Vst3TestEffect::Flush(IParameterChanges* changes) {
   ProcessData data{};
   data.symbolicSampleSize = kSample32;
@@ -120,11 +205,15 @@ std::vector<uint8_t> Vst3TestEffect::ControllerState() {
   return stream.Bytes();
 }
 
+std::vector<uint8_t> Vst3TestEffect::ComponentState() {
+  MemoryStream stream;
+  if (component->getState(&stream) != kResultOk) return {};
+  return stream.Bytes();
+}
+
 std::vector<double> Vst3TestEffect::NormalizedValues() {
   std::vector<double> values;
-  for (int i = 0; i < kEffectParameters; ++i) {
-    values.push_back(controller->getParamNormalized(static_cast<ParamID>(i)));
-  }
+  for (ParamID id : EffectParameterIds()) values.push_back(controller->getParamNormalized(id));
   return values;
 }
 

@@ -23,6 +23,26 @@ inline constexpr vst3::ParamID kPresetId = 0x70727374;
 inline constexpr vst3::ParamID kBypassId = 0x62706173;
 inline constexpr int kEffectParameters = 8;
 
+// The buses and process data a host passes for one block over any buses:
+// `inputs` and `outputs` hold every channel of their direction, bus after bus
+// (`*_channels` the channel count of each bus). `data` points at the buses, so
+// the block stays where it is made; tests change the buses for odd variants.
+template <typename Sample>
+struct BusBlock {
+  BusBlock(const std::vector<int32_t>& input_channels, Sample** inputs,
+           const std::vector<int32_t>& output_channels, Sample** outputs, int32_t frames);
+  BusBlock(const BusBlock&) = delete;
+  BusBlock& operator=(const BusBlock&) = delete;
+
+  std::vector<vst3::AudioBusBuffers> in;
+  std::vector<vst3::AudioBusBuffers> out;
+  vst3::ProcessData data{};
+};
+
+// Every channel of one direction, bus after bus, left before right.
+template <typename Sample>
+using Channels = std::vector<std::vector<Sample>>;
+
 // The buses and process data a host passes for one block: one mono input bus
 // and one stereo output bus over channel arrays the caller owns. `data` points
 // at the buses, so the block stays where it is made; copies of `data` and of the
@@ -46,7 +66,10 @@ struct MonoToStereoBlock {
 // destructor releases everything in a host's teardown order.
 class Vst3TestEffect {
  public:
-  explicit Vst3TestEffect(vst3::IPluginFactory* factory);
+  // An instance of the class whose ID is these 16 bytes (the first Brindle's
+  // unless another is named).
+  explicit Vst3TestEffect(vst3::IPluginFactory* factory,
+                          const uint8_t* class_id = kExpectedClassId);
   ~Vst3TestEffect();
   Vst3TestEffect(const Vst3TestEffect&) = delete;
   Vst3TestEffect& operator=(const Vst3TestEffect&) = delete;
@@ -64,10 +87,24 @@ class Vst3TestEffect {
                           std::vector<float>& out1, vst3::IParameterChanges* changes = nullptr);
   vst3::tresult Process64(const std::vector<double>& input, std::vector<double>& out0,
                           std::vector<double>& out1, vst3::IParameterChanges* changes = nullptr);
+  // One block over every bus the component reports: `inputs` holds one array
+  // per input channel; `outputs` is sized to the output channels and the block.
+  vst3::tresult ProcessBuses32(const Channels<float>& inputs, Channels<float>& outputs,
+                               vst3::IParameterChanges* changes = nullptr);
+  vst3::tresult ProcessBuses64(const Channels<double>& inputs, Channels<double>& outputs,
+                               vst3::IParameterChanges* changes = nullptr);
   // A block of 0 samples without buses, only to deliver parameter changes.
   vst3::tresult Flush(vst3::IParameterChanges* changes);
 
+  // The channel count of each audio bus of a direction, as getBusInfo reports them.
+  std::vector<int32_t> BusChannels(vst3::BusDirection dir);
+  int ChannelCount(vst3::BusDirection dir);
+  // The IDs of the published parameters other than Preset and Bypass, in order.
+  std::vector<vst3::ParamID> EffectParameterIds();
+
   std::vector<uint8_t> ControllerState();
+  std::vector<uint8_t> ComponentState();
+  // The normalised values of EffectParameterIds(), in order.
   std::vector<double> NormalizedValues();
 
   vst3::IComponent* component = nullptr;
@@ -76,6 +113,10 @@ class Vst3TestEffect {
   vst3::IUnitInfo* units = nullptr;
 
  private:
+  template <typename Sample>
+  vst3::tresult ProcessBuses(const Channels<Sample>& inputs, Channels<Sample>& outputs,
+                             vst3::IParameterChanges* changes);
+
   int initialized_ = 0;
 };
 
