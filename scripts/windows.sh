@@ -62,7 +62,8 @@ ln -sfn /usr/include/boost "$deps/include/boost"
 # ---- cross build ----
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW_PREFIX="$deps" \
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF \
+  -DBRINDLE_LINE_TABLES="${BRINDLE_LINE_TABLES:-OFF}" >/dev/null
 # VST2 has one binary per plug-in: their file names, one a line, from the configured tree.
 mapfile -t vst2_binaries <"$build/host/vst2/vst2-binaries.txt"
 modules=("${vst2_binaries[@]%.dll}" brindle_vst3 brindle_clap)
