@@ -7,10 +7,25 @@ if(NOT TARGET concurrency_tests)
   add_custom_target(concurrency_tests)
 endif()
 
+# GoogleTest's header and the standard headers every test reads, compiled once per
+# tree and reused by every test program: most of a test file's compile time is
+# spent in them.
+if(NOT TARGET brindle_test_pch)
+  # A program of no tests of its own, so that the header is compiled as the test
+  # programs are (position-independent executables).
+  file(WRITE "${CMAKE_BINARY_DIR}/brindle_test_pch.cpp" "// The precompiled test headers' own unit.\n")
+  add_executable(brindle_test_pch "${CMAKE_BINARY_DIR}/brindle_test_pch.cpp")
+  target_link_libraries(brindle_test_pch PRIVATE GTest::gtest GTest::gtest_main)
+  target_precompile_headers(brindle_test_pch PRIVATE
+    <gtest/gtest.h> <algorithm> <atomic> <cmath> <cstdint> <cstring> <functional> <memory>
+    <random> <string> <thread> <vector>)
+endif()
+
 function(brindle_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
+  target_precompile_headers(${T_NAME} REUSE_FROM brindle_test_pch)
   # A sanitizer tree runs no test labelled no-sanitizer: it neither builds nor lists them.
   if(BRINDLE_SANITIZE AND "no-sanitizer" IN_LIST T_LABELS)
     set_target_properties(${T_NAME} PROPERTIES EXCLUDE_FROM_ALL TRUE)

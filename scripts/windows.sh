@@ -64,7 +64,8 @@ ln -sfn /usr/include/boost "$deps/include/boost"
 # ---- cross build ----
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW_PREFIX="$deps" \
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF \
+  -DBRINDLE_LINE_TABLES="${BRINDLE_LINE_TABLES:-OFF}" >/dev/null
 # VST2 has one binary per plug-in: their file names, one a line, from the configured tree.
 mapfile -t vst2_binaries <"$build/host/vst2/vst2-binaries.txt"
 modules=("${vst2_binaries[@]%.dll}" brindle_vst3 brindle_clap)
@@ -101,7 +102,7 @@ done <"$root/tests/windows/linux-only-tests.txt"
 passed=0
 failed=0
 failed_programs=()
-run_program() {  # run_program <dir/program> [display]
+run_program() {  # run_program <dir/program>
   local program=$1 name filter
   name=$(basename "$program")
   filter=${linux_only[$name]:-}
@@ -114,6 +115,35 @@ run_program() {  # run_program <dir/program> [display]
     failed=$((failed + 1))
     failed_programs+=("$name")
   fi
+}
+# The headless programs, as many at a time as there are jobs; each one's output is
+# shown whole, in the order given, when all have ended.
+run_programs() {  # run_programs <dir/program>...
+  local logs running=0 program name
+  logs=$(mktemp -d)
+  for program in "$@"; do
+    name=$(basename "$program")
+    ( failed=0
+      run_program "$program" >"$logs/$name.log" 2>&1
+      [[ $failed -eq 0 ]] && touch "$logs/$name.ok" ) &
+    running=$((running + 1))
+    if ((running >= jobs)); then
+      wait -n || true
+      running=$((running - 1))
+    fi
+  done
+  wait || true
+  for program in "$@"; do
+    name=$(basename "$program")
+    cat "$logs/$name.log"
+    if [[ -e $logs/$name.ok ]]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      failed_programs+=("$name")
+    fi
+  done
+  rm -rf "$logs"
 }
 
 # Make (or update) the prefix and let its first-start work finish before timing anything.
@@ -130,6 +160,7 @@ fi
 # With --modules, only the programs that load the modules run.
 module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests"
 module_checks+=" clap_module_tests render_fixture_tests "
+headless=()
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests \
@@ -140,8 +171,9 @@ for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests \
                tests/clap/clap_module_tests tests/render/render_fixture_tests; do
   [[ -n $modules_from && $module_checks != *" $(basename "$program") "* ]] && continue
-  run_program "$program"
+  headless+=("$program")
 done
+run_programs "${headless[@]}"
 stamp "headless checks done"
 
 # The editor: a virtual X server of our own, 24-bit, for Wine's windows. The Wine

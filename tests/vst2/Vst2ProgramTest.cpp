@@ -51,16 +51,17 @@ TEST_P(Vst2Programs, SelectionFollowsTheValueArgument) {
 // Without chunks a host saves programs as parameter values: the edits stay with
 // the program they were made in. A plug-in saving chunks keeps its programs as
 // they were stored.
+// Softness (7): no factory program sets it, so each starts at its default.
 TEST_P(Vst2Programs, EditsStayWithTheProgramTheyWereMadeInUnlessChunksCarryThem) {
   const bool kept = !Case().chunks;
-  SetText(5, "-45");
+  SetText(7, "-1.5");
   Select(1);
-  EXPECT_EQ(Display(5), "-30.0");
-  SetText(5, "-55");
+  EXPECT_EQ(Display(7), "-2.0");
+  SetText(7, "-3.5");
   Select(0);
-  EXPECT_EQ(Display(5), kept ? "-45.0" : "-30.0");
+  EXPECT_EQ(Display(7), kept ? "-1.5" : "-2.0");
   Select(1);
-  EXPECT_EQ(Display(5), kept ? "-55.0" : "-30.0");
+  EXPECT_EQ(Display(7), kept ? "-3.5" : "-2.0");
 }
 
 TEST_P(Vst2Programs, RenamingTheCurrentProgram) {
