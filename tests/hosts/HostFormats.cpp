@@ -24,26 +24,6 @@ namespace torture {
 
 namespace {
 
-// Whether the format's test host runs the plug-in: every plug-in of the module
-// once the format's adapter offers them all.
-bool Offers(Interface format, const plug::PluginDescription& plugin) {
-  const bool first = &plugin == plug::ModulePlugins()[0];
-  switch (format) {
-    case Interface::kVst2:
-      return true;
-    // (one line per format)
-    case Interface::kVst3:
-      return true;
-    // (one line per format)
-    case Interface::kLv2:
-      return true;
-    // (one line per format)
-    case Interface::kClap:
-      return true;
-  }
-  return false;
-}
-
 void PutDouble(std::vector<uint8_t>& bytes, size_t at, double value) {
   if (at + sizeof value <= bytes.size()) std::memcpy(bytes.data() + at, &value, sizeof value);
 }
@@ -65,7 +45,7 @@ const std::vector<HostedPlugin>& AllHostedPlugins() {
     std::vector<HostedPlugin> all;
     for (Interface format : AllInterfaces()) {
       for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
-        if (Offers(format, *plugin)) all.push_back({format, plugin});
+        all.push_back({format, plugin});
       }
     }
     return all;
