@@ -66,12 +66,15 @@ set(CPACK_PACKAGE_DESCRIPTION "\
 Brindle splits a mono signal into a transient part and a sustained part that
 add up to the input, sample for sample. Eight parameters (power averaging,
 attack and release times and ratios, threshold, slope and knee softness) and
-two factory presets shape the split.
+two factory presets shape the split. Brindle Stereo splits both channels with
+one linked detector; Brindle Shaper and Brindle Shaper Stereo weight the two
+parts and add them again.
 .
-This package holds the effect as a VST2 module (/usr/lib/vst), a VST3 bundle
-(/usr/lib/vst3), an LV2 bundle (/usr/lib/lv2) and a CLAP module
-(/usr/lib/clap), where Ardour, Qtractor and other hosts find them, and the
-command-line splitter brindle-split, which writes the two stems of audio files.")
+This package holds the plug-ins as VST2 modules (/usr/lib/vst, one per
+plug-in), a VST3 bundle (/usr/lib/vst3), an LV2 bundle (/usr/lib/lv2) and a
+CLAP module (/usr/lib/clap), where Ardour, Qtractor and other hosts find them,
+and the command-line splitter brindle-split, which writes the two stems of
+audio files.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_BRINDLE_STRIP "${CMAKE_STRIP}")
 set(CPACK_PRE_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebStageTidy.cmake")

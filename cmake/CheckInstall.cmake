@@ -1,5 +1,5 @@
 # Installs component COMPONENT of BUILD_DIR under PREFIX and checks that the
-# file EXPECTED (relative to PREFIX) is there. With RUN_ARGS set, also runs the
+# file EXPECTED (relative to PREFIX; a list for several files) is there. With RUN_ARGS set, also runs the
 # installed file with those arguments and checks that it succeeds and that its
 # output matches the regular expression RUN_OUTPUT. PREFIX is emptied before
 # and removed after.
@@ -20,10 +20,12 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed:\n${output}")
 endif()
-if(NOT EXISTS "${PREFIX}/${EXPECTED}")
-  file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
-  message(FATAL_ERROR "expected ${PREFIX}/${EXPECTED}; installed: ${installed}")
-endif()
+foreach(expected IN LISTS EXPECTED)
+  if(NOT EXISTS "${PREFIX}/${expected}")
+    file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+    message(FATAL_ERROR "expected ${PREFIX}/${expected}; installed: ${installed}")
+  endif()
+endforeach()
 if(DEFINED RUN_ARGS)
   execute_process(
     COMMAND "${PREFIX}/${EXPECTED}" ${RUN_ARGS}

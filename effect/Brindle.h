@@ -19,7 +19,7 @@
 // The transient splitter: output 0 carries the input weighted by 1 - g (the
 // transient part), output 1 the input weighted by g (the sustained part), g
 // falling when the input's power rises faster than a slow envelope follows.
-// Platform neutral: each host adapter owns one through plug::CreatePlug() (with
+// Platform neutral: each host adapter owns one through plug::CreatePlug (with
 // the editor); the command-line tool makes one without (plug::CreateEffect). Every
 // block's summary goes to the display feed. Threads as IPlugBase sets out: the
 // hooks run under the processing lock (the audio thread's while processing is

@@ -60,11 +60,19 @@ inline constexpr PresetValue kUnlinked[] = {{kLinkId, 0.0}};
 inline constexpr PresetDescription kStereoPresets[] = {{"Linked", {}}, {"Independent Channels", kUnlinked}};
 
 // The first preset is the neutral one: a host that selects preset 0 when it
-// makes an instance must not change the sound.
-inline constexpr PresetValue kMoreAttack[] = {{kTransientGainId, 6.0}};
-inline constexpr PresetValue kSofterAttack[] = {{kTransientGainId, -6.0}};
-inline constexpr PresetValue kMoreBody[] = {{kSustainGainId, 4.0}};
-inline constexpr PresetValue kTighter[] = {{kSustainGainId, -8.0}};
+// makes an instance must not change the sound. The others share one split, tuned
+// on recorded drum loops (bench/presets, docs/shaper-presets.md): a fast detector
+// (Attack 2 ms at 1 %, Release 5 ms, Power 20 ms, Slope 4) so that the transient
+// part is a hit's first milliseconds, and a Threshold low enough that soft velocity
+// layers (peaks near -22 dBFS) have one too; then each sets one gain.
+#define BRINDLE_DRUM_SPLIT                                                                        \
+  {kThreshold, -54.0}, {kAttack, 2.0}, {kAttackRatio, 1.0}, {kRelease, 5.0}, {kPower, 20.0}, \
+      {kSlope, 4.0}
+inline constexpr PresetValue kMoreAttack[] = {BRINDLE_DRUM_SPLIT, {kTransientGainId, 6.0}};
+inline constexpr PresetValue kSofterAttack[] = {BRINDLE_DRUM_SPLIT, {kTransientGainId, -6.0}};
+inline constexpr PresetValue kMoreBody[] = {BRINDLE_DRUM_SPLIT, {kSustainGainId, 4.0}};
+inline constexpr PresetValue kTighter[] = {BRINDLE_DRUM_SPLIT, {kSustainGainId, -8.0}};
+#undef BRINDLE_DRUM_SPLIT
 inline constexpr PresetDescription kShaperPresets[] = {{"Neutral", {}},
                                                        {"More Attack", kMoreAttack},
                                                        {"Softer Attack", kSofterAttack},

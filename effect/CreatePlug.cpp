@@ -10,6 +10,4 @@ std::unique_ptr<IPlugBase> CreatePlug(const PluginDescription& description) {
   return MakeBrindlePlugin(description, BrindleEditorMaker(description));
 }
 
-std::unique_ptr<IPlugBase> CreatePlug() { return CreatePlug(ModuleDescription()); }
-
 }  // namespace plug

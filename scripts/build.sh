@@ -12,6 +12,8 @@ while (($#)); do
   if [[ $1 == -- ]]; then shift; targets=("$@"); break; fi
   cmake_args+=("$1"); shift
 done
+# BRINDLE_LINE_TABLES=ON in the environment: debug information as line tables only.
+[[ -n ${BRINDLE_LINE_TABLES:-} ]] && cmake_args=("-DBRINDLE_LINE_TABLES=$BRINDLE_LINE_TABLES" "${cmake_args[@]}")
 cmake -S "$root" -B "$dir" "${cmake_args[@]}" >/dev/null
 if ((${#targets[@]})); then
   cmake --build "$dir" -j"${BRINDLE_JOBS:-$(nproc)}" --target "${targets[@]}"

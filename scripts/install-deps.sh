@@ -8,6 +8,8 @@
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
 #   scripts/install-deps.sh --bench    also the tools that compare benchmark runs (compare.py, hyperfine)
 #   scripts/install-deps.sh --package  also what scripts/package.sh needs to make and check the packages
+#   scripts/install-deps.sh --recordings  also recorded drum kits (Hydrogen's GMRockKit and ForzeeStereo, GPL),
+#                                      which bench/presets builds its drum loops from
 # Flags combine.
 set -euo pipefail
 
@@ -33,6 +35,7 @@ for flag in "$@"; do
     # dpkg-dev: dpkg-shlibdeps and dpkg-buildflags; the checks install the .deb and
     # ask Debian's own hosts (ardour, qtractor, lilv-utils) and man-db about it.
     --package) packages+=(dpkg-dev file lintian zip unzip ardour qtractor lilv-utils man-db) ;;
+    --recordings) packages+=(hydrogen-data hydrogen-drumkits) ;;
     *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;
   esac
 done

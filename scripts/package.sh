@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages users install, from a clean release tree:
 #   build/packages/brindle_VERSION_amd64.deb   the Debian package (cpack; cmake/BrindlePackage.cmake)
-#   build/packages/Brindle-VERSION-win64.zip    the Windows modules, stripped, and where each goes
+#   build/packages/Brindle-VERSION-win64.zip    the Windows modules (a VST2 binary per plug-in),
+#                                               stripped, and where each goes
 #   build/packages/Brindle-VERSION-SHA256SUMS   checksums of both (sha256sum -c)
 #
 #   scripts/package.sh              install what is missing, build, package
@@ -77,7 +78,9 @@ take() {  # take NAME: the installed file or bundle called NAME, into the archiv
   fi
   cp -R "$found" "$folder/"
 }
-for module in brindle_vst2.dll Brindle.vst3; do
+# Every VST2 binary the Windows build lists (one per plug-in), and the VST3 bundle.
+mapfile -t vst2_binaries <"$win/host/vst2/vst2-binaries.txt"
+for module in "${vst2_binaries[@]}" Brindle.vst3; do
   take "$module" || { echo "package.sh: the Windows build installs no $module" >&2; exit 1; }
 done
 if ! take Brindle.clap; then

@@ -34,6 +34,10 @@ run_ctest() { # name, build dir, ctest args...
   if [[ $rc -ne 0 && $bad -eq 0 ]]; then failed=$((failed + 1)); fi
 }
 
+# Every tree of the run keeps line tables only (backtraces and sanitizer reports
+# still name files and lines): a third less to compile.
+export BRINDLE_LINE_TABLES=ON
+
 phase "build: optimised"
 scripts/build.sh "$build/release"
 run_ctest release "$build/release"

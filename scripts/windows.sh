@@ -3,19 +3,22 @@
 #
 #   scripts/windows.sh              install what is missing, build, run the checks
 #   scripts/windows.sh --no-install skip the package step (everything already there)
-#   scripts/windows.sh --build-only build brindle_vst2.dll, Brindle.vst3 and Brindle.clap, run nothing
+#   scripts/windows.sh --build-only build the VST2 binaries, Brindle.vst3 and Brindle.clap, run nothing
 #   scripts/windows.sh --modules=DIR
 #                                   the checks that load modules (their images, the VST2,
-#                                   VST3 and CLAP suites, the editor), on the modules in DIR instead of
-#                                   the built ones: brindle_vst2.dll, Brindle.vst3 and
-#                                   Brindle.clap as a user unpacks them from the Windows archive
+#                                   VST3 and CLAP suites, the renders, the editor), on the
+#                                   modules in DIR instead of the built ones: the VST2 binaries,
+#                                   Brindle.vst3 and Brindle.clap as a user unpacks them from
+#                                   the Windows archive
 #
 # Build tree: build-win (BRINDLE_WIN_BUILD overrides). Produces
-#   build-win/host/vst2/brindle_vst2.dll
+#   build-win/host/vst2/brindle_vst2.dll and a VST2 binary for each other plug-in
+#     (build-win/host/vst2/vst2-binaries.txt lists them)
 #   build-win/Brindle.vst3/Contents/x86_64-win/Brindle.vst3
 #   build-win/host/clap/Brindle.clap
 # and runs the VST2, VST3 and CLAP test hosts built for Windows under wine64: headless for
-# records, processing, chunks and state; under Xvfb for the editor window.
+# records, processing, chunks, state and every plug-in's render against Linux's; under Xvfb
+# for the editor window.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -61,14 +64,17 @@ ln -sfn /usr/include/boost "$deps/include/boost"
 # ---- cross build ----
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DBRINDLE_MINGW_PREFIX="$deps" \
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/mingw-w64-project.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF >/dev/null
-modules=(brindle_vst2 brindle_vst3 brindle_clap)
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRINDLE_BUILD_BENCH=OFF \
+  -DBRINDLE_LINE_TABLES="${BRINDLE_LINE_TABLES:-OFF}" >/dev/null
+# VST2 has one binary per plug-in: their file names, one a line, from the configured tree.
+mapfile -t vst2_binaries <"$build/host/vst2/vst2-binaries.txt"
+modules=("${vst2_binaries[@]%.dll}" brindle_vst3 brindle_clap)
 test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency_tests
                framework_tests effect_tests effect_concurrency_tests
                vst2_module_tests vst2_instance_tests vst2_adapter_tests vst2_program_concurrency_tests
                vst3_module_tests vst3_adapter_tests clap_module_tests
                windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
-               brindle-editor-snapshot)
+               render_fixture_tests brindle-editor-snapshot)
 if ((run)); then
   cmake --build "$build" -j"$jobs" --target "${modules[@]}" "${test_programs[@]}"
 else
@@ -96,7 +102,7 @@ done <"$root/tests/windows/linux-only-tests.txt"
 passed=0
 failed=0
 failed_programs=()
-run_program() {  # run_program <dir/program> [display]
+run_program() {  # run_program <dir/program>
   local program=$1 name filter
   name=$(basename "$program")
   filter=${linux_only[$name]:-}
@@ -110,6 +116,35 @@ run_program() {  # run_program <dir/program> [display]
     failed_programs+=("$name")
   fi
 }
+# The headless programs, as many at a time as there are jobs; each one's output is
+# shown whole, in the order given, when all have ended.
+run_programs() {  # run_programs <dir/program>...
+  local logs running=0 program name
+  logs=$(mktemp -d)
+  for program in "$@"; do
+    name=$(basename "$program")
+    ( failed=0
+      run_program "$program" >"$logs/$name.log" 2>&1
+      [[ $failed -eq 0 ]] && touch "$logs/$name.ok" ) &
+    running=$((running + 1))
+    if ((running >= jobs)); then
+      wait -n || true
+      running=$((running - 1))
+    fi
+  done
+  wait || true
+  for program in "$@"; do
+    name=$(basename "$program")
+    cat "$logs/$name.log"
+    if [[ -e $logs/$name.ok ]]; then
+      passed=$((passed + 1))
+    else
+      failed=$((failed + 1))
+      failed_programs+=("$name")
+    fi
+  done
+  rm -rf "$logs"
+}
 
 # Make (or update) the prefix and let its first-start work finish before timing anything.
 wineserver=$(dirname "$wine")/wineserver
@@ -117,14 +152,15 @@ wineserver=$(dirname "$wine")/wineserver
 "$wineserver" -w 2>/dev/null || true
 if [[ -n $modules_from ]]; then
   # The test hosts load these copies in place of the built modules.
-  export BRINDLE_TEST_VST2_MODULE=$modules_from/brindle_vst2.dll
+  export BRINDLE_TEST_VST2_FOLDER=$modules_from
   export BRINDLE_TEST_VST3_BUNDLE=$modules_from/Brindle.vst3
   export BRINDLE_TEST_CLAP_MODULE=$modules_from/Brindle.clap
   echo "== modules from $modules_from"
 fi
 # With --modules, only the programs that load the modules run.
 module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests"
-module_checks+=" clap_module_tests "
+module_checks+=" clap_module_tests render_fixture_tests "
+headless=()
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
                tests/framework/framework_tests \
@@ -133,10 +169,11 @@ for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/vst2/vst2_module_tests tests/vst2/vst2_instance_tests tests/vst2/vst2_adapter_tests \
                tests/vst2/vst2_program_concurrency_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests \
-               tests/clap/clap_module_tests; do
+               tests/clap/clap_module_tests tests/render/render_fixture_tests; do
   [[ -n $modules_from && $module_checks != *" $(basename "$program") "* ]] && continue
-  run_program "$program"
+  headless+=("$program")
 done
+run_programs "${headless[@]}"
 stamp "headless checks done"
 
 # The editor: a virtual X server of our own, 24-bit, for Wine's windows. The Wine
@@ -165,7 +202,7 @@ prefix=$(mktemp -d)
 for component in vst2 brindle_vst3 clap; do
   cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null 2>&1 || true
 done
-for file in lib/vst/brindle_vst2.dll lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3 \
+for file in "${vst2_binaries[@]/#/lib/vst/}" lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3 \
             lib/clap/Brindle.clap; do
   if [[ -f "$prefix/$file" ]]; then
     passed=$((passed + 1))

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "bench/core/LockProbe.h"
 #include "framework/graphics/IGraphics.h"
 #include "host/headless/HeadlessHost.h"
@@ -39,7 +40,7 @@ void BM_ResidentMemoryPerInstance(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::unique_ptr<plug::IPlugBase>> instances;
     const long before = ResidentKiB();
-    for (int i = 0; i < 50; ++i) instances.push_back(plug::CreatePlug());
+    for (int i = 0; i < 50; ++i) instances.push_back(plug::CreatePlug(kBrindleDescription));
     const long after = ResidentKiB();
     state.counters["KiB_per_instance"] = static_cast<double>(after - before) / 50.0;
   }
@@ -48,7 +49,7 @@ BENCHMARK(BM_ResidentMemoryPerInstance)->Iterations(1);
 
 void BM_EditorAutomationStateAgainstTheAudioThread(benchmark::State& state) {
   for (auto _ : state) {
-    plug::HeadlessHost host(plug::CreatePlug());
+    plug::HeadlessHost host(plug::CreatePlug(kBrindleDescription));
     plug::IPlugBase& plug = host.Plug();
     host.SetSampleRate(48000);
     host.SetBlockSize(kFrames);

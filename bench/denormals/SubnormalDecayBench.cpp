@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "framework/plug/IPlugBase.h"
 
 namespace {
@@ -28,7 +29,7 @@ constexpr int kDecay = 345000;
 
 class Effect {
  public:
-  Effect() : plug_(plug::CreatePlug()), in_(kBlock), out0_(kBlock), out1_(kBlock) {
+  Effect() : plug_(plug::CreatePlug(kBrindleDescription)), in_(kBlock), out0_(kBlock), out1_(kBlock) {
     plug_->SetSampleRate(kRate);
     plug_->SetBlockSize(kBlock);
     plug_->NotifyAllParameters();

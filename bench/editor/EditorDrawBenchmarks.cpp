@@ -7,13 +7,14 @@
 #include <cmath>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "framework/graphics/IGraphics.h"
 #include "host/headless/HeadlessHost.h"
 
 namespace {
 
 struct Editor {
-  Editor() : host(plug::CreatePlug()), graphics(dynamic_cast<plug::IGraphics*>(host.Plug().Editor())) {}
+  Editor() : host(plug::CreatePlug(kBrindleDescription)), graphics(dynamic_cast<plug::IGraphics*>(host.Plug().Editor())) {}
   plug::HeadlessHost host;
   plug::IGraphics* graphics;
 };

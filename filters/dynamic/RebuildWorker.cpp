@@ -76,16 +76,34 @@ namespace Quor
     // module's statics are destroyed (trivially destructible).
     std::atomic<int> enrolled{0};
 
-    // A module unloaded after its last instance leaves an idle worker behind: it is
-    // freed with the module's statics. A process that ends while instances (and so the
-    // thread) live keeps it: destroying a running thread's object would end the
-    // process abruptly.
+    // As the module's statics go (the module unloaded, or the process ending), the
+    // thread is stopped and joined, whether or not clients are left: a host may
+    // unload a module while instances it never closed still live (some scanners
+    // do), and a thread left in the module's code would run into unmapped memory the
+    // next time it woke. A rebuild under way finishes first. The worker itself is
+    // freed only when no client is left; otherwise it stays for their destructors
+    // (leave finds no thread to join then).
     struct WorkerHolder
     {
       Worker* const worker = new Worker;
       ~WorkerHolder()
       {
-        if(enrolled.load() == 0 && !worker->thread.joinable())
+        std::thread running;
+        {
+          std::lock_guard<std::mutex> lifecycle(worker->lifecycle);
+          std::lock_guard<std::mutex> lock(worker->mutex);
+          if(worker->thread.joinable())
+          {
+            worker->stop = true;
+            running = std::move(worker->thread);
+            sem_post(&worker->wakeup);
+          }
+        }
+        if(running.joinable())
+        {
+          running.join();
+        }
+        if(enrolled.load() == 0)
         {
           delete worker;
         }

@@ -44,8 +44,4 @@ inline const PluginDescription* PluginByUniqueId(std::int32_t unique_id) {
   return FindPlugin([unique_id](const PluginDescription& p) { return p.unique_id == unique_id; });
 }
 
-// Until every adapter offers each plug-in of its module: the first one.
-inline const PluginDescription& ModuleDescription() { return *ModulePlugins()[0]; }
-std::unique_ptr<IPlugBase> CreatePlug();
-
 }  // namespace plug

@@ -1,13 +1,14 @@
 #include "host/vst2/IPlugVST.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
@@ -33,27 +34,53 @@ int16_t ToRectSide(int pixels) {
   return static_cast<int16_t>(pixels);
 }
 
-void FillArrangement(vst2::SpeakerArrangement& arrangement, int channels) {
+// Where channel `index` of `buses` (their channels in order) lies: its bus and
+// its place in that bus; a null bus outside them.
+struct ChannelPlace {
+  const BusDescription* bus = nullptr;
+  int within = 0;
+};
+
+ChannelPlace PlaceOf(Table<BusDescription> buses, int index) {
+  if (index < 0) return {};
+  for (const BusDescription& bus : buses) {
+    if (index < bus.channels.size()) return {&bus, index};
+    index -= bus.channels.size();
+  }
+  return {};
+}
+
+// Whether `bus` is a left/right pair (two channels that do not say they are discrete).
+bool IsStereoPair(const BusDescription& bus) { return bus.channels.size() == 2 && !bus.discrete; }
+
+// The arrangement of one bus: mono, a stereo pair, or user-defined for any other
+// (the mono splitter's two discrete parts among them).
+int32_t BusArrangement(const BusDescription& bus) {
+  if (bus.channels.empty()) return vst2::arrangement::kEmpty;
+  if (bus.channels.size() == 1) return vst2::arrangement::kMono;
+  return IsStereoPair(bus) ? vst2::arrangement::kStereo : vst2::arrangement::kUserDefined;
+}
+
+// One direction's speakers, named after its channels: a single bus has that
+// bus's arrangement, several buses together a user-defined one. A stereo pair's
+// speakers are left and right; every other channel's is a mono speaker.
+void FillArrangement(vst2::SpeakerArrangement& arrangement, Table<BusDescription> buses) {
   arrangement = vst2::SpeakerArrangement{};
   const int declared = static_cast<int>(sizeof(arrangement.speakers) / sizeof(arrangement.speakers[0]));
-  if (channels > declared) channels = declared;
-  arrangement.num_channels = channels;
-  switch (channels) {
-    case 0:
-      arrangement.type = vst2::arrangement::kEmpty;
-      break;
-    case 1:
-      arrangement.type = vst2::arrangement::kMono;
-      arrangement.speakers[0].type = vst2::speaker::kMono;
-      break;
-    case 2:
-      arrangement.type = vst2::arrangement::kStereo;
-      arrangement.speakers[0].type = vst2::speaker::kLeft;
-      arrangement.speakers[1].type = vst2::speaker::kRight;
-      break;
-    default:
-      arrangement.type = vst2::arrangement::kUserDefined;
-      break;
+  const int channels = ChannelCount(buses);
+  arrangement.num_channels = channels < declared ? channels : declared;
+  arrangement.type = buses.size() == 1 ? BusArrangement(buses[0])
+                     : channels == 0   ? vst2::arrangement::kEmpty
+                                       : vst2::arrangement::kUserDefined;
+  for (int c = 0; c < arrangement.num_channels; ++c) {
+    const ChannelPlace place = PlaceOf(buses, c);
+    vst2::SpeakerProperties& speaker = arrangement.speakers[c];
+    vst2::CopyToHost(speaker.name, place.bus->channels[place.within].name,
+                     static_cast<int>(sizeof(speaker.name)));
+    if (IsStereoPair(*place.bus))
+      speaker.type = place.within == 0 ? vst2::speaker::kLeft : vst2::speaker::kRight;
+    else
+      speaker.type = vst2::speaker::kMono;
   }
 }
 
@@ -65,8 +92,8 @@ IPlugVST::IPlugVST(std::unique_ptr<IPlugBase> plug, vst2::HostCallback host)
   PluginLockGuard guard(plug_->StateLock());
   plug_->SetHost(this);
   plug_->FillEmptyPresets();
-  FillArrangement(input_arrangement_, plug_->InputChannelCount());
-  FillArrangement(output_arrangement_, plug_->OutputChannelCount());
+  FillArrangement(input_arrangement_, plug_->Description().inputs);
+  FillArrangement(output_arrangement_, plug_->Description().outputs);
   BuildRecord();
 }
 
@@ -313,7 +340,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 
     case vst2::op::kGetParamDisplay:
       if (parameter != nullptr)
-        vst2::CopyToHost(ptr, plug.ParameterDisplay(index), vst2::text_size::kParamDisplay);
+        vst2::CopyToHost(ptr, plug.ParameterDisplay(index), kParamDisplayWritten);
       return 0;
 
     case vst2::op::kGetParamName:
@@ -480,15 +507,16 @@ intptr_t IPlugVST::ProcessEvents(const void* ptr) {
 }
 
 intptr_t IPlugVST::PinProperties(bool output, int32_t index, void* ptr) {
-  const int count = output ? plug_->OutputChannelCount() : plug_->InputChannelCount();
-  if (ptr == nullptr || index < 0 || index >= count) return 0;
+  const PluginDescription& description = plug_->Description();
+  const ChannelPlace place = PlaceOf(output ? description.outputs : description.inputs, index);
+  if (ptr == nullptr || place.bus == nullptr) return 0;
   auto* pin = static_cast<vst2::PinProperties*>(ptr);
   *pin = vst2::PinProperties{};
-  char label[vst2::kPinLabelSize];
-  std::snprintf(label, sizeof(label), output ? "Output %d" : "Input %d", index + 1);
-  vst2::CopyToHost(pin->label, label, vst2::kPinLabelSize);
+  vst2::CopyToHost(pin->label, place.bus->channels[place.within].name, vst2::kPinLabelSize);
   pin->flags = vst2::pin::kActive;
-  if (index % 2 == 0 && index + 1 < count) pin->flags |= vst2::pin::kStereoPair;
+  // A stereo pair is marked on its first (left) channel.
+  if (IsStereoPair(*place.bus) && place.within == 0) pin->flags |= vst2::pin::kStereoPair;
+  pin->arrangement_type = BusArrangement(*place.bus);
   return 1;
 }
 
@@ -544,7 +572,7 @@ intptr_t IPlugVST::VendorSpecific(int32_t index, intptr_t value, void* ptr, floa
     const std::string text =
         parameter != nullptr ? plug_->ParameterDisplayNormalized(ToIndex(value), static_cast<double>(opt))
                              : std::string();
-    vst2::CopyToHost(ptr, text, vst2::text_size::kParamDisplay);
+    vst2::CopyToHost(ptr, text, kParamDisplayWritten);
     return vst2::kCockosFilled;
   }
   if (index == vst2::op::kGetParamName) {

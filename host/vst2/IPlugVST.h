@@ -31,6 +31,11 @@ class IPlugVST final : public HostSeam {
   static constexpr intptr_t kMaxChunkBytes = 16 << 20;
   // The name buffer hosts get for op 8: up to the core's 31 characters.
   static constexpr int kParamNameWritten = kMaxParameterTextLength + 1;
+  // The display texts hosts get for op 7 (and for REAPER's formatted values): up
+  // to 23 characters, so that a choice such as "Transient" shows whole. The
+  // interface's nominal 8 bytes would cut it; hosts give these texts more room,
+  // as widely used plug-in frameworks write 24 bytes here.
+  static constexpr int kParamDisplayWritten = 24;
 
   // Takes ownership of `plug` (which must not be null), fills its free preset
   // slots and builds the record. `host` may be null; the host is then never called.

@@ -9,8 +9,13 @@ set(brindle_vst3_module_info_dir ${CMAKE_CURRENT_LIST_DIR})
 
 function(brindle_vst3_module_info module bundle_dir bundle_name install_bundle_dir)
   set(here ${brindle_vst3_module_info_dir})
+  get_property(plugin_list GLOBAL PROPERTY BRINDLE_PLUGIN_LIST_SOURCES)
+  get_property(plugin_list_headers GLOBAL PROPERTY BRINDLE_PLUGIN_LIST_HEADERS)
+  if(NOT plugin_list)
+    message(FATAL_ERROR "host/vst3: the effect names no list of plug-ins (add effect/ before this folder)")
+  endif()
   set(sources ${here}/Vst3ModuleInfoMain.cpp ${here}/Vst3ModuleInfo.cpp ${here}/Vst3Identity.cpp
-      ${PROJECT_SOURCE_DIR}/effect/ModulePlugins.cpp)
+      ${plugin_list})
   set(output ${bundle_dir}/Contents/Resources/moduleinfo.json)
 
   if(CMAKE_CROSSCOMPILING)
@@ -18,8 +23,7 @@ function(brindle_vst3_module_info module bundle_dir bundle_name install_bundle_d
     set(generator ${CMAKE_CURRENT_BINARY_DIR}/brindle_vst3_moduleinfo-build-machine)
     set(headers
       ${here}/Vst3ModuleInfo.h ${here}/Vst3Identity.h ${here}/Vst3Abi.h
-      ${PROJECT_SOURCE_DIR}/effect/BrindleDescription.h
-      ${PROJECT_SOURCE_DIR}/effect/BrindleParameters.h
+      ${plugin_list_headers}
       ${PROJECT_SOURCE_DIR}/framework/plug/ModuleContents.h
       ${PROJECT_SOURCE_DIR}/framework/plug/PluginDescription.h
       ${CMAKE_BINARY_DIR}/generated/BrindleVersion.h)

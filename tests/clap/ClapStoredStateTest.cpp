@@ -6,9 +6,10 @@
 //   brindle-bypassed.f32    what that module rendered from it (RenderStored): the
 //                           output channels one after the other, float32 little-endian
 // To write them again from another build of the module:
-//   BRINDLE_TEST_CLAP_MODULE=<that build>/host/clap/Brindle.clap \
-//   BRINDLE_CLAP_FIXTURES_OUT=tests/clap/fixtures \
+//   BRINDLE_TEST_CLAP_MODULE=<that build>/host/clap/Brindle.clap
+//   BRINDLE_CLAP_FIXTURES_OUT=tests/clap/fixtures
 //   clap_module_tests --gtest_also_run_disabled_tests --gtest_filter='*WriteFixtures*'
+// (the two variables in the environment of the third line)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -13,28 +13,15 @@
 #include <vector>
 
 #include "framework/plug/ModuleContents.h"
+#include "tests/hosts/HostCommand.h"
 
 namespace clap_test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Split(const std::string& line, char separator) {
-  std::vector<std::string> fields;
-  std::stringstream stream(line);
-  for (std::string field; std::getline(stream, field, separator);) fields.push_back(field);
-  return fields;
-}
-
-std::string OutputOf(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[1024];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-  pclose(pipe);
-  return output;
-}
+using hostcommand::OutputOf;
+using hostcommand::Split;
 
 // The channels of a plug-in's main bus in one direction, as Qtractor counts them
 // (it uses main ports alone).

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "effect/editor/BrindleEditorLayout.h"
 #include "effect/editor/BrindleResources.h"
 #include "effect/editor/IKnobMultiControlText.h"
@@ -21,7 +22,7 @@ using Edit = plug::HeadlessHost::Edit;
 // The effect opened by the headless host, with its editor.
 class OpenedEditor : public ::testing::Test {
  protected:
-  OpenedEditor() : host(plug::CreatePlug()) {
+  OpenedEditor() : host(plug::CreatePlug(kBrindleDescription)) {
     graphics = dynamic_cast<plug::IGraphics*>(host.Plug().Editor());
   }
   void SetUp() override {

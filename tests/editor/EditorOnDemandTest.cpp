@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "effect/BrindleDescription.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/SharedImages.h"
 #include "framework/plug/IPlugBase.h"
@@ -13,8 +14,8 @@ namespace {
 
 TEST(EditorOnDemand, InstancesDecodeNoImageUntilAnEditorIsAskedForAndThenShareThem) {
   const int decodes = plug::SharedImageDecodeCount();
-  std::unique_ptr<plug::IPlugBase> first = plug::CreatePlug();
-  std::unique_ptr<plug::IPlugBase> second = plug::CreatePlug();
+  std::unique_ptr<plug::IPlugBase> first = plug::CreatePlug(kBrindleDescription);
+  std::unique_ptr<plug::IPlugBase> second = plug::CreatePlug(kBrindleDescription);
   EXPECT_EQ(plug::SharedImageDecodeCount(), decodes);
   EXPECT_EQ(first->ExistingEditor(), nullptr);
   EXPECT_TRUE(first->HasEditor()) << "hosts are told of the editor before it exists";

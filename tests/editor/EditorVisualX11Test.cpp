@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "tests/editor/X11Fixture.h"
 
 namespace editor_test {
@@ -88,7 +89,7 @@ class EditorInParentVisual : public OnX11, public ::testing::WithParamInterface<
     parent_visual = visuals.front();
     parent = screen->CreateParent(0, 0, X11TestScreen::kParentWidth, X11TestScreen::kParentHeight,
                                   &parent_visual);
-    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug());
+    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug(kBrindleDescription));
     graphics = dynamic_cast<plug::IGraphics*>(host->Plug().Editor());
     ASSERT_NE(graphics, nullptr);
   }

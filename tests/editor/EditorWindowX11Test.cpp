@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "effect/editor/DisplayGeometry.h"
 #include "effect/editor/LevelMetersControl.h"
 #include "tests/editor/X11Fixture.h"
@@ -18,7 +19,7 @@ class EditorWindow : public OnX11 {
   void SetUp() override {
     OnX11::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug());
+    host = std::make_unique<plug::HeadlessHost>(plug::CreatePlug(kBrindleDescription));
     graphics = dynamic_cast<plug::IGraphics*>(host->Plug().Editor());
     ASSERT_NE(graphics, nullptr);
     parent = screen->CreateParent();
@@ -190,7 +191,7 @@ TEST_F(EditorWindow, OpenAndCloseRepeatedlyLeavesNothingBehind) {
 }
 
 TEST_F(EditorWindow, TwoEffectsShowTheirOwnEditorsAtOnce) {
-  plug::HeadlessHost other(plug::CreatePlug());
+  plug::HeadlessHost other(plug::CreatePlug(kBrindleDescription));
   auto* other_graphics = dynamic_cast<plug::IGraphics*>(other.Plug().Editor());
   ASSERT_NE(other_graphics, nullptr);
   other.Plug().SetParameterFromHost(6, 1.0);

@@ -1,7 +1,12 @@
-// The VST2 module's editor as a Linux host shows it: the editor opcodes with a
-// parent window on the test's own X server.
+// The VST2 modules' editors as a Linux host shows them: the editor opcodes with a
+// parent window on the test's own X server; the original's in detail, then every
+// binary whose plug-in has an editor.
 #include <X11/keysym.h>
 
+#include <string>
+#include <vector>
+
+#include "framework/plug/ModuleContents.h"
 #include "tests/editor/X11Fixture.h"
 #include "tests/hosts/vst2/Vst2TestHost.h"
 
@@ -144,6 +149,55 @@ TEST_F(Vst2Editor, OpensInParentsOfTheVisualsGtkAndQtHostsGive) {
     screen->DestroyWindow(host_parent);
   }
 }
+
+// The plug-ins of the module that have an editor.
+std::vector<const plug::PluginDescription*> WithEditors() {
+  std::vector<const plug::PluginDescription*> plugins;
+  for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+    if (plugin->has_editor) plugins.push_back(plugin);
+  }
+  return plugins;
+}
+
+class Vst2EveryEditor : public OnX11, public ::testing::WithParamInterface<const plug::PluginDescription*> {};
+
+TEST_P(Vst2EveryEditor, ItsBinaryOpensItAtItsSizeShowingItsOffscreenRenderAndClosesIt) {
+  const plug::PluginDescription& plugin = *GetParam();
+  const vst2test::Vst2Binary* binary = vst2test::Vst2BinaryOf(plugin.unique_id);
+  ASSERT_NE(binary, nullptr);
+  vst2test::Vst2Module& module = vst2test::ModuleOf(*binary);
+  ASSERT_TRUE(module.Loaded()) << module.Error();
+  Vst2Instance instance(module.Entry());
+  ASSERT_TRUE(instance.Valid());
+  instance.Start();
+  EXPECT_TRUE(instance.Record()->flags & vst2::flags::kHasEditor);
+  const plug::PixelBuffer expected = OffscreenRender(plugin);
+  ASSERT_GT(expected.Width(), 0);
+  vst2::Rect* rect = nullptr;
+  ASSERT_EQ(instance.Dispatch(vst2::op::kEditGetRect, 0, 0, &rect), 1);
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->right - rect->left, expected.Width());
+  EXPECT_EQ(rect->bottom - rect->top, expected.Height());
+  const Window parent = screen->CreateParent();
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(instance.Dispatch(vst2::op::kEditOpen, 0, 0, AsParent(parent)), 1) << round;
+    const Window window = EditorWindowIn(parent);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(Shows(window, expected, [&] { instance.Dispatch(vst2::op::kEditIdle); })) << round;
+    EXPECT_EQ(instance.Dispatch(vst2::op::kEditClose), 1);
+    EXPECT_TRUE(screen->Children(parent).empty()) << round;
+  }
+  screen->DestroyWindow(parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst2EveryEditor, ::testing::ValuesIn(WithEditors()),
+                         [](const ::testing::TestParamInfo<const plug::PluginDescription*>& info) {
+                           std::string name;
+                           for (const char* c = info.param->effect_name; *c != '\0'; ++c) {
+                             if (*c != ' ') name += *c;
+                           }
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace editor_test

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include "effect/BrindleDescription.h"
 #include "tests/editor/EditorFixture.h"
 #include "tests/editor/X11TestScreen.h"
 
@@ -56,7 +57,7 @@ inline plug::PixelBuffer OffscreenRender(const plug::PluginDescription& plugin,
   return graphics ? graphics->RenderAll() : plug::PixelBuffer();
 }
 inline plug::PixelBuffer OffscreenRender(const std::function<void(plug::IPlugBase&)>& setup = {}) {
-  return OffscreenRender(plug::ModuleDescription(), setup);
+  return OffscreenRender(kBrindleDescription, setup);
 }
 
 }  // namespace editor_test

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "effect/BrindleDescription.h"
 #include "BrindleFixture.h"
 #include "bench/filters/FusedReference.h"
 
@@ -209,7 +210,7 @@ TEST(BrindleTeardown, DestroyedWhileTheTableIsRebuilt) {
 }
 
 TEST(BrindleFactory, CreatePlugMakesABrindle) {
-  std::unique_ptr<plug::IPlugBase> plug = plug::CreatePlug();
+  std::unique_ptr<plug::IPlugBase> plug = plug::CreatePlug(kBrindleDescription);
   ASSERT_NE(plug, nullptr);
   EXPECT_NE(dynamic_cast<Brindle*>(plug.get()), nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "effect/BrindleDescription.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/KeyInput.h"
 #include "framework/plug/IPlugBase.h"
@@ -15,7 +16,7 @@
 namespace {
 
 struct Session {
-  Session() : plug(plug::CreatePlug()) {
+  Session() : plug(plug::CreatePlug(kBrindleDescription)) {
     graphics = dynamic_cast<plug::IGraphics*>(plug->Editor());
     FUZZ_CHECK(graphics != nullptr);
     graphics->RenderAll();

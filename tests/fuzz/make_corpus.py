@@ -92,6 +92,49 @@ write('fuzz_vst2_chunk', {
     'text': b'\x52' + b'-45.5',
 })
 
+# The same for a codec plug-in (the stereo splitter): program chunks are codec
+# states, banks the header, the current program and slots holding codec states.
+STEREO_DEFAULTS = DEFAULTS + [100.0]
+BYPASS_ID = 0xFFFF0001
+
+
+def codec(pairs, major=1, minor=0):
+    out = b'Brps' + struct.pack('<HHI', major, minor, len(pairs))
+    return out + b''.join(struct.pack('<Id', i, v) for i, v in pairs)
+
+
+def stereo_pairs(values=STEREO_DEFAULTS):
+    return list(enumerate(values))
+
+
+def codec_slot(name, pairs=None, initialised=True):
+    raw = name.encode()
+    out = struct.pack('<i', len(raw)) + raw + bytes([1 if initialised else 0])
+    return out + (codec(stereo_pairs() if pairs is None else pairs) if initialised else b'')
+
+
+CODEC_BANK = (HEADER + struct.pack('<i', 1) + codec_slot('Linked') +
+              codec_slot('Independent Channels', stereo_pairs(STEREO_DEFAULTS[:8] + [0.0])))
+write('fuzz_vst2_codec_chunk', {
+    'program': b'\x00' + codec(stereo_pairs() + [(BYPASS_ID, 0.0)]),
+    'program-bypassed': b'\x00' + codec(stereo_pairs(EXTREMES + [0.0]) + [(BYPASS_ID, 1.0)]),
+    'program-odd-values': b'\x00' + codec(stereo_pairs(ODD + [float('nan')])),
+    'program-unknown-ids': b'\x00' + codec([(999, 1.0), (5, -45.0), (0xFFFF0100, 3.0)]),
+    'program-empty': b'\x00' + codec([]),
+    'program-newer-major': b'\x00' + codec(stereo_pairs(), major=2),
+    'program-newer-minor': b'\x00' + codec(stereo_pairs(), minor=9),
+    'program-short': b'\x00' + codec(stereo_pairs())[:60],
+    'program-block': b'\x00' + HEADER + block(),
+    'bank': b'\x01' + CODEC_BANK,
+    'bank-no-header': b'\x01' + codec(stereo_pairs()),
+    'bank-cut': b'\x01' + CODEC_BANK[:100],
+    'bank-newer-slot': b'\x01' + HEADER + struct.pack('<i', 0) + codec_slot('A') +
+                       struct.pack('<i', 1) + b'B' + b'\x01' + codec(stereo_pairs(), major=3),
+    'bank-uninitialised': b'\x01' + HEADER + struct.pack('<i', 1) + codec_slot('A', initialised=False) +
+                          codec_slot(''),
+    'text': b'\x52' + b'-45.5',
+})
+
 # VST3 set state: first byte shapes how the stream delivers (see the fuzzer).
 write('fuzz_vst3_state', {
     'state': b'\x00' + block() + struct.pack('<i', 0),

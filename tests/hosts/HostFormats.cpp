@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/plug/ModuleContents.h"
@@ -13,31 +15,14 @@
 #include "tests/hosts/clap/ClapHostedEffect.h"
 #include "tests/hosts/vst2/Vst2HostedEffect.h"
 #include "tests/hosts/vst3/Vst3HostedEffect.h"
+#if !defined(_WIN32)
+// LV2 modules are built for Linux only; the Windows checks run the other formats.
 #include "tests/hosts/lv2/Lv2HostedEffect.h"
+#endif
 
 namespace torture {
 
 namespace {
-
-// Whether the format's test host runs the plug-in: every plug-in of the module
-// once the format's adapter offers them all.
-bool Offers(Interface format, const plug::PluginDescription& plugin) {
-  const bool first = &plugin == plug::ModulePlugins()[0];
-  switch (format) {
-    case Interface::kVst2:
-      return first;
-    // (one line per format)
-    case Interface::kVst3:
-      return true;
-    // (one line per format)
-    case Interface::kLv2:
-      return true;
-    // (one line per format)
-    case Interface::kClap:
-      return true;
-  }
-  return false;
-}
 
 void PutDouble(std::vector<uint8_t>& bytes, size_t at, double value) {
   if (at + sizeof value <= bytes.size()) std::memcpy(bytes.data() + at, &value, sizeof value);
@@ -46,8 +31,12 @@ void PutDouble(std::vector<uint8_t>& bytes, size_t at, double value) {
 }  // namespace
 
 const std::vector<Interface>& AllInterfaces() {
+#if defined(_WIN32)
+  static const std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kClap};
+#else
   static const std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kLv2,
                                                   Interface::kClap};
+#endif
   return formats;
 }
 
@@ -56,7 +45,7 @@ const std::vector<HostedPlugin>& AllHostedPlugins() {
     std::vector<HostedPlugin> all;
     for (Interface format : AllInterfaces()) {
       for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
-        if (Offers(format, *plugin)) all.push_back({format, plugin});
+        all.push_back({format, plugin});
       }
     }
     return all;
@@ -94,9 +83,13 @@ std::string HostedName(const HostedPlugin& hosted) {
 std::unique_ptr<HostedEffect> MakeEffect(const HostedPlugin& hosted) {
   const plug::PluginDescription& plugin = *hosted.plugin;
   switch (hosted.format) {
-    case Interface::kVst2: return std::make_unique<Vst2Effect>(Vst2(), plugin);
+    case Interface::kVst2: return std::make_unique<Vst2Effect>(Vst2(plugin), plugin);
     case Interface::kVst3: return std::make_unique<Vst3Effect>(Vst3(), plugin);
+#if !defined(_WIN32)
     case Interface::kLv2: return std::make_unique<Lv2Effect>(Lv2(), plugin);
+#else
+    case Interface::kLv2: return nullptr;
+#endif
     case Interface::kClap: return std::make_unique<ClapEffect>(Clap(), plugin);
   }
   return nullptr;
@@ -130,9 +123,11 @@ bool SplitsIntoParts(const plug::PluginDescription& plugin) {
   return plug::ChannelCount(plugin.outputs) == 2 * plug::ChannelCount(plugin.inputs);
 }
 
-testhost::Vst2Module& Vst2() {
+testhost::Vst2Module& Vst2(const plug::PluginDescription& plugin) {
   // Kept loaded for the process: instances' rebuild threads may still be finishing.
-  return vst2test::BrindleModule();
+  const vst2test::Vst2Binary* binary = vst2test::Vst2BinaryOf(plugin.unique_id);
+  if (binary == nullptr) throw std::runtime_error(std::string("no VST2 binary carries ") + plugin.effect_name);
+  return vst2test::ModuleOf(*binary);
 }
 
 testhost::Vst3Module& Vst3() {
@@ -140,10 +135,12 @@ testhost::Vst3Module& Vst3() {
   return module;
 }
 
+#if !defined(_WIN32)
 lv2test::Lv2World& Lv2() {
   // The built bundle; its binary stays loaded for the process.
   return lv2test::Lv2World::Built();
 }
+#endif
 
 testhost::ClapModule& Clap() {
   static testhost::ClapModule module(testhost::ClapModuleUnderTest(), /*keep_loaded=*/true);

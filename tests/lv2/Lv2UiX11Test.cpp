@@ -18,6 +18,7 @@
 #include "effect/editor/DisplayGeometry.h"
 #include "effect/editor/LevelMetersControl.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/X11ErrorTrap.h"
 #include "framework/plug/IPlugBase.h"
 #include "host/headless/HeadlessHost.h"
 #include "tests/editor/X11Fixture.h"
@@ -200,7 +201,7 @@ TEST_F(Lv2UiOnX11, PortEventsMoveTheKnobsWithoutAnEcho) {
 TEST_F(Lv2UiOnX11, MeterPortEventsShowInTheDisplayAndFallWhenTheyStop) {
   ASSERT_NE(Editor(), 0u);
   // Where the input meter's bar stands, from an editor like the UI's.
-  plug::HeadlessHost offscreen(plug::CreatePlug());
+  plug::HeadlessHost offscreen(plug::CreatePlug(kBrindleDescription));
   auto* graphics = dynamic_cast<plug::IGraphics*>(offscreen.Plug().Editor());
   ASSERT_NE(graphics, nullptr);
   auto* meters = dynamic_cast<LevelMetersControl*>(graphics->ControlAt(graphics->ControlCount() - 1));
@@ -343,8 +344,8 @@ TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
   GTEST_SKIP() << "jalv cannot load a module built with a sanitizer";
 #endif
   const char* jalv_program = GetParam();
-  if (!HaveProgram(jalv_program) || !HaveProgram("jackd") || !HaveProgram("jack_wait"))
-    GTEST_SKIP() << jalv_program << ", jackd or jack_wait missing";
+  if (!HaveProgram(jalv_program) || !HaveProgram("jackd") || !HaveProgram("jack_lsp"))
+    GTEST_SKIP() << jalv_program << ", jackd or jack_lsp missing";
   TempFolder work;
   const std::string server = "brindle-lv2-ui-test-" + std::to_string(getpid());
   BackgroundProcess jack({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
@@ -357,8 +358,12 @@ TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
   std::filesystem::create_directory(bundles);
   std::filesystem::create_symlink(Lv2World::BuiltBundle(), bundles / "Brindle.lv2");
   setenv("LV2_PATH", bundles.c_str(), 1);
-  const CommandResult up = RunCommand("jack_wait -s " + Quoted(server) + " -w -t 20", "", 30);
-  ASSERT_EQ(up.status, 0) << up.output;
+  // Polled: jack_wait gives up at once when the server is registered but its
+  // socket is not there yet, which a loaded machine shows.
+  const CommandResult up = RunCommand(
+      "sh -c " + Quoted("for i in $(seq 200); do jack_lsp > /dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"),
+      "", 30);
+  ASSERT_EQ(up.status, 0) << "the JACK server did not start: " << up.output;
   const std::string log = (work.Path() / "jalv.log").string();
   // The diagnostics say why, should the editor not open.
   BackgroundProcess jalv(
@@ -367,6 +372,9 @@ TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
   Window editor = 0;
   IdleUntil([] {},
             [&] {
+              // jalv's windows come and go while the tree is walked: a window gone
+              // between two requests is no failure.
+              plug::XErrorTrap trap(display);
               editor = FindNamedWindow(display, DefaultRootWindow(display), "Brindle editor");
               XWindowAttributes attributes;
               return editor != 0 && XGetWindowAttributes(display, editor, &attributes) &&

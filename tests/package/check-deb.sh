@@ -89,21 +89,36 @@ ardour_dir=/usr/lib/ardour7
 for folder in /usr/lib/ardour*; do
   [[ -x $folder/ardour-vst-scanner ]] && ardour_dir=$folder
 done
-ardour_scan() {  # ardour_scan SCANNER MODULE EXTENSION: the cache entry it writes
-  local home=$work/ardour-$1
+ardour_scan() {  # ardour_scan SCANNER EXTENSION MODULE...: the cache entries it writes
+  local scanner=$1 extension=$2 home=$work/ardour-$1
+  shift 2
   mkdir -p "$home"
   env -i PATH=/usr/bin:/bin HOME="$home" XDG_CACHE_HOME="$home/cache" XDG_CONFIG_HOME="$home/config" \
-    LD_LIBRARY_PATH="$ardour_dir" LANG=C "$ardour_dir/$1" -f -v "$2" >"$home/scan.log" 2>&1
-  find "$home/cache" -name "*.$3" -exec cat {} + 2>/dev/null
+    LD_LIBRARY_PATH="$ardour_dir" LANG=C "$ardour_dir/$scanner" -f -v "$@" >"$home/scan.log" 2>&1
+  find "$home/cache" -name "*.$extension" -exec cat {} + 2>/dev/null
 }
-entry=$(ardour_scan ardour-vst-scanner /usr/lib/vst/brindle_vst2.so v2i)
-if grep -q '<VST2Info [^>]*name="Brindle"' <<<"$entry" &&
-   grep -q 'binary="/usr/lib/vst/brindle_vst2.so"' <<<"$entry"; then
-  pass "Ardour's VST2 scanner accepts /usr/lib/vst/brindle_vst2.so"
+# VST2: one binary per plug-in, as the tree lists them; one scan takes them all,
+# and each has an entry of its own.
+mapfile -t vst2_binaries <"$tree/host/vst2/vst2-binaries.txt"
+vst2_paths=("${vst2_binaries[@]/#//usr/lib/vst/}")
+vst2_cache=$work/ardour-ardour-vst-scanner/cache
+ardour_scan ardour-vst-scanner v2i "${vst2_paths[@]}" >/dev/null
+for path in "${vst2_paths[@]}"; do
+  cache=$(grep -rl --include='*.v2i' "binary=\"$path\"" "$vst2_cache" 2>/dev/null | head -n1)
+  name=$([[ -n $cache ]] && sed -n 's/.*<VST2Info [^>]*name="\([^"]*\)".*/\1/p' "$cache")
+  if [[ -n $name ]]; then
+    pass "Ardour's VST2 scanner accepts $path ($name)"
+  else
+    fail "Ardour's VST2 scanner accepts $path" "$(cat "$cache" 2>/dev/null)$(cat "$work/ardour-ardour-vst-scanner/scan.log")"
+  fi
+done
+original=$(grep -rl --include='*.v2i' 'binary="/usr/lib/vst/brindle_vst2.so"' "$vst2_cache" 2>/dev/null | head -n1)
+if [[ -n $original ]] && grep -q '<VST2Info [^>]*name="Brindle"' "$original"; then
+  pass "/usr/lib/vst/brindle_vst2.so is Brindle, as hosts have stored it"
 else
-  fail "Ardour's VST2 scanner accepts /usr/lib/vst/brindle_vst2.so" "$entry$(cat "$work/ardour-ardour-vst-scanner/scan.log")"
+  fail "/usr/lib/vst/brindle_vst2.so is Brindle, as hosts have stored it"
 fi
-entry=$(ardour_scan ardour-vst3-scanner /usr/lib/vst3/Brindle.vst3 v3i)
+entry=$(ardour_scan ardour-vst3-scanner v3i /usr/lib/vst3/Brindle.vst3)
 # One accepted class per plug-in of the bundle.
 vst3_classes=("Brindle" "Brindle Stereo" "Brindle Shaper" "Brindle Shaper Stereo")
 accepted=0
@@ -135,6 +150,21 @@ $info"
   done
 else
   skip "lv2ls lists urn:dunmarsh:brindle" "the tree builds no LV2 bundle (install component lv2) yet"
+fi
+
+# Qtractor's scanner, on every VST2 binary at once; it must end cleanly too.
+scan=$(printf 'VST:%s\n' "${vst2_paths[@]}" |
+  env -i PATH=/usr/bin:/bin HOME="$work" QT_QPA_PLATFORM=offscreen timeout 60 \
+    /usr/lib/x86_64-linux-gnu/qtractor/qtractor_plugin_scan 2>&1)
+status=$?
+listed_all=1
+for path in "${vst2_paths[@]}"; do
+  grep -qF "|$path|" <<<"$scan" || listed_all=0
+done
+if ((listed_all && status == 0)); then
+  pass "Qtractor's scanner lists the ${#vst2_paths[@]} VST2 plug-ins in /usr/lib/vst"
+else
+  fail "Qtractor's scanner lists every VST2 binary in /usr/lib/vst (exit status $status)" "$scan"
 fi
 
 if builds clap; then

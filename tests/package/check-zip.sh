@@ -17,7 +17,9 @@ trap 'rm -rf "$work"' EXIT
 source "$root/tests/package/report.sh"
 
 echo "== archive: $(basename "$zip")"
-expected=("$top/INSTALL.txt" "$top/brindle_vst2.dll" "$top/Brindle.vst3/Contents/x86_64-win/Brindle.vst3")
+# Every VST2 binary the build lists (one per plug-in).
+mapfile -t vst2_binaries <"$win/host/vst2/vst2-binaries.txt"
+expected=("$top/INSTALL.txt" "${vst2_binaries[@]/#/$top/}" "$top/Brindle.vst3/Contents/x86_64-win/Brindle.vst3")
 if grep -qs 'CMAKE_INSTALL_COMPONENT STREQUAL "clap"' -r "$win" --include=cmake_install.cmake; then
   expected+=("$top/Brindle.clap")
 else
@@ -38,7 +40,7 @@ fi
 
 unzip -q "$zip" -d "$work/unpacked" || fail "unzip $(basename "$zip")"
 folder=$work/unpacked/$top
-for module in brindle_vst2.dll Brindle.vst3/Contents/x86_64-win/Brindle.vst3 Brindle.clap; do
+for module in "${vst2_binaries[@]}" Brindle.vst3/Contents/x86_64-win/Brindle.vst3 Brindle.clap; do
   [[ -f $folder/$module ]] || continue
   kind=$(file -b "$folder/$module")
   if [[ $kind == PE32+*x86-64* ]] && ! x86_64-w64-mingw32-objdump -h "$folder/$module" | grep -q '\.debug_'; then

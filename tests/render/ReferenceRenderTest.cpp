@@ -1,27 +1,34 @@
-// Renders of fixed signals at fixed settings, compared bit for bit with checksums
-// recorded from the effect as it shipped. Each render must match at every block
-// size, through the effect's ProcessBlock, the core's processing entries and both
-// modules' processing entries: speed work on the graph, the table or the entries
-// must not move a single output bit.
+// Renders of fixed signals at fixed settings, compared bit for bit with recorded
+// checksums, for every plug-in of the module. Each render must match at every
+// block size, through the effect's ProcessBlock, the core's processing entries and
+// every module format's processing entries: speed work on the graph, the table or
+// the entries must not move a single output bit.
+//
+// The original Brindle's checksums were recorded from the effect as it shipped,
+// the other plug-ins' from their first build: tests/render/references/, one file
+// per plug-in. A plug-in without references fails with the line each of its
+// renders would record; to record them, start its file empty, run render_tests
+// and keep the lines the failures print (sort -u).
 //
 // The checksums hold for Linux only: the gain table and the signals come from the
-// C library's log10, pow, sqrt and sin, whose last bits differ elsewhere.
+// C library's log10, pow, sqrt and sin, whose last bits differ elsewhere
+// (FixtureRenderTest.cpp compares renders within a tolerance on every platform).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "effect/Brindle.h"
+#include "effect/BrindleDescription.h"
 #include "host/headless/HeadlessHost.h"
 #include "tests/hosts/HostedEffect.h"
+#include "tests/render/RenderSupport.h"
 
 namespace {
 
@@ -75,6 +82,7 @@ std::vector<double> Sweep(double rate) {
   return x;
 }
 
+// The plug-in's first input; a second one is the same delayed (render::InputsFor).
 struct Signal {
   const char* name;
   std::vector<double> (*make)(double rate);
@@ -83,26 +91,52 @@ const Signal kSignals[] = {{"drums", Drums}, {"steps", Steps}, {"sweep", Sweep}}
 
 // ---- Settings ----
 
-// Normalised values exact in float, so that every host interface delivers the same
-// plain values. An empty list leaves the defaults the host opened with.
+// The splitter's eight parameters by index (their IDs), then the plug-in's own
+// where it has them: Link, the part gains, Listen, Output.
+std::vector<render::Value> Values(const std::vector<double>& eight, const std::vector<render::Value>& own) {
+  std::vector<render::Value> values;
+  for (std::size_t i = 0; i < eight.size(); ++i) values.push_back({static_cast<std::uint32_t>(i), eight[i]});
+  values.insert(values.end(), own.begin(), own.end());
+  return values;
+}
+
+// An empty list leaves the defaults the host opened with: Link 100 %, the shapers
+// neutral (their output is their input, bit for bit).
 struct Setting {
   const char* name;
   double rate;
-  std::vector<double> normalized;
+  std::vector<render::Value> values;
 };
 const Setting kSettings[] = {
     {"defaults", 44100.0, {}},
-    {"fast-deep", 48000.0, {0.0, 0.0, 0.0, 1.0, 0.5, 0.0, 1.0, 1.0}},
-    {"slow-shallow", 44100.0, {1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0}},
-    {"middle", 96000.0, {0.25, 0.375, 0.625, 0.5, 0.875, 0.5, 0.25, 0.75}},
+    // Link 0 %; +12 dB on the transients, the sustain removed (-60 dB), Mix, Output -6 dB.
+    {"fast-deep", 48000.0,
+     Values({0.0, 0.0, 0.0, 1.0, 0.5, 0.0, 1.0, 1.0},
+            {{kLinkId, 0.0}, {kTransientGainId, 1.0}, {kSustainGainId, 0.0}, {kListenId, 0.0}, {kOutputId, 0.5}})},
+    // Link 25 %; -6 dB on the transients, +3 dB on the sustain, Listen Transient, Output +3 dB.
+    {"slow-shallow", 44100.0,
+     Values({1.0, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 0.0},
+            {{kLinkId, 0.25}, {kTransientGainId, 0.75}, {kSustainGainId, 0.875}, {kListenId, 0.5}, {kOutputId, 0.75}})},
+    // Link 50 %; -24 dB on the transients, -6 dB on the sustain, Listen Sustain, Output -15 dB.
+    {"middle", 96000.0,
+     Values({0.25, 0.375, 0.625, 0.5, 0.875, 0.5, 0.25, 0.75},
+            {{kLinkId, 0.5}, {kTransientGainId, 0.5}, {kSustainGainId, 0.75}, {kListenId, 1.0}, {kOutputId, 0.25}})},
 };
 
-enum class Format { kDouble, kFloat, kFloatAccumulating };
+// How the samples and the settings travel. kFloatWithFloatValues: 32-bit samples
+// after the settings arrived as 32-bit plain values, as LV2's control ports carry them.
+enum class Format { kDouble, kFloat, kFloatAccumulating, kFloatWithFloatValues };
 const char* FormatName(Format f) {
-  return f == Format::kDouble ? "double" : f == Format::kFloat ? "float" : "float-accumulating";
+  switch (f) {
+    case Format::kDouble: return "Double";
+    case Format::kFloat: return "Float";
+    case Format::kFloatAccumulating: return "FloatAccumulating";
+    case Format::kFloatWithFloatValues: return "FloatWithFloatValues";
+  }
+  return "?";
 }
 
-// ---- Reference checksums (FNV-1a over output 0's bytes, then output 1's) ----
+// ---- Reference checksums (FNV-1a over the output channels' bytes, in order) ----
 
 struct Reference {
   const char* signal;
@@ -111,10 +145,27 @@ struct Reference {
   std::uint64_t checksum;
 };
 // clang-format off
-const Reference kReferences[] = {
-#include "tests/render/ReferenceChecksums.inc"
+const std::vector<Reference> kBrindleReferences = {
+#include "tests/render/references/Brindle.inc"
+};
+const std::vector<Reference> kBrindleStereoReferences = {
+#include "tests/render/references/BrindleStereo.inc"
+};
+const std::vector<Reference> kBrindleShaperReferences = {
+#include "tests/render/references/BrindleShaper.inc"
+};
+const std::vector<Reference> kBrindleShaperStereoReferences = {
+#include "tests/render/references/BrindleShaperStereo.inc"
 };
 // clang-format on
+struct PluginReferences {
+  const plug::PluginDescription* plugin;
+  const std::vector<Reference>* references;
+};
+const PluginReferences kReferences[] = {{&kBrindleDescription, &kBrindleReferences},
+                                        {&kBrindleStereoDescription, &kBrindleStereoReferences},
+                                        {&kBrindleShaperDescription, &kBrindleShaperReferences},
+                                        {&kBrindleShaperStereoDescription, &kBrindleShaperStereoReferences}};
 
 std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t bytes) {
   const auto* p = static_cast<const unsigned char*>(data);
@@ -123,14 +174,11 @@ std::uint64_t Fnv(std::uint64_t hash, const void* data, std::size_t bytes) {
 }
 
 template <typename Sample>
-std::uint64_t Checksum(const std::vector<Sample>& out0, const std::vector<Sample>& out1) {
+std::uint64_t Checksum(const std::vector<std::vector<Sample>>& outputs) {
   std::uint64_t hash = 0xcbf29ce484222325u;
-  hash = Fnv(hash, out0.data(), out0.size() * sizeof(Sample));
-  return Fnv(hash, out1.data(), out1.size() * sizeof(Sample));
+  for (const std::vector<Sample>& channel : outputs) hash = Fnv(hash, channel.data(), channel.size() * sizeof(Sample));
+  return hash;
 }
-
-// What the accumulating entry adds onto.
-float Preset(int k) { return static_cast<float>((k % 7) * 0.125 - 0.375); }
 
 // Block sizes in turn, so that every size, a growing block and a shrinking one occur.
 std::vector<int> BlockPattern(int block) {
@@ -138,184 +186,219 @@ std::vector<int> BlockPattern(int block) {
   return {37, 1, 600, 64, 4096, 3, 512, 129};
 }
 
-// Runs the whole signal through `process(input, out0, out1, frames)`.
-template <typename Sample, typename Process>
-std::uint64_t Render(const std::vector<double>& signal, Format format, int block, Process process) {
-  std::vector<Sample> input(signal.begin(), signal.end());
-  std::vector<Sample> out0(signal.size()), out1(signal.size());
-  if (format == Format::kFloatAccumulating) {
-    for (int k = 0; k < kFrames; ++k) out0[k] = out1[k] = static_cast<Sample>(Preset(k));
-  }
-  const std::vector<int> pattern = BlockPattern(block);
-  for (int done = 0, i = 0; done < kFrames; ++i) {
-    const int frames = std::min(pattern[i % pattern.size()], kFrames - done);
-    process(input.data() + done, out0.data() + done, out1.data() + done, frames);
-    done += frames;
-  }
-  return Checksum(out0, out1);
-}
-
-const Reference* Find(const Signal& signal, const Setting& setting, Format format) {
-  for (const Reference& r : kReferences) {
-    if (std::strcmp(r.signal, signal.name) == 0 && std::strcmp(r.setting, setting.name) == 0 &&
-        r.format == format)
-      return &r;
+const Reference* Find(const plug::PluginDescription& plugin, const Signal& signal, const Setting& setting,
+                      Format format) {
+  for (const PluginReferences& entry : kReferences) {
+    if (entry.plugin != &plugin) continue;
+    for (const Reference& r : *entry.references) {
+      if (std::strcmp(r.signal, signal.name) == 0 && std::strcmp(r.setting, setting.name) == 0 &&
+          r.format == format)
+        return &r;
+    }
   }
   return nullptr;
 }
 
-std::string Describe(const Signal& signal, const Setting& setting, Format format,
-                     std::uint64_t actual) {
+std::string Describe(const Signal& signal, const Setting& setting, Format format, std::uint64_t actual) {
   char line[160];
-  std::snprintf(line, sizeof line, "{\"%s\", \"%s\", Format::k%s, 0x%016" PRIx64 "u},",
-                signal.name, setting.name,
-                format == Format::kDouble  ? "Double"
-                : format == Format::kFloat ? "Float"
-                                           : "FloatAccumulating",
-                actual);
+  std::snprintf(line, sizeof line, "{\"%s\", \"%s\", Format::k%s, 0x%016" PRIx64 "u},", signal.name, setting.name,
+                FormatName(format), actual);
   return line;
 }
 
-void Expect(const Signal& signal, const Setting& setting, Format format, std::uint64_t actual,
-            const std::string& path) {
-  const Reference* reference = Find(signal, setting, format);
-  ASSERT_NE(reference, nullptr) << "no reference for " << Describe(signal, setting, format, actual);
+void Expect(const plug::PluginDescription& plugin, const Signal& signal, const Setting& setting, Format format,
+            std::uint64_t actual, const std::string& path) {
+  const Reference* reference = Find(plugin, signal, setting, format);
+  // A plug-in new to the module needs its file here and in kReferences.
+  ASSERT_NE(reference, nullptr) << "no reference in references/" << render::PluginName(plugin)
+                                << ".inc for " << Describe(signal, setting, format, actual);
   EXPECT_EQ(actual, reference->checksum)
-      << path << ": " << signal.name << ", " << setting.name << ", " << FormatName(format)
-      << "; rendered " << Describe(signal, setting, format, actual);
+      << plugin.effect_name << ", " << path << ": " << signal.name << ", " << setting.name << ", "
+      << FormatName(format) << "; rendered " << Describe(signal, setting, format, actual);
 }
 
 // ---- The effect in this process: ProcessBlock and the core's entries ----
 
-struct InProcessEffect {
-  explicit InProcessEffect(const Setting& setting) : host(std::make_unique<Brindle>()) {
-    host.SetSampleRate(setting.rate);
-    for (int i = 0; i < static_cast<int>(setting.normalized.size()); ++i)
-      host.Plug().SetParameterFromHost(i, setting.normalized[i]);
-    host.As<Brindle>()->WaitForGainTable();
+enum class Entry {
+  kProcessBlock,
+  kProcessDouble,
+  kProcessFloat,
+  kProcessFloatAccumulating,
+  // ProcessFloat after the settings arrived as plain values rounded to float.
+  kProcessFloatWithFloatValues,
+};
+const Entry kEntries[] = {Entry::kProcessBlock, Entry::kProcessDouble, Entry::kProcessFloat,
+                          Entry::kProcessFloatAccumulating, Entry::kProcessFloatWithFloatValues};
+const char* EntryName(Entry e) {
+  switch (e) {
+    case Entry::kProcessBlock: return "ProcessBlock";
+    case Entry::kProcessDouble: return "ProcessDouble";
+    case Entry::kProcessFloat: return "ProcessFloat";
+    case Entry::kProcessFloatAccumulating: return "ProcessFloatAccumulating";
+    case Entry::kProcessFloatWithFloatValues: return "ProcessFloatWithFloatValues";
   }
-  // A new largest block, with the reset that restarts the recursions.
-  void Restart(int max_block) { host.SetBlockSize(max_block); }
+  return "?";
+}
+Format FormatOf(Entry e) {
+  switch (e) {
+    case Entry::kProcessBlock:
+    case Entry::kProcessDouble: return Format::kDouble;
+    case Entry::kProcessFloat: return Format::kFloat;
+    case Entry::kProcessFloatAccumulating: return Format::kFloatAccumulating;
+    case Entry::kProcessFloatWithFloatValues: return Format::kFloatWithFloatValues;
+  }
+  return Format::kDouble;
+}
 
-  plug::HeadlessHost host;
+struct InProcessCase {
+  const plug::PluginDescription* plugin;
+  Entry entry;
 };
 
-enum class Entry { kProcessBlock, kProcessDouble, kProcessFloat, kProcessFloatAccumulating };
+std::vector<InProcessCase> InProcessCases() {
+  std::vector<InProcessCase> cases;
+  for (const plug::PluginDescription* plugin : render::Plugins()) {
+    for (const Entry entry : kEntries) cases.push_back({plugin, entry});
+  }
+  return cases;
+}
 
-class InProcessRender : public ::testing::TestWithParam<Entry> {};
+void PrintTo(const InProcessCase& c, std::ostream* os) { *os << c.plugin->effect_name << ", " << EntryName(c.entry); }
+
+class InProcessRender : public ::testing::TestWithParam<InProcessCase> {};
 
 TEST_P(InProcessRender, MatchesTheReferenceAtEveryBlockSize) {
-  const Entry entry = GetParam();
-  const Format format = entry == Entry::kProcessFloat              ? Format::kFloat
-                        : entry == Entry::kProcessFloatAccumulating ? Format::kFloatAccumulating
-                                                                    : Format::kDouble;
+  const plug::PluginDescription& plugin = *GetParam().plugin;
+  const Entry entry = GetParam().entry;
+  const Format format = FormatOf(entry);
+  const int outputs = plug::ChannelCount(plugin.outputs);
   for (const Setting& setting : kSettings) {
-    InProcessEffect effect(setting);
+    // The instance the description's factory makes, as the tool runs it.
+    std::unique_ptr<plug::IPlugBase> made = plug::CreateEffect(plugin);
+    ASSERT_NE(made, nullptr) << plugin.effect_name;
+    plug::HeadlessHost host(std::move(made));
+    plug::IPlugBase& plug = host.Plug();
+    host.SetSampleRate(setting.rate);
+    render::ForEachValue(plugin, setting.values, [&](int index, double normalized) {
+      if (format != Format::kFloatWithFloatValues) {
+        plug.SetParameterFromHost(index, normalized);
+      } else {
+        const float plain = static_cast<float>(plug.ParameterAt(index)->NormalizedToPlain(normalized));
+        plug.SetParameterPlain(index, plain);
+      }
+    });
+    plug.WaitForBackgroundWork();
     for (const Signal& signal : kSignals) {
-      const std::vector<double> x = signal.make(setting.rate);
+      const render::Channels inputs = render::InputsFor(plugin, signal.make(setting.rate));
       for (const int block : {1, 32, 512, 4096, 0}) {
+        // A new largest block, with the reset that restarts the recursions.
         // ProcessBlock itself has no largest block; the core's entries split longer
         // blocks at the announced size, which the pattern's 4096 exceeds.
-        effect.Restart(block == 0 ? 1024 : block);
-        plug::IPlugBase& plug = effect.host.Plug();
-        Brindle& brindle = *effect.host.As<Brindle>();
+        host.SetBlockSize(block == 0 ? 1024 : block);
         std::uint64_t checksum = 0;
         if (format == Format::kDouble) {
-          checksum = Render<double>(x, format, block, [&](double* in, double* o0, double* o1, int n) {
-            double* ins[] = {in};
-            double* outs[] = {o0, o1};
-            if (entry == Entry::kProcessBlock) brindle.ProcessBlock(ins, outs, n);
-            else plug.ProcessDouble(ins, outs, n);
-          });
+          checksum = Checksum(render::RenderBlocks<double>(
+              inputs, outputs, BlockPattern(block), false, [&](double** in, double** out, int n) {
+                if (entry == Entry::kProcessBlock) plug.ProcessBlock(in, out, n);
+                else plug.ProcessDouble(in, out, n);
+              }));
         } else {
-          checksum = Render<float>(x, format, block, [&](float* in, float* o0, float* o1, int n) {
-            float* ins[] = {in};
-            float* outs[] = {o0, o1};
-            plug.ProcessFloat(ins, outs, n, format == Format::kFloatAccumulating);
-          });
+          const bool accumulate = format == Format::kFloatAccumulating;
+          checksum = Checksum(render::RenderBlocks<float>(
+              inputs, outputs, BlockPattern(block), accumulate,
+              [&](float** in, float** out, int n) { plug.ProcessFloat(in, out, n, accumulate); }));
         }
-        Expect(signal, setting, format, checksum, "block " + std::to_string(block));
+        Expect(plugin, signal, setting, format, checksum, "block " + std::to_string(block));
       }
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, InProcessRender,
-                         ::testing::Values(Entry::kProcessBlock, Entry::kProcessDouble,
-                                           Entry::kProcessFloat,
-                                           Entry::kProcessFloatAccumulating));
+INSTANTIATE_TEST_SUITE_P(Entries, InProcessRender, ::testing::ValuesIn(InProcessCases()),
+                         [](const ::testing::TestParamInfo<InProcessCase>& info) {
+                           return render::PluginName(*info.param.plugin) + "_" + EntryName(info.param.entry);
+                         });
 
-// ---- Every module through its binary interface ----
+// ---- Every plug-in of every module through its binary interface ----
+
+// The sample formats each format's hosts use, keyed as the in-process renders are.
+std::vector<Format> FormatsOf(torture::Interface format) {
+  switch (format) {
+    case torture::Interface::kVst2: return {Format::kDouble, Format::kFloat, Format::kFloatAccumulating};
+    case torture::Interface::kVst3:
+    case torture::Interface::kClap: return {Format::kDouble, Format::kFloat};
+    // 32-bit samples only; the control ports carry plain values as floats.
+    case torture::Interface::kLv2: return {Format::kFloatWithFloatValues};
+  }
+  return {};
+}
 
 struct ModuleCase {
-  torture::Interface interface;
+  torture::HostedPlugin hosted;
   Format format;
 };
+
+std::vector<ModuleCase> ModuleCases() {
+  std::vector<ModuleCase> cases;
+  for (const torture::HostedPlugin& hosted : torture::AllHostedPlugins()) {
+    for (const Format format : FormatsOf(hosted.format)) cases.push_back({hosted, format});
+  }
+  return cases;
+}
+
+std::uint64_t RenderThrough(torture::HostedEffect& effect, Format format, const render::Channels& inputs,
+                            const std::vector<int>& pattern) {
+  if (format == Format::kDouble) {
+    return Checksum(render::RenderBlocks<double>(inputs, effect.Outputs(), pattern, false,
+                                                 [&](double** in, double** out, int n) {
+                                                   effect.ProcessDouble(in, out, n);
+                                                 }));
+  }
+  const bool accumulate = format == Format::kFloatAccumulating;
+  return Checksum(render::RenderBlocks<float>(inputs, effect.Outputs(), pattern, accumulate,
+                                              [&](float** in, float** out, int n) {
+                                                effect.ProcessFloat(in, out, n, accumulate);
+                                              }));
+}
+
+void PrintTo(const ModuleCase& c, std::ostream* os) {
+  *os << torture::HostedName(c.hosted) << ", " << FormatName(c.format);
+}
 
 class ModuleRender : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(ModuleRender, MatchesTheReference) {
   const ModuleCase c = GetParam();
+  const plug::PluginDescription& plugin = *c.hosted.plugin;
   const bool doubles = c.format == Format::kDouble;
   for (const Setting& setting : kSettings) {
-    std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(c.interface);
+    std::unique_ptr<torture::HostedEffect> effect = torture::MakeEffect(c.hosted);
     effect->Setup(setting.rate, 4096, doubles);
-    for (int i = 0; i < static_cast<int>(setting.normalized.size()); ++i)
-      effect->Automate(i, setting.normalized[i]);
-    // One block hands the VST3 module its changes.
-    std::vector<double> d(1);
-    std::vector<float> f(1);
-    double* dd[] = {d.data(), d.data()};
-    float* ff[] = {f.data(), f.data()};
-    if (doubles) effect->ProcessDouble(dd, dd, 1);
-    else effect->ProcessFloat(ff, ff, 1, false);
+    render::ForEachValue(plugin, setting.values,
+                         [&](int index, double normalized) { effect->Automate(index, normalized); });
+    // One block hands the VST3 and CLAP modules their changes.
+    RenderThrough(*effect, c.format, render::Channels(effect->Inputs(), std::vector<double>(1)), {1});
     const Signal& signal = kSignals[&setting - kSettings < 2 ? 0 : 2];
-    const std::vector<double> x = signal.make(setting.rate);
-    const Reference* reference = Find(signal, setting, c.format);
-    ASSERT_NE(reference, nullptr);
+    const render::Channels inputs = render::InputsFor(plugin, signal.make(setting.rate));
+    const Reference* reference = Find(plugin, signal, setting, c.format);
+    ASSERT_NE(reference, nullptr) << "no reference for " << plugin.effect_name << ", " << signal.name << ", "
+                                  << setting.name << ", " << FormatName(c.format);
     for (const int block : {32, 0}) {
-      // A module's table is rebuilt in the background after the changes; until it
-      // is ready the curve is evaluated directly and the render differs. Renders are
-      // retried, each from a fresh reset, for a few seconds.
       std::uint64_t checksum = 0;
-      for (int attempt = 0; attempt < 40; ++attempt) {
-        if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      render::RetryWhileSettling([&] {
         effect->Setup(setting.rate, 4096, doubles);
-        if (doubles) {
-          checksum = Render<double>(x, c.format, block, [&](double* in, double* o0, double* o1, int n) {
-            double* ins[] = {in};
-            double* outs[] = {o0, o1};
-            effect->ProcessDouble(ins, outs, n);
-          });
-        } else {
-          checksum = Render<float>(x, c.format, block, [&](float* in, float* o0, float* o1, int n) {
-            float* ins[] = {in};
-            float* outs[] = {o0, o1};
-            effect->ProcessFloat(ins, outs, n, c.format == Format::kFloatAccumulating);
-          });
-        }
-        if (checksum == reference->checksum) break;
-      }
-      Expect(signal, setting, c.format, checksum,
-             std::string(torture::InterfaceName(c.interface)) + " block " + std::to_string(block));
+        checksum = RenderThrough(*effect, c.format, inputs, BlockPattern(block));
+        return checksum == reference->checksum;
+      });
+      Expect(plugin, signal, setting, c.format, checksum,
+             std::string(torture::InterfaceName(c.hosted.format)) + " block " + std::to_string(block));
     }
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modules, ModuleRender,
-    ::testing::Values(ModuleCase{torture::Interface::kVst2, Format::kDouble},
-                      ModuleCase{torture::Interface::kVst2, Format::kFloat},
-                      ModuleCase{torture::Interface::kVst2, Format::kFloatAccumulating},
-                      ModuleCase{torture::Interface::kVst3, Format::kDouble},
-                      ModuleCase{torture::Interface::kVst3, Format::kFloat},
-                      ModuleCase{torture::Interface::kClap, Format::kDouble},
-                      ModuleCase{torture::Interface::kClap, Format::kFloat}),
-    [](const ::testing::TestParamInfo<ModuleCase>& info) {
-      return std::string(torture::InterfaceName(info.param.interface)) + "_" +
-             (info.param.format == Format::kDouble  ? "Double"
-              : info.param.format == Format::kFloat ? "Float"
-                                                    : "FloatAccumulating");
-    });
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleRender, ::testing::ValuesIn(ModuleCases()),
+                         [](const ::testing::TestParamInfo<ModuleCase>& info) {
+                           return torture::HostedName(info.param.hosted) + "_" + FormatName(info.param.format);
+                         });
 
 }  // namespace

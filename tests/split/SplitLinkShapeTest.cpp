@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "effect/BrindleDescription.h"
 #include "tests/split/TempFolder.h"
 #include "tests/split/TestSignals.h"
 #include "tests/split/ToolRunner.h"
+#include "tools/brindle-split/ParameterInfo.h"
 
 namespace split {
 namespace {
@@ -26,6 +29,21 @@ using testing::ToolResult;
 
 const std::string kTool = BRINDLE_SPLIT_PATH;
 constexpr int kRate = 44100;
+
+// A factory preset's values, spelled as the options that set them.
+std::vector<std::string> OptionsOfPreset(const plug::PluginDescription& plugin, const std::string& preset) {
+  std::vector<std::string> options;
+  for (const plug::PresetDescription& named : plugin.presets) {
+    if (named.name != preset) continue;
+    for (const plug::PresetValue& value : named.values) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.17g", value.value);
+      const plug::ParameterDescription& parameter = plugin.parameters[plug::ParameterIndexOfId(plugin, value.id)];
+      options.insert(options.end(), {"--" + OptionNameFor(parameter.name), text});
+    }
+  }
+  return options;
+}
 
 size_t Lines(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -284,7 +302,7 @@ TEST_F(LinkAndShape, TheGainsShapeTheSound) {
   // More attack: the clicks stand out further.
   EXPECT_GT(PeakOfFile(shaped("attack", {"--transient-gain", "12"})), 1.5 * input_peak);
   EXPECT_EQ(PeakOfFile(shaped("preset", {"--preset", "More Attack"})),
-            PeakOfFile(shaped("six", {"--transient-gain", "6"})));
+            PeakOfFile(shaped("spelled", OptionsOfPreset(kBrindleShaperDescription, "More Attack"))));
   EXPECT_LT(PeakOfFile(shaped("softer", {"--preset", "Softer Attack"})), input_peak);
   // Less body: the tone between the clicks goes.
   EXPECT_LT(EnergyBetweenClicks(shaped("dry", {"--sustain-gain", "-60"})), 0.05 * input_between);

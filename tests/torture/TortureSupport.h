@@ -84,7 +84,8 @@ inline bool Subnormal(double x, bool floats) {
 // What every block's outputs must satisfy, sample by sample: finite, not
 // subnormal in the sample type they travelled in, and either adding up to their
 // input (a splitter's parts: output k belongs to input k mod inputs) or bounded by
-// it (a shaper's output: at most the largest gains, +12 dB each, times the input).
+// it (a shaper's output: at most the largest gains, +12 dB each, times the input,
+// and the rounding of an accumulating block's bias).
 // The effect runs with subnormal numbers flushed to zero, so below the smallest
 // normal number an output may be zero instead. `floats`: the samples went through
 // 32-bit floats on the way. `bias` (per output) was on the outputs before an
@@ -107,7 +108,9 @@ BadSample FirstBadSample(const HostedEffect& effect, const Sample* const* in,
       const double y = static_cast<double>(out[o][k]) - bias[static_cast<size_t>(o)];
       if (!std::isfinite(static_cast<double>(out[o][k])) || Subnormal(out[o][k], floats))
         return {k, o};
-      if (!parts && std::fabs(y) > kLargestGain * std::fabs(static_cast<double>(in[o][k])) + smallest)
+      // What an accumulating block added onto the bias is rounded at the bias's scale.
+      const double rounding = relative * std::fabs(bias[static_cast<size_t>(o)]);
+      if (!parts && std::fabs(y) > kLargestGain * std::fabs(static_cast<double>(in[o][k])) + rounding + smallest)
         return {k, o};
     }
     if (!parts) continue;

@@ -1,6 +1,7 @@
-// A real host accepts the module: Ardour's VST2 scanner loads it, queries it and
-// writes a cache entry describing it. The scanner's exit status says nothing
-// about acceptance (it is 0 for modules it refuses too); the entry does.
+// A real host accepts every binary: Ardour's VST2 scanner loads each, queries it
+// and writes a cache entry describing it. The scanner's exit status says nothing
+// about acceptance (it is 0 for modules it refuses too); the entries do. One
+// scanner run takes them all, as Ardour's own scan does.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/vst2/Vst2Plugins.h"
+
+namespace vst2test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -36,9 +40,9 @@ class TempDir {
   fs::path path_;
 };
 
-// Runs the scanner in `dir` with a home and cache folder of its own; answers
-// the exit status, with the scanner's output in `log`.
-int RunScanner(const fs::path& dir, const std::string& module, std::string& log) {
+// Runs the scanner on `modules` in `dir` with a home and cache folder of its own;
+// answers the exit status, with the scanner's output in `log`.
+int RunScanner(const fs::path& dir, const std::vector<std::string>& modules, std::string& log) {
   const fs::path log_path = dir / "scanner.log";
   const std::string scanner = BRINDLE_ARDOUR_VST_SCANNER;
   const std::string library_dir = fs::path(scanner).parent_path().string();
@@ -54,7 +58,8 @@ int RunScanner(const fs::path& dir, const std::string& module, std::string& log)
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::vector<std::string> arguments = {scanner, "-v", "-f", module};
+    std::vector<std::string> arguments = {scanner, "-v", "-f"};
+    arguments.insert(arguments.end(), modules.begin(), modules.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -102,40 +107,62 @@ std::map<std::string, std::string> Attributes(const std::string& xml, const std:
   return attributes;
 }
 
-TEST(ArdourScanner, AcceptsTheModule) {
+std::string Text(const fs::path& file) {
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ArdourScanner, AcceptsEveryBinary) {
   const std::string scanner = BRINDLE_ARDOUR_VST_SCANNER;
   if (scanner.empty() || access(scanner.c_str(), X_OK) != 0)
     GTEST_SKIP() << "ardour-vst-scanner not installed (Debian package ardour)";
   TempDir dir;
   ASSERT_FALSE(dir.Path().empty());
 
+  std::vector<std::string> modules;
+  for (const PluginCase& c : PluginCases()) {
+    const Vst2Binary* binary = Vst2BinaryOf(c.unique_id);
+    ASSERT_NE(binary, nullptr) << c.name;
+    modules.push_back(binary->path);
+  }
   std::string log;
-  RunScanner(dir.Path(), BRINDLE_VST2_MODULE, log);
-  const std::vector<fs::path> entries = CacheEntries(dir.Path());
-  ASSERT_EQ(entries.size(), 1u) << "no cache entry; scanner output:\n" << log;
-  EXPECT_EQ(entries[0].parent_path(), dir.Path() / "cache" / "ardour7" / "vst")
-      << "the cache follows XDG_CACHE_HOME";
+  RunScanner(dir.Path(), modules, log);
 
-  std::ifstream in(entries[0]);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::string xml = text.str();
+  // The entries by the binary they describe.
+  std::map<fs::path, std::string> entries;
+  for (const fs::path& entry : CacheEntries(dir.Path())) {
+    EXPECT_EQ(entry.parent_path(), dir.Path() / "cache" / "ardour7" / "vst") << "the cache follows XDG_CACHE_HOME";
+    const std::string xml = Text(entry);
+    const auto cache = Attributes(xml, "VST2Cache");
+    entries[cache.count("binary") ? fs::path(cache.at("binary")) : fs::path()] = xml;
+  }
+  ASSERT_EQ(entries.size(), modules.size()) << "scanner output:\n" << log;
 
-  const auto cache = Attributes(xml, "VST2Cache");
-  EXPECT_EQ(cache.count("binary") ? fs::path(cache.at("binary")) : fs::path(),
-            fs::path(BRINDLE_VST2_MODULE));
-  const auto info = Attributes(xml, "VST2Info");
-  ASSERT_FALSE(info.empty()) << "the module was refused:\n" << xml << "\n" << log;
-  EXPECT_EQ(info.at("name"), "Brindle");
-  EXPECT_EQ(info.at("creator"), "Dunmarsh");
-  EXPECT_EQ(info.at("id"), std::to_string(0x79767030));
-  EXPECT_EQ(info.at("category"), "Effect");
-  EXPECT_EQ(info.at("n_inputs"), "1");
-  EXPECT_EQ(info.at("n_outputs"), "2");
-  EXPECT_EQ(info.at("n_midi_inputs"), "0");
-  EXPECT_EQ(info.at("is_instrument"), "0");
-  EXPECT_EQ(info.at("can_process_replace"), "1");
-  EXPECT_TRUE(info.at("has_editor") == "0" || info.at("has_editor") == "1");
+  for (size_t i = 0; i < modules.size(); ++i) {
+    const PluginCase& c = PluginCases()[i];
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(entries.count(modules[i]), 1u) << modules[i] << " has no entry; scanner output:\n" << log;
+    const std::string& xml = entries.at(modules[i]);
+    const auto info = Attributes(xml, "VST2Info");
+    ASSERT_FALSE(info.empty()) << "the module was refused:\n" << xml << "\n" << log;
+    EXPECT_EQ(info.at("name"), c.name);
+    EXPECT_EQ(info.at("creator"), "Dunmarsh");
+    EXPECT_EQ(info.at("id"), std::to_string(c.unique_id));
+    EXPECT_EQ(info.at("category"), "Effect");
+    EXPECT_EQ(info.at("n_inputs"), std::to_string(c.inputs));
+    EXPECT_EQ(info.at("n_outputs"), std::to_string(c.outputs));
+    EXPECT_EQ(info.at("n_midi_inputs"), "0");
+    EXPECT_EQ(info.at("is_instrument"), "0");
+    EXPECT_EQ(info.at("can_process_replace"), "1");
+    EXPECT_EQ(info.at("has_editor"), DescriptionOf(c)->has_editor ? "1" : "0");
+  }
+  // The original, written out as hosts have stored it.
+  const auto original = Attributes(entries[modules[0]], "VST2Info");
+  EXPECT_EQ(original.at("id"), std::to_string(0x79767030));
+  EXPECT_EQ(original.at("n_outputs"), "2");
 }
 
 }  // namespace
+}  // namespace vst2test

@@ -1,4 +1,5 @@
-// Program and bank chunks, byte for byte, and restoring from short, foreign and
+// The original Brindle's program and bank chunks (the parameter block layout,
+// host/vst2/Vst2Programs.h), byte for byte, and restoring from short, foreign and
 // damaged data.
 
 #include <gtest/gtest.h>
@@ -9,34 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/vst2/ChunkBytes.h"
 #include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
 constexpr int32_t kBank = 0;
 constexpr int32_t kProgram = 1;
 const double kDefaults[8] = {10.0, 10.0, 10.0, 10.0, 100.0, -30.0, 2.0, -2.0};
-
-void PutInt32(Bytes& bytes, int32_t value) {
-  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF));
-}
-
-void PutDouble(Bytes& bytes, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<uint8_t>((bits >> (8 * i)) & 0xFF));
-}
-
-double DoubleAt(const Bytes& bytes, size_t offset) {
-  double value;
-  std::memcpy(&value, bytes.data() + offset, 8);
-  return value;
-}
-
-Bytes Header() { return {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00}; }
 
 Bytes ParameterBlock(const double (&values)[8]) {
   Bytes block;
@@ -45,37 +27,13 @@ Bytes ParameterBlock(const double (&values)[8]) {
 }
 
 void PutSlot(Bytes& bytes, const std::string& name, bool initialised, const double (&values)[8]) {
-  PutInt32(bytes, static_cast<int32_t>(name.size()));
-  bytes.insert(bytes.end(), name.begin(), name.end());
-  bytes.push_back(initialised ? 1 : 0);
-  if (initialised) {
-    const Bytes block = ParameterBlock(values);
-    bytes.insert(bytes.end(), block.begin(), block.end());
-  }
-}
-
-Bytes Concat(Bytes a, const Bytes& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
+  vst2test::PutSlot(bytes, name, initialised, ParameterBlock(values));
 }
 
 class Vst2Chunks : public Vst2StartedPluginTest {
  protected:
-  Bytes GetChunk(int32_t index) {
-    void* data = nullptr;
-    const intptr_t size = plugin->Dispatch(vst2::op::kGetChunk, index, 0, &data);
-    if (size <= 0 || data == nullptr) return {};
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    return Bytes(bytes, bytes + size);
-  }
-
-  intptr_t SetChunk(int32_t index, Bytes bytes) {
-    // The host's copy goes away after the call: the plug-in must have copied it.
-    const intptr_t answer =
-        plugin->Dispatch(vst2::op::kSetChunk, index, static_cast<intptr_t>(bytes.size()), bytes.data());
-    std::fill(bytes.begin(), bytes.end(), 0xEE);
-    return answer;
-  }
+  Bytes GetChunk(int32_t index) { return plugin->GetChunk(index); }
+  intptr_t SetChunk(int32_t index, Bytes bytes) { return plugin->SetChunk(index, std::move(bytes)); }
 };
 
 TEST_F(Vst2Chunks, ProgramChunkIsHeaderAndParameterBlock) {

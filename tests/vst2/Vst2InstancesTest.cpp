@@ -1,5 +1,6 @@
 // Many instances, one after another, side by side, and created and closed on
-// several threads at once.
+// several threads at once; of every binary, and of all binaries in one process
+// as a host that loads them all.
 
 #include <gtest/gtest.h>
 
@@ -9,43 +10,46 @@
 #include <thread>
 #include <vector>
 
-#include "tests/hosts/vst2/Vst2TestHost.h"
+#include "tests/vst2/Vst2Plugins.h"
 
 namespace vst2test {
 namespace {
 
-// Opens an instance, runs a few blocks and checks the split on the way.
-bool Exercise(Vst2Instance& instance, int blocks) {
+// Opens an instance, runs a few blocks and checks the parts on the way. The
+// parameters it moves are the splitter's eight, which keep a shaper neutral.
+bool Exercise(const PluginCase& c, Vst2Instance& instance, int blocks) {
   instance.Start(48000.0f, 128);
-  std::vector<float> in(128), out0(128), out1(128);
+  ChannelBuffers<float> in(c.inputs, 128), out(c.outputs, 128);
   for (int b = 0; b < blocks; ++b) {
-    for (int i = 0; i < 128; ++i) in[static_cast<size_t>(i)] = (i + b) % 17 == 0 ? 0.9f : 0.01f;
-    float* ins[] = {in.data()};
-    float* outs[] = {out0.data(), out1.data()};
-    instance.Record()->process_replacing(instance.Record(), ins, outs, 128);
-    for (int i = 0; i < 128; ++i) {
-      const size_t k = static_cast<size_t>(i);
-      if (!(std::abs(out0[k] + out1[k] - in[k]) < 1e-5f)) return false;
+    for (int channel = 0; channel < c.inputs; ++channel) {
+      for (int i = 0; i < 128; ++i)
+        in[channel][static_cast<size_t>(i)] = (i + b + channel) % 17 == 0 ? 0.9f : 0.01f;
     }
+    instance.Record()->process_replacing(instance.Record(), in.At(0), out.At(0), 128);
+    if (!(LargestPartsError(c, in, out) < 1e-5)) return false;
     instance.SetParameter(b % 8, 0.1f * static_cast<float>(b % 10));
   }
   return true;
 }
 
-TEST(Vst2Instances, OpenAndCloseManyInTurn) {
-  ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
+using Vst2Instances = ::testing::TestWithParam<PluginCase>;
+
+TEST_P(Vst2Instances, OpenAndCloseManyInTurn) {
+  Vst2Module* module = ModuleOfCase(GetParam());
+  ASSERT_NE(module, nullptr);
   for (int i = 0; i < 40; ++i) {
-    Vst2Instance instance(BrindleModule().Entry(i % 2 == 0 ? "VSTPluginMain" : "main"));
+    Vst2Instance instance(module->Entry(i % 2 == 0 ? "VSTPluginMain" : "main"));
     ASSERT_TRUE(instance.Valid());
-    ASSERT_TRUE(Exercise(instance, 4));
+    ASSERT_TRUE(Exercise(GetParam(), instance, 4));
   }
 }
 
-TEST(Vst2Instances, ManyLiveSideBySide) {
-  ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
+TEST_P(Vst2Instances, ManyLiveSideBySide) {
+  Vst2Module* module = ModuleOfCase(GetParam());
+  ASSERT_NE(module, nullptr);
   std::vector<std::unique_ptr<Vst2Instance>> instances;
   for (int i = 0; i < 24; ++i) {
-    instances.push_back(std::make_unique<Vst2Instance>(BrindleModule().Entry()));
+    instances.push_back(std::make_unique<Vst2Instance>(module->Entry()));
     ASSERT_TRUE(instances.back()->Valid());
     instances.back()->Start();
   }
@@ -58,14 +62,15 @@ TEST(Vst2Instances, ManyLiveSideBySide) {
   for (size_t i = 0; i < instances.size(); i += 2) instances[i]->Close();
   for (auto& instance : instances) {
     if (instance->Valid()) {
-      ASSERT_TRUE(Exercise(*instance, 2));
+      ASSERT_TRUE(Exercise(GetParam(), *instance, 2));
     }
   }
 }
 
-TEST(Vst2Instances, CreatedAndClosedOnSeveralThreadsAtOnce) {
-  ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
-  const vst2::EntryProc entry = BrindleModule().Entry();
+TEST_P(Vst2Instances, CreatedAndClosedOnSeveralThreadsAtOnce) {
+  Vst2Module* module = ModuleOfCase(GetParam());
+  ASSERT_NE(module, nullptr);
+  const vst2::EntryProc entry = module->Entry();
   std::atomic<int> failures{0};
   std::atomic<bool> go{false};
   std::vector<std::thread> threads;
@@ -74,7 +79,7 @@ TEST(Vst2Instances, CreatedAndClosedOnSeveralThreadsAtOnce) {
       while (!go.load()) std::this_thread::yield();
       for (int i = 0; i < 10; ++i) {
         Vst2Instance instance(entry);
-        if (!instance.Valid() || !Exercise(instance, 2 + (t + i) % 3)) failures.fetch_add(1);
+        if (!instance.Valid() || !Exercise(GetParam(), instance, 2 + (t + i) % 3)) failures.fetch_add(1);
       }
     });
   }
@@ -83,9 +88,11 @@ TEST(Vst2Instances, CreatedAndClosedOnSeveralThreadsAtOnce) {
   EXPECT_EQ(failures.load(), 0);
 }
 
-TEST(Vst2Instances, OneInstanceProcessedWhileItsParametersChangeElsewhere) {
-  ASSERT_TRUE(BrindleModule().Loaded()) << BrindleModule().Error();
-  Vst2Instance instance(BrindleModule().Entry());
+TEST_P(Vst2Instances, OneInstanceProcessedWhileItsParametersChangeElsewhere) {
+  const PluginCase& c = GetParam();
+  Vst2Module* module = ModuleOfCase(c);
+  ASSERT_NE(module, nullptr);
+  Vst2Instance instance(module->Entry());
   ASSERT_TRUE(instance.Valid());
   instance.Start(44100.0f, 256);
   std::atomic<bool> done{false};
@@ -94,26 +101,45 @@ TEST(Vst2Instances, OneInstanceProcessedWhileItsParametersChangeElsewhere) {
     int round = 0;
     while (!done.load()) {
       instance.SetParameter(round % 8, static_cast<float>(round % 11) / 10.0f);
-      instance.Text(vst2::op::kGetParamDisplay, round % 8);
-      if (round % 50 == 0) instance.Dispatch(vst2::op::kSetProgram, 0, (round / 50) % 2);
+      instance.Text(vst2::op::kGetParamDisplay, round % c.parameters);
+      if (round % 50 == 0) instance.Dispatch(vst2::op::kSetProgram, 0, 0);
       if (round % 70 == 0) {
-        void* chunk = nullptr;
-        instance.Dispatch(vst2::op::kGetChunk, 1, 0, &chunk);
+        // The core reads a bank's slots through the live values: while processing,
+        // a block may hear another program in passing, which only the splitters'
+        // programs leave adding up.
+        const int32_t index = round % 140 == 0 && c.programs_add_up ? 0 : 1;
+        instance.SetChunk(index, instance.GetChunk(index));
       }
       ++round;
     }
   });
-  std::vector<float> in(256, 0.3f), out0(256), out1(256);
-  bool split_holds = true;
+  ChannelBuffers<float> in(c.inputs, 256, 0.3f), out(c.outputs, 256);
+  bool parts_add_up = true;
   for (int block = 0; block < 400; ++block) {
-    float* ins[] = {in.data()};
-    float* outs[] = {out0.data(), out1.data()};
-    instance.Record()->process_replacing(instance.Record(), ins, outs, 256);
-    for (size_t i = 0; i < 256; ++i) split_holds = split_holds && std::abs(out0[i] + out1[i] - 0.3f) < 1e-5f;
+    instance.Record()->process_replacing(instance.Record(), in.At(0), out.At(0), 256);
+    parts_add_up = parts_add_up && LargestPartsError(c, in, out) < 1e-5;
   }
   done.store(true);
   ui.join();
-  EXPECT_TRUE(split_holds);
+  EXPECT_TRUE(parts_add_up);
+}
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst2Instances, ::testing::ValuesIn(PluginCases()), CaseName);
+
+TEST(Vst2EveryBinary, InstancesOfAllBinariesLiveSideBySideInOneProcess) {
+  std::vector<std::pair<const PluginCase*, std::unique_ptr<Vst2Instance>>> instances;
+  for (int round = 0; round < 3; ++round) {
+    for (const PluginCase& c : PluginCases()) {
+      Vst2Module* module = ModuleOfCase(c);
+      ASSERT_NE(module, nullptr);
+      instances.emplace_back(&c, std::make_unique<Vst2Instance>(module->Entry()));
+      ASSERT_TRUE(instances.back().second->Valid());
+    }
+  }
+  for (auto& [c, instance] : instances) {
+    EXPECT_EQ(instance->Text(vst2::op::kGetEffectName), c->name);
+    ASSERT_TRUE(Exercise(*c, *instance, 3)) << c->name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Every dispatcher opcode the module answers, with its answer, driven through
-// the binary interface.
+// Every dispatcher opcode the binaries answer, with its answer, driven through
+// the binary interface: the original Brindle's texts as hosts have shown them,
+// and every binary's from its plug-in's description.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/vst2/Vst2Plugins.h"
 #include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
 
-using Vst2Opcodes = Vst2StartedPluginTest;
+using Vst2BrindleOpcodes = Vst2StartedPluginTest;
+using Vst2Opcodes = Vst2StartedPlugin;
 
 struct TextCase {
   int32_t opcode;
@@ -61,7 +64,7 @@ const TextCase kTextCases[] = {
     {29, 1, "Parallel Shaper", 1, 24},
 };
 
-TEST_F(Vst2Opcodes, TextOpcodesAnswerTheirTextsWithinTheBuffer) {
+TEST_F(Vst2BrindleOpcodes, TextOpcodesAnswerTheirTextsWithinTheBuffer) {
   for (const TextCase& c : kTextCases) {
     SCOPED_TRACE("opcode " + std::to_string(c.opcode) + " index " + std::to_string(c.index));
     int written = 0;
@@ -72,9 +75,44 @@ TEST_F(Vst2Opcodes, TextOpcodesAnswerTheirTextsWithinTheBuffer) {
   }
 }
 
-TEST_F(Vst2Opcodes, OutOfRangeParameterIndexesWriteNothing) {
+TEST_P(Vst2Opcodes, ParameterTextsAreTheDescriptions) {
+  const plug::PluginDescription& description = Description();
+  ASSERT_EQ(description.parameters.size(), Case().parameters);
+  for (int i = 0; i < Case().parameters; ++i) {
+    const plug::ParameterDescription& parameter = description.parameters[i];
+    SCOPED_TRACE(parameter.name);
+    int written = 0;
+    EXPECT_EQ(plugin->Text(vst2::op::kGetParamName, i, 256, &written), parameter.name);
+    EXPECT_LE(written, 32);
+    // A choice's texts say it all: no unit.
+    EXPECT_EQ(plugin->Text(vst2::op::kGetParamLabel, i, 256, &written), parameter.IsChoice() ? "" : parameter.unit);
+    EXPECT_LE(written, 8);
+    EXPECT_FALSE(Display(i).empty());
+  }
+}
+
+TEST_P(Vst2Opcodes, IdentityAndProgramTexts) {
+  int written = 0;
+  intptr_t answer = 0;
+  EXPECT_EQ(plugin->Text(vst2::op::kGetEffectName, 0, 256, &written, &answer), Case().name);
+  EXPECT_EQ(answer, 1);
+  EXPECT_LE(written, 32);
+  EXPECT_EQ(plugin->Text(vst2::op::kGetVendorString, 0, 256, &written, &answer), "Dunmarsh");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(plugin->Text(vst2::op::kGetProductString, 0, 256, &written, &answer), "");
+  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(plugin->Text(vst2::op::kGetProgramName, 0, 256, &written), Case().programs[0]);
+  for (size_t i = 0; i < Case().programs.size(); ++i) {
+    EXPECT_EQ(plugin->Text(vst2::op::kGetProgramNameIndexed, static_cast<int32_t>(i), 256, &written, &answer),
+              Case().programs[i]);
+    EXPECT_EQ(answer, 1);
+    EXPECT_LE(written, 24);
+  }
+}
+
+TEST_P(Vst2Opcodes, OutOfRangeParameterIndexesWriteNothing) {
   for (int32_t opcode : {6, 7, 8}) {
-    for (int32_t index : {-1, 8, 1000}) {
+    for (int32_t index : {-1, Case().parameters, 1000}) {
       int written = -1;
       intptr_t answer = -1;
       plugin->Text(opcode, index, 64, &written, &answer);
@@ -84,8 +122,8 @@ TEST_F(Vst2Opcodes, OutOfRangeParameterIndexesWriteNothing) {
   }
 }
 
-TEST_F(Vst2Opcodes, ProgramNameOfAMissingProgramIsEmpty) {
-  for (int32_t index : {-1, 2, 99}) {
+TEST_P(Vst2Opcodes, ProgramNameOfAMissingProgramIsEmpty) {
+  for (int32_t index : {-1, static_cast<int32_t>(Case().programs.size()), 99}) {
     intptr_t answer = -1;
     EXPECT_EQ(plugin->Text(29, index, 64, nullptr, &answer), "");
     EXPECT_EQ(answer, 0);
@@ -110,6 +148,7 @@ const NumberCase kNumberCases[] = {
     {vst2::op::kCanBeAutomated, 0, 0, 0.0f, 1},
     {vst2::op::kCanBeAutomated, 7, 0, 0.0f, 1},
     {vst2::op::kCanBeAutomated, 8, 0, 0.0f, 1},
+    {vst2::op::kCanBeAutomated, 12, 0, 0.0f, 1},
     {vst2::op::kCanBeAutomated, -1, 0, 0.0f, 1},
     {vst2::op::kSetSampleRate, 0, 0, 48000.0f, 0},
     {vst2::op::kSetBlockSize, 0, 256, 0.0f, 0},
@@ -147,14 +186,14 @@ const NumberCase kNumberCases[] = {
     {0x7FFFFFFF, 0, 0, 0.0f, 0},
 };
 
-TEST_F(Vst2Opcodes, NumberOpcodesAnswerTheirValues) {
+TEST_P(Vst2Opcodes, NumberOpcodesAnswerTheirValues) {
   for (const NumberCase& c : kNumberCases) {
     EXPECT_EQ(plugin->Dispatch(c.opcode, c.index, c.value, nullptr, c.opt), c.answer)
         << "opcode " << c.opcode << " index " << c.index;
   }
 }
 
-TEST_F(Vst2Opcodes, PointerOpcodesWithoutAPointerAnswerZero) {
+TEST_P(Vst2Opcodes, PointerOpcodesWithoutAPointerAnswerZero) {
   for (int32_t opcode : {4, 5, 6, 7, 8, 13, 14, 23, 25, 29, 33, 34, 45, 47, 48, 50, 51, 66, 69}) {
     EXPECT_EQ(plugin->Dispatch(opcode, 0, 0, nullptr), 0) << "opcode " << opcode;
   }
@@ -188,52 +227,62 @@ const CanDoCase kCanDoCases[] = {
     {"hasCockosExtensionsX", 0},
 };
 
-TEST_F(Vst2Opcodes, CanDoAnswers) {
+TEST_P(Vst2Opcodes, CanDoAnswers) {
   for (const CanDoCase& c : kCanDoCases) {
     EXPECT_EQ(plugin->Dispatch(vst2::op::kCanDo, 0, 0, const_cast<char*>(c.feature)), c.answer)
         << c.feature;
   }
 }
 
-TEST_F(Vst2Opcodes, PinProperties) {
-  struct PinCase {
-    int32_t opcode;
-    int32_t index;
-    intptr_t answer;
-    const char* label;
-    int32_t flags;
-  };
-  const PinCase cases[] = {
-      {33, 0, 1, "Input 1", 1},  {34, 0, 1, "Output 1", 3}, {34, 1, 1, "Output 2", 1},
-      {33, 1, 0, nullptr, 0},    {33, -1, 0, nullptr, 0},   {34, 2, 0, nullptr, 0},
-      {34, -5, 0, nullptr, 0},
-  };
-  for (const PinCase& c : cases) {
-    SCOPED_TRACE("opcode " + std::to_string(c.opcode) + " pin " + std::to_string(c.index));
-    vst2::PinProperties pin;
-    std::memset(&pin, 0x7F, sizeof(pin));
-    EXPECT_EQ(plugin->Dispatch(c.opcode, c.index, 0, &pin), c.answer);
-    if (c.label == nullptr) {
-      // Nothing written.
-      const auto* bytes = reinterpret_cast<const unsigned char*>(&pin);
-      for (size_t i = 0; i < sizeof(pin); ++i) ASSERT_EQ(bytes[i], 0x7F);
-    } else {
-      EXPECT_STREQ(pin.label, c.label);
-      EXPECT_EQ(pin.flags, c.flags);
+TEST_P(Vst2Opcodes, PinsAreTheChannelsOfTheBuses) {
+  for (const bool output : {false, true}) {
+    const int32_t opcode = output ? vst2::op::kGetOutputProperties : vst2::op::kGetInputProperties;
+    const std::vector<PinCase>& pins = output ? Case().output_pins : Case().input_pins;
+    ASSERT_EQ(static_cast<int>(pins.size()), output ? Case().outputs : Case().inputs);
+    for (int32_t index = -5; index <= static_cast<int32_t>(pins.size()) + 1; ++index) {
+      SCOPED_TRACE((output ? "output pin " : "input pin ") + std::to_string(index));
+      vst2::PinProperties pin;
+      std::memset(&pin, 0x7F, sizeof(pin));
+      const bool exists = index >= 0 && index < static_cast<int32_t>(pins.size());
+      EXPECT_EQ(plugin->Dispatch(opcode, index, 0, &pin), exists ? 1 : 0);
+      if (!exists) {
+        // Nothing written.
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&pin);
+        for (size_t i = 0; i < sizeof(pin); ++i) ASSERT_EQ(bytes[i], 0x7F);
+        continue;
+      }
+      const PinCase& expected = pins[static_cast<size_t>(index)];
+      EXPECT_STREQ(pin.label, expected.label);
+      EXPECT_EQ(pin.flags, expected.flags);
+      EXPECT_EQ(pin.arrangement_type, expected.arrangement);
+      EXPECT_STREQ(pin.short_label, "");
+      for (uint8_t byte : pin.future) EXPECT_EQ(byte, 0);
     }
   }
 }
 
-TEST_F(Vst2Opcodes, SpeakerArrangementsAreMonoInStereoOut) {
+TEST_P(Vst2Opcodes, SpeakerArrangementsFollowTheBuses) {
   vst2::SpeakerArrangement* in = nullptr;
   vst2::SpeakerArrangement* out = nullptr;
   EXPECT_EQ(plugin->Dispatch(vst2::op::kGetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&in), &out), 1);
   ASSERT_NE(in, nullptr);
   ASSERT_NE(out, nullptr);
-  EXPECT_EQ(in->type, 0);
-  EXPECT_EQ(in->num_channels, 1);
-  EXPECT_EQ(out->type, 1);
-  EXPECT_EQ(out->num_channels, 2);
+  EXPECT_EQ(in->type, Case().input_arrangement);
+  EXPECT_EQ(in->num_channels, Case().inputs);
+  EXPECT_EQ(out->type, Case().output_arrangement);
+  EXPECT_EQ(out->num_channels, Case().outputs);
+  // Each speaker is named after its channel; a stereo pair is left, right.
+  for (const bool output : {false, true}) {
+    const vst2::SpeakerArrangement& arrangement = output ? *out : *in;
+    const std::vector<PinCase>& pins = output ? Case().output_pins : Case().input_pins;
+    for (int c = 0; c < arrangement.num_channels; ++c) {
+      const PinCase& pin = pins[static_cast<size_t>(c)];
+      EXPECT_STREQ(arrangement.speakers[c].name, pin.label);
+      // Left and right in a stereo pair, a mono speaker otherwise.
+      const int32_t type = pin.arrangement != 1 ? 0 : (pin.flags & 2) != 0 ? 1 : 2;
+      EXPECT_EQ(arrangement.speakers[c].type, type) << pin.label;
+    }
+  }
 
   // Setting is accepted with any arrangement, and with only one side given.
   vst2::SpeakerArrangement mono{};
@@ -247,7 +296,7 @@ TEST_F(Vst2Opcodes, SpeakerArrangementsAreMonoInStereoOut) {
   EXPECT_EQ(plugin->Dispatch(vst2::op::kSetSpeakerArrangement, 0, reinterpret_cast<intptr_t>(&mono), nullptr), 1);
 }
 
-TEST_F(Vst2Opcodes, VendorSpecificFormatsAnyNormalisedValue) {
+TEST_P(Vst2Opcodes, VendorSpecificFormatsAnyNormalisedValue) {
   // Index 7: display text of the float argument for the parameter in value.
   int written = 0;
   intptr_t answer = 0;
@@ -255,16 +304,19 @@ TEST_F(Vst2Opcodes, VendorSpecificFormatsAnyNormalisedValue) {
   EXPECT_EQ(answer, 0xBEEF);
   EXPECT_EQ(plugin->Text(vst2::op::kVendorSpecific, 7, 256, &written, &answer, 5, 1.0f), "-20.0");
   EXPECT_EQ(plugin->Text(vst2::op::kVendorSpecific, 7, 256, &written, &answer, 0, 0.5f), "25.0");
-  EXPECT_LE(written, 8);
+  EXPECT_LE(written, 24);
   // A parameter outside the list: an empty text, still answered.
-  EXPECT_EQ(plugin->Text(vst2::op::kVendorSpecific, 7, 256, &written, &answer, 8, 0.5f), "");
+  EXPECT_EQ(plugin->Text(vst2::op::kVendorSpecific, 7, 256, &written, &answer, Case().parameters, 0.5f), "");
   EXPECT_EQ(answer, 0xBEEF);
   // The current value is untouched.
   EXPECT_EQ(plugin->Text(vst2::op::kGetParamDisplay, 5), "-30.0");
 
-  // Index 8: every parameter is continuous.
-  for (intptr_t parameter = -1; parameter <= 8; ++parameter)
-    EXPECT_EQ(plugin->Dispatch(vst2::op::kVendorSpecific, 8, parameter), 0);
+  // Index 8: a choice is not continuous; every other parameter is.
+  for (intptr_t parameter = -1; parameter <= Case().parameters; ++parameter) {
+    const bool choice = parameter >= 0 && parameter < Case().parameters &&
+                        Description().parameters[static_cast<int>(parameter)].IsChoice();
+    EXPECT_EQ(plugin->Dispatch(vst2::op::kVendorSpecific, 8, parameter), choice ? 0xBEEF : 0) << parameter;
+  }
   // Range queries and scale factors are not understood.
   double range[2] = {0, 0};
   EXPECT_EQ(plugin->Dispatch(vst2::op::kVendorSpecific, static_cast<int32_t>(0xDEADBEF0), 0, range), 0);
@@ -274,15 +326,15 @@ TEST_F(Vst2Opcodes, VendorSpecificFormatsAnyNormalisedValue) {
   EXPECT_EQ(plugin->Dispatch(vst2::op::kVendorSpecific, 45, 0x50, range), 0);
 }
 
-TEST_F(Vst2Opcodes, MidiKeyNameIsCleared) {
+TEST_P(Vst2Opcodes, MidiKeyNameIsCleared) {
   vst2::MidiKeyName name{};
   std::strcpy(name.key_name, "C4");
   EXPECT_EQ(plugin->Dispatch(vst2::op::kGetMidiKeyName, 0, 0, &name), 0);
   EXPECT_STREQ(name.key_name, "");
 }
 
-TEST_F(Vst2Opcodes, OpenAsksTheHostForItsNameOnce) {
-  Vst2Instance fresh(BrindleModule().Entry());
+TEST_P(Vst2Opcodes, OpenAsksTheHostForItsNameOnce) {
+  Vst2Instance fresh(module->Entry());
   ASSERT_TRUE(fresh.Valid());
   fresh.Dispatch(vst2::op::kOpen);
   fresh.Dispatch(vst2::op::kOpen);
@@ -291,15 +343,15 @@ TEST_F(Vst2Opcodes, OpenAsksTheHostForItsNameOnce) {
   for (const HostCall& call : fresh.Calls()) EXPECT_EQ(call.effect, fresh.Record());
 }
 
-TEST_F(Vst2Opcodes, StaticOpcodesAnswerBeforeOpen) {
-  Vst2Instance fresh(BrindleModule().Entry());
+TEST_P(Vst2Opcodes, StaticOpcodesAnswerBeforeOpen) {
+  Vst2Instance fresh(module->Entry());
   ASSERT_TRUE(fresh.Valid());
   EXPECT_EQ(fresh.Dispatch(vst2::op::kGetPlugCategory), 1);
-  EXPECT_EQ(fresh.Text(vst2::op::kGetEffectName), "Brindle");
+  EXPECT_EQ(fresh.Text(vst2::op::kGetEffectName), Case().name);
   EXPECT_EQ(fresh.Dispatch(vst2::op::kGetVstVersion), 2400);
 }
 
-TEST_F(Vst2Opcodes, MidiEventsAreEchoedOneByOne) {
+TEST_P(Vst2Opcodes, MidiEventsAreEchoedOneByOne) {
   vst2::MidiEvent note_on{};
   note_on.type = vst2::kMidiEventType;
   note_on.byte_size = 24;  // REAPER's size: not trusted
@@ -349,7 +401,7 @@ TEST_F(Vst2Opcodes, MidiEventsAreEchoedOneByOne) {
   EXPECT_EQ(plugin->Dispatch(vst2::op::kProcessEvents, 0, 0, &list), 1);
 }
 
-TEST_F(Vst2Opcodes, BadRatesAndBlockSizesAreIgnored) {
+TEST_P(Vst2Opcodes, BadRatesAndBlockSizesAreIgnored) {
   for (float rate : {0.0f, -44100.0f, NAN, INFINITY}) {
     EXPECT_EQ(plugin->Dispatch(vst2::op::kSetSampleRate, 0, 0, nullptr, rate), 0);
   }
@@ -357,17 +409,12 @@ TEST_F(Vst2Opcodes, BadRatesAndBlockSizesAreIgnored) {
     EXPECT_EQ(plugin->Dispatch(vst2::op::kSetBlockSize, 0, frames), 0);
   }
   // Still processing sensibly.
-  std::vector<float> in(300, 0.5f), out0(300), out1(300);
-  float* ins[] = {in.data()};
-  float* outs[] = {out0.data(), out1.data()};
-  plugin->Record()->process_replacing(plugin->Record(), ins, outs, 300);
-  for (size_t i = 0; i < in.size(); ++i) {
-    ASSERT_TRUE(std::isfinite(out0[i]) && std::isfinite(out1[i]));
-    ASSERT_NEAR(out0[i] + out1[i], 0.5f, 1e-6f);
-  }
+  ChannelBuffers<float> in(Case().inputs, 300, 0.5f), out(Case().outputs, 300, NAN);
+  plugin->Record()->process_replacing(plugin->Record(), in.At(0), out.At(0), 300);
+  EXPECT_LT(LargestPartsError(Case(), in, out), 1e-6);
 }
 
-TEST_F(Vst2Opcodes, DispatcherRefusesARecordThatIsNotOurs) {
+TEST_P(Vst2Opcodes, DispatcherRefusesARecordThatIsNotOurs) {
   vst2::EffectRecord forged = *plugin->Record();
   forged.magic = 0;
   EXPECT_EQ(plugin->Record()->dispatcher(&forged, vst2::op::kGetVstVersion, 0, 0, nullptr, 0.0f), 0);
@@ -376,6 +423,8 @@ TEST_F(Vst2Opcodes, DispatcherRefusesARecordThatIsNotOurs) {
   plugin->Record()->set_parameter(nullptr, 0, 0.5f);
   plugin->Record()->process_replacing(nullptr, nullptr, nullptr, 16);
 }
+
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst2Opcodes, ::testing::ValuesIn(PluginCases()), CaseName);
 
 }  // namespace
 }  // namespace vst2test

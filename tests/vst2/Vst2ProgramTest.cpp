@@ -1,15 +1,18 @@
-// Program names and selection.
+// Program names and selection, on every binary.
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "tests/vst2/Vst2Plugins.h"
 #include "tests/vst2/Vst2StartedPluginTest.h"
 
 namespace vst2test {
 namespace {
 
-class Vst2Programs : public Vst2StartedPluginTest {
+class Vst2Programs : public Vst2StartedPlugin {
  protected:
   std::string Name(int index) { return plugin->Text(vst2::op::kGetProgramNameIndexed, index); }
   std::string CurrentName() { return plugin->Text(vst2::op::kGetProgramName); }
@@ -18,60 +21,67 @@ class Vst2Programs : public Vst2StartedPluginTest {
   void Rename(const char* name) {
     EXPECT_EQ(plugin->Dispatch(vst2::op::kSetProgramName, 0, 0, const_cast<char*>(name)), 0);
   }
-  void SetText(int index, const char* text) {
-    plugin->Dispatch(vst2::op::kString2Parameter, index, 0, const_cast<char*>(text));
+  intptr_t BankSize() {
+    void* bank = nullptr;
+    return plugin->Dispatch(vst2::op::kGetChunk, 0, 0, &bank);
   }
 };
 
-TEST_F(Vst2Programs, FactoryProgramsInOrder) {
-  EXPECT_EQ(plugin->Record()->num_programs, 2);
-  EXPECT_EQ(Name(0), "Serial Shaper");
-  EXPECT_EQ(Name(1), "Parallel Shaper");
+TEST_P(Vst2Programs, FactoryProgramsInOrder) {
+  const int count = static_cast<int>(Case().programs.size());
+  EXPECT_EQ(plugin->Record()->num_programs, count);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(Name(i), Case().programs[static_cast<size_t>(i)]);
   EXPECT_EQ(Current(), 0);
-  EXPECT_EQ(CurrentName(), "Serial Shaper");
+  EXPECT_EQ(CurrentName(), Case().programs[0]);
 }
 
-TEST_F(Vst2Programs, SelectionFollowsTheValueArgument) {
-  Select(1);
-  EXPECT_EQ(Current(), 1);
-  EXPECT_EQ(CurrentName(), "Parallel Shaper");
+TEST_P(Vst2Programs, SelectionFollowsTheValueArgument) {
+  const intptr_t last = static_cast<intptr_t>(Case().programs.size()) - 1;
+  Select(last);
+  EXPECT_EQ(Current(), last);
+  EXPECT_EQ(CurrentName(), Case().programs.back());
   Select(0);
   EXPECT_EQ(Current(), 0);
-  for (intptr_t invalid : {intptr_t{-1}, intptr_t{2}, intptr_t{1} << 33}) {
+  for (intptr_t invalid : {intptr_t{-1}, last + 1, intptr_t{1} << 33}) {
     Select(invalid);
     EXPECT_EQ(Current(), 0) << invalid;
   }
 }
 
-TEST_F(Vst2Programs, EditsStayWithTheProgramTheyWereMadeIn) {
-  SetText(5, "-45");
+// Without chunks a host saves programs as parameter values: the edits stay with
+// the program they were made in. A plug-in saving chunks keeps its programs as
+// they were stored.
+// Softness (7): no factory program sets it, so each starts at its default.
+TEST_P(Vst2Programs, EditsStayWithTheProgramTheyWereMadeInUnlessChunksCarryThem) {
+  const bool kept = !Case().chunks;
+  SetText(7, "-1.5");
   Select(1);
-  EXPECT_EQ(Display(5), "-30.0");
-  SetText(5, "-55");
+  EXPECT_EQ(Display(7), "-2.0");
+  SetText(7, "-3.5");
   Select(0);
-  EXPECT_EQ(Display(5), "-45.0");
+  EXPECT_EQ(Display(7), kept ? "-1.5" : "-2.0");
   Select(1);
-  EXPECT_EQ(Display(5), "-55.0");
+  EXPECT_EQ(Display(7), kept ? "-3.5" : "-2.0");
 }
 
-TEST_F(Vst2Programs, RenamingTheCurrentProgram) {
+TEST_P(Vst2Programs, RenamingTheCurrentProgram) {
   Rename("My Sound");
   EXPECT_EQ(CurrentName(), "My Sound");
   EXPECT_EQ(Name(0), "My Sound");
-  EXPECT_EQ(Name(1), "Parallel Shaper");
+  EXPECT_EQ(Name(1), Case().programs[1]);
 }
 
-TEST_F(Vst2Programs, EmptyNameKeepsTheNameButStoresTheValues) {
+TEST_P(Vst2Programs, EmptyNameKeepsTheNameButStoresTheValues) {
   SetText(0, "77");
   Rename("");
-  EXPECT_EQ(CurrentName(), "Serial Shaper");
-  SetText(0, "12");
+  EXPECT_EQ(CurrentName(), Case().programs[0]);
   Select(1);
   Select(0);
-  EXPECT_EQ(Display(0), "12.0") << "switching programs stores the edits too";
+  EXPECT_EQ(Display(0), "77.0") << "the rename stored the edits";
 }
 
-TEST_F(Vst2Programs, LongNamesAreCutToTheBuffer) {
+TEST_P(Vst2Programs, LongNamesAreCutToTheBuffer) {
+  const intptr_t before = BankSize();
   const std::string long_name(100, 'x');
   Rename(long_name.c_str());
   int written = 0;
@@ -80,17 +90,19 @@ TEST_F(Vst2Programs, LongNamesAreCutToTheBuffer) {
   EXPECT_EQ(plugin->Text(vst2::op::kGetProgramNameIndexed, 0, 24, &written), std::string(23, 'x'));
   EXPECT_LE(written, 24);
   // The whole name is kept and travels in the bank.
-  void* bank = nullptr;
-  const intptr_t size = plugin->Dispatch(vst2::op::kGetChunk, 0, 0, &bank);
-  EXPECT_EQ(size, 174 - 13 + 100);
+  EXPECT_EQ(BankSize(), before - static_cast<intptr_t>(std::strlen(Case().programs[0])) + 100);
 }
 
-TEST_F(Vst2Programs, RenameWithoutATextChangesNothing) {
+TEST_P(Vst2Programs, RenameWithoutATextChangesNothing) {
   EXPECT_EQ(plugin->Dispatch(vst2::op::kSetProgramName, 0, 0, nullptr), 0);
-  EXPECT_EQ(CurrentName(), "Serial Shaper");
+  EXPECT_EQ(CurrentName(), Case().programs[0]);
 }
 
-TEST_F(Vst2Programs, SelectingASlotThatHoldsNothingMakesAUserPreset) {
+INSTANTIATE_TEST_SUITE_P(Plugins, Vst2Programs, ::testing::ValuesIn(PluginCases()), CaseName);
+
+using Vst2BrindlePrograms = Vst2StartedPluginTest;
+
+TEST_F(Vst2BrindlePrograms, SelectingASlotThatHoldsNothingMakesAUserPreset) {
   // A bank whose second slot is not initialised.
   std::vector<uint8_t> bank = {0x74, 0x66, 0x66, 0x70, 0x00, 0x00, 0x01, 0x00};
   void* data = nullptr;
@@ -100,10 +112,10 @@ TEST_F(Vst2Programs, SelectingASlotThatHoldsNothingMakesAUserPreset) {
   const uint8_t empty_slot[] = {5, 0, 0, 0, 'E', 'm', 'p', 't', 'y', 0};
   bank.insert(bank.end(), std::begin(empty_slot), std::end(empty_slot));
   ASSERT_EQ(plugin->Dispatch(vst2::op::kSetChunk, 0, static_cast<intptr_t>(bank.size()), bank.data()), 1);
-  EXPECT_EQ(Name(1), "Empty");
-  Select(1);
-  EXPECT_EQ(Current(), 1);
-  EXPECT_EQ(Name(1), "user preset 1");
+  EXPECT_EQ(plugin->Text(vst2::op::kGetProgramNameIndexed, 1), "Empty");
+  EXPECT_EQ(plugin->Dispatch(vst2::op::kSetProgram, 0, 1), 0);
+  EXPECT_EQ(plugin->Dispatch(vst2::op::kGetProgram), 1);
+  EXPECT_EQ(plugin->Text(vst2::op::kGetProgramNameIndexed, 1), "user preset 1");
 }
 
 }  // namespace

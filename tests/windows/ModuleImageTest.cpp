@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "tests/windows/PeImage.h"
+#ifdef BRINDLE_VST2_MODULE
+#include "tests/hosts/vst2/Vst2TestHost.h"
+#endif
 
 namespace wintest {
 namespace {
@@ -21,8 +24,9 @@ struct BuiltModule {
   std::set<std::string> exports;
 };
 
-// The built module, or the copy BRINDLE_TEST_VST2_MODULE, BRINDLE_TEST_VST3_BUNDLE or
-// BRINDLE_TEST_CLAP_MODULE names (the one unpacked from the Windows archive, scripts/windows.sh --modules).
+// The built module, or the copy BRINDLE_TEST_VST3_BUNDLE or BRINDLE_TEST_CLAP_MODULE
+// names (the one unpacked from the Windows archive, scripts/windows.sh --modules);
+// the VST2 binaries as the VST2 test host finds them (BRINDLE_TEST_VST2_FOLDER).
 [[maybe_unused]] std::string UnderTest(const char* variable, const char* built,
                                        const char* inside_bundle) {
   const char* other = std::getenv(variable);
@@ -33,8 +37,8 @@ struct BuiltModule {
 std::vector<BuiltModule> BuiltModules() {
   std::vector<BuiltModule> modules;
 #ifdef BRINDLE_VST2_MODULE
-  modules.push_back({"vst2", UnderTest("BRINDLE_TEST_VST2_MODULE", BRINDLE_VST2_MODULE, ""),
-                     {"VSTPluginMain", "main"}});
+  for (const vst2test::Vst2Binary& binary : vst2test::Vst2Binaries())
+    modules.push_back({binary.name.c_str(), binary.path, {"VSTPluginMain", "main"}});
 #endif
 #ifdef BRINDLE_VST3_MODULE
   modules.push_back({"vst3",

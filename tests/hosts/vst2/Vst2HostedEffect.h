@@ -1,6 +1,7 @@
 #pragma once
 
-// The VST2 test host behind the format-neutral HostedEffect.
+// The VST2 test host behind the format-neutral HostedEffect: any plug-in of the
+// module, through the VST2 binary that carries it (one plug-in per binary).
 
 #include <cstdint>
 #include <vector>
@@ -10,7 +11,6 @@
 
 namespace torture {
 
-// Until the VST2 test host runs every binary's channels: the mono splitter's.
 class Vst2Effect : public HostedEffect {
  public:
   Vst2Effect(testhost::Vst2Module& module, const plug::PluginDescription& plugin)
@@ -23,11 +23,11 @@ class Vst2Effect : public HostedEffect {
   }
   void SelectPreset(int preset) override { in_.Call(vst2::op::kSetProgram, 0, preset); }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
-    in_.Process64(inputs[0], outputs[0], outputs[1], frames);
+    in_.Process64(inputs, outputs, frames);
   }
   void ProcessFloat(float* const* inputs, float* const* outputs, int frames,
                     bool accumulate) override {
-    in_.Process32(inputs[0], outputs[0], outputs[1], frames, accumulate);
+    in_.Process32(inputs, outputs, frames, accumulate);
   }
   double Normalized(int index) override { return in_.GetParameter(index); }
   std::vector<uint8_t> SaveState() override { return in_.GetChunk(/*bank=*/false); }
@@ -36,7 +36,9 @@ class Vst2Effect : public HostedEffect {
   }
   int CurrentPreset() override { return static_cast<int>(in_.Call(vst2::op::kGetProgram)); }
   bool SupportsAccumulating() const override { return true; }
-  size_t StateHeaderBytes() const override { return 8; }  // the program chunk's header
+  // The program chunk: the full state's header and the parameter block, or one
+  // codec state (host/vst2/Vst2Programs.h).
+  size_t StateHeaderBytes() const override { return StateIsCodec() ? 0 : 8; }
   bool OpenEditor(std::uintptr_t parent) override {
     return Plugin().has_editor && in_.Call(vst2::op::kEditOpen, 0, 0, reinterpret_cast<void*>(parent)) == 1;
   }
@@ -48,7 +50,7 @@ class Vst2Effect : public HostedEffect {
   testhost::Vst2Instance in_;
 };
 
-// The module, loaded once per process.
-testhost::Vst2Module& Vst2();
+// The module of the binary that carries `plugin`, loaded once per process.
+testhost::Vst2Module& Vst2(const plug::PluginDescription& plugin);
 
 }  // namespace torture

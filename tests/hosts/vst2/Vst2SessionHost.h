@@ -78,15 +78,15 @@ class Vst2Instance {
     Call(vst2::op::kMainsChanged, 0, 1);
   }
 
-  void Process64(double* input, double* out0, double* out1, int32_t frames) {
-    double* ins[] = {input};
-    double* outs[] = {out0, out1};
-    effect->process_double_replacing(effect, ins, outs, frames);
+  // One array per channel, as many as the record says; the entries only read
+  // the pointer arrays.
+  void Process64(double* const* inputs, double* const* outputs, int32_t frames) {
+    effect->process_double_replacing(effect, const_cast<double**>(inputs), const_cast<double**>(outputs),
+                                     frames);
   }
-  void Process32(float* input, float* out0, float* out1, int32_t frames, bool accumulate) {
-    float* ins[] = {input};
-    float* outs[] = {out0, out1};
-    (accumulate ? effect->process : effect->process_replacing)(effect, ins, outs, frames);
+  void Process32(float* const* inputs, float* const* outputs, int32_t frames, bool accumulate) {
+    (accumulate ? effect->process : effect->process_replacing)(effect, const_cast<float**>(inputs),
+                                                               const_cast<float**>(outputs), frames);
   }
 
   void SetParameter(int32_t index, float value) { effect->set_parameter(effect, index, value); }

@@ -1,7 +1,9 @@
 #include "tests/hosts/vst2/Vst2TestHost.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 namespace vst2test {
 
@@ -13,17 +15,64 @@ thread_local Vst2Instance* creating = nullptr;
 
 constexpr unsigned char kMarker = 0x7F;
 
+struct BuiltBinary {
+  const char* name;
+  const char* unique_id;
+  const char* file;
+  const char* path;
+};
+const BuiltBinary kBuilt[] = {
+#include "Vst2Binaries.inc"
+};
+
 }  // namespace
 
-Vst2Module& BrindleModule() {
-  // Kept loaded until the process ends, so that sanitizer reports can still
-  // name the module's code (unloading has a test of its own).
-  // BRINDLE_TEST_VST2_MODULE names another copy, such as the one unpacked from
-  // the Windows archive (scripts/windows.sh --modules).
-  const char* other = std::getenv("BRINDLE_TEST_VST2_MODULE");
-  static Vst2Module* module =
-      new Vst2Module(other != nullptr && *other != '\0' ? other : BRINDLE_VST2_MODULE);
+const std::vector<Vst2Binary>& Vst2Binaries() {
+  static const std::vector<Vst2Binary> binaries = [] {
+    const char* folder = std::getenv("BRINDLE_TEST_VST2_FOLDER");
+    std::vector<Vst2Binary> list;
+    for (const BuiltBinary& built : kBuilt) {
+      const char* id = built.unique_id;
+      const int32_t unique_id = static_cast<int32_t>(
+          (static_cast<uint32_t>(static_cast<unsigned char>(id[0])) << 24) |
+          (static_cast<uint32_t>(static_cast<unsigned char>(id[1])) << 16) |
+          (static_cast<uint32_t>(static_cast<unsigned char>(id[2])) << 8) |
+          static_cast<uint32_t>(static_cast<unsigned char>(id[3])));
+      const std::string path = folder != nullptr && *folder != '\0'
+                                   ? std::string(folder) + "/" + built.file
+                                   : std::string(built.path);
+      list.push_back({built.name, unique_id, path});
+    }
+    return list;
+  }();
+  return binaries;
+}
+
+const Vst2Binary* Vst2BinaryOf(int32_t unique_id) {
+  for (const Vst2Binary& binary : Vst2Binaries()) {
+    if (binary.unique_id == unique_id) return &binary;
+  }
+  return nullptr;
+}
+
+Vst2Module& ModuleOf(const Vst2Binary& binary) {
+  static std::mutex lock;
+  static std::map<std::string, Vst2Module*>* modules = new std::map<std::string, Vst2Module*>();
+  std::lock_guard<std::mutex> guard(lock);
+  Vst2Module*& module = (*modules)[binary.path];
+  if (module == nullptr) {
+    module = new Vst2Module(binary.path);
+    module->KeepLoaded();
+  }
   return *module;
+}
+
+Vst2Module& BrindleModule() {
+  for (const Vst2Binary& binary : Vst2Binaries()) {
+    if (binary.name == "brindle_vst2") return ModuleOf(binary);
+  }
+  static Vst2Module missing("brindle_vst2: not among the build's VST2 binaries");
+  return missing;
 }
 
 Vst2Instance::Vst2Instance(vst2::EntryProc entry, bool with_callback) {
@@ -60,6 +109,21 @@ std::string Vst2Instance::Text(int32_t opcode, int32_t index, int buffer_size, i
   if (written != nullptr) *written = touched;
   const size_t length = strnlen(reinterpret_cast<const char*>(buffer.data()), buffer.size());
   return std::string(reinterpret_cast<const char*>(buffer.data()), length);
+}
+
+std::vector<uint8_t> Vst2Instance::GetChunk(int32_t index) {
+  void* data = nullptr;
+  const intptr_t size = Dispatch(vst2::op::kGetChunk, index, 0, &data);
+  if (size <= 0 || data == nullptr) return {};
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+intptr_t Vst2Instance::SetChunk(int32_t index, std::vector<uint8_t> bytes) {
+  const intptr_t answer =
+      Dispatch(vst2::op::kSetChunk, index, static_cast<intptr_t>(bytes.size()), bytes.data());
+  std::fill(bytes.begin(), bytes.end(), 0xEE);
+  return answer;
 }
 
 void Vst2Instance::Start(float sample_rate, int block_size) {

@@ -1,9 +1,11 @@
 #pragma once
 
-// The VST2 test host: loads a module through the test hosts' module loader
-// (tests/hosts/ModuleLibrary.h) and drives its instances only through the
-// binary interface. The module tests, the editor and Windows checks use it
-// directly; the torture suites and the audit through Vst2SessionHost.h.
+// The VST2 test host: loads the build's VST2 binaries through the test hosts'
+// module loader (tests/hosts/ModuleLibrary.h) and drives their instances only
+// through the binary interface. VST2 has one plug-in per binary: the host knows
+// each binary with the plug-in it carries. The module tests, the editor and
+// Windows checks use it directly; the torture suites and the audit through
+// Vst2SessionHost.h.
 
 #include <cstdint>
 #include <mutex>
@@ -42,7 +44,25 @@ class Vst2Module {
   testhosts::ModuleLibrary library_;
 };
 
-// The module under test, loaded once per test process.
+// One VST2 binary of the build and the plug-in it carries, as the effect's list
+// names them (effect/CMakeLists.txt).
+struct Vst2Binary {
+  std::string name;    // its target, the file name without suffix: "brindle_stereo_vst2"
+  int32_t unique_id;   // the VST2 unique ID of the plug-in it carries
+  std::string path;    // the built file, or its copy in BRINDLE_TEST_VST2_FOLDER
+};
+
+// Every VST2 binary of the build, in the list's order. BRINDLE_TEST_VST2_FOLDER
+// names a folder with copies of them under their file names instead, such as the
+// one unpacked from the Windows archive (scripts/windows.sh --modules).
+const std::vector<Vst2Binary>& Vst2Binaries();
+// The binary that carries the plug-in with `unique_id`; null when none does.
+const Vst2Binary* Vst2BinaryOf(int32_t unique_id);
+// The module of `binary`, loaded once per test process and kept loaded, so that
+// sanitizer reports can still name its code (unloading has a test of its own).
+// Any thread.
+Vst2Module& ModuleOf(const Vst2Binary& binary);
+// The original Brindle's module (brindle_vst2), for the checks about it alone.
 Vst2Module& BrindleModule();
 
 // One plug-in instance and the host side of it.
@@ -68,6 +88,12 @@ class Vst2Instance {
   // Opens the effect the way hosts do: op 0, rate, block size, resume.
   void Start(float sample_rate = 44100.0f, int block_size = 512);
   void Close();
+
+  // Op 23 at `index` (0 the bank, 1 the program): a copy of the chunk, empty for none.
+  std::vector<uint8_t> GetChunk(int32_t index);
+  // Op 24 at `index` with `bytes`, which are overwritten after the call as a
+  // host's buffer goes away: the plug-in must have copied them. Its answer.
+  intptr_t SetChunk(int32_t index, std::vector<uint8_t> bytes);
 
   float GetParameter(int32_t index) { return record_->get_parameter(record_, index); }
   void SetParameter(int32_t index, float value) { record_->set_parameter(record_, index, value); }

@@ -1,0 +1,190 @@
+// Ardour runs every VST2 binary: a session on the Dummy backend, its inputs a
+// sine, with Brindle on a mono track, Brindle Stereo on a stereo track of four
+// outputs (strict I/O off, so that Ardour keeps the sustained pair), and both
+// shapers. Settings are changed, the session saved, closed and loaded again;
+// what the reloaded plug-ins report is what they restored. The plug-ins that
+// save their state as chunks must have had Ardour store their chunk.
+// (tests/vst3's harness; the binaries are scanned into its cache first.)
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/vst2/Vst2Plugins.h"
+#include "tests/vst3/ArdourHarness.h"
+
+namespace vst2test {
+namespace {
+
+namespace fs = std::filesystem;
+using vst3test::ArdourHarness;
+
+// Tracks by name: the plug-in, the track's inputs and outputs, and the
+// normalised values set at parameter indexes. Ardour numbers a VST2 plug-in's
+// parameters as the plug-in does. The Dummy backend's "Sine Wave" inputs, steady
+// sines at -18 dBFS, are chosen before the session starts the engine.
+const std::string kFunctions = R"lua(
+AudioEngine:set_backend("None (Dummy)", "", "")
+report("device", AudioEngine:set_device_name("Sine Wave") == 0)
+
+local tracks = {
+  {name = "Mono", plugin = "Brindle", inputs = 1, outputs = 2, values = {[0] = 0.5, [5] = 0.375}},
+  {name = "Stereo", plugin = "Brindle Stereo", inputs = 2, outputs = 4, values = {[5] = 0.375, [8] = 0.4}},
+  {name = "Shaper", plugin = "Brindle Shaper", inputs = 1, outputs = 1, values = {[8] = 0.9, [11] = 0.25}},
+  {name = "ShaperStereo", plugin = "Brindle Shaper Stereo", inputs = 2, outputs = 2,
+   values = {[8] = 0.4, [9] = 0.9, [12] = 0.75}},
+}
+
+local function build()
+  for _, t in ipairs(tracks) do
+    local list = Session:new_audio_track(t.inputs, t.outputs, nil, 1, t.name,
+        ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+    local track = list:front()
+    track:set_strict_io(false)
+    track:monitoring_control():set_value(ARDOUR.MonitorChoice.MonitorInput,
+        PBD.GroupControlDisposition.NoGroup)
+    local proc = ARDOUR.LuaAPI.new_plugin(Session, t.plugin, ARDOUR.PluginType.LXVST, "")
+    report(t.name .. "_created", not proc:isnil())
+    report(t.name .. "_added", track:add_processor_by_index(proc, 0, nil, true) == 0)
+    local insert = proc:to_plugininsert()
+    report(t.name .. "_inputs", insert:natural_input_streams():n_audio())
+    report(t.name .. "_outputs", insert:natural_output_streams():n_audio())
+    report(t.name .. "_track_outputs", track:n_outputs():n_audio())
+    report(t.name .. "_label0", insert:plugin(0):parameter_label(0))
+  end
+  -- The largest peaks of the stereo splitter's outputs at its defaults, once the
+  -- sine is steady.
+  ARDOUR.LuaAPI.usleep(800000)
+  local meter = Session:route_by_name("Stereo"):peak_meter()
+  meter:reset_max()
+  ARDOUR.LuaAPI.usleep(500000)
+  for c = 0, 3 do report("Stereo_peak" .. c, meter:meter_level(c, ARDOUR.MeterType.MeterMaxPeak)) end
+  for _, t in ipairs(tracks) do
+    local proc = Session:route_by_name(t.name):nth_plugin(0)
+    for index, value in pairs(t.values) do
+      report(t.name .. "_set" .. index, ARDOUR.LuaAPI.set_processor_param(proc, index, value))
+    end
+  end
+end
+
+local function inspect()
+  for _, t in ipairs(tracks) do
+    local reloaded = Session:route_by_name(t.name):nth_plugin(0)
+    if not reloaded:isnil() then
+      report(t.name .. "_reloaded", reloaded:display_name())
+      for index, _ in pairs(t.values) do
+        report(t.name .. "_value" .. index, ARDOUR.LuaAPI.get_processor_param(reloaded, index))
+      end
+    end
+  end
+end
+)lua";
+
+struct Expected {
+  const char* track;
+  const char* plugin;
+  int inputs, outputs;
+  std::vector<std::pair<int, double>> values;
+};
+const Expected kExpected[] = {
+    {"Mono", "Brindle", 1, 2, {{0, 0.5}, {5, 0.375}}},
+    {"Stereo", "Brindle Stereo", 2, 4, {{5, 0.375}, {8, 0.4}}},
+    {"Shaper", "Brindle Shaper", 1, 1, {{8, 0.9}, {11, 0.25}}},
+    {"ShaperStereo", "Brindle Shaper Stereo", 2, 2, {{8, 0.4}, {9, 0.9}, {12, 0.75}}},
+};
+
+// Ardour's environment for its scanner, as the harness sets it for the session.
+int ScanInto(const ArdourHarness& ardour, const std::vector<fs::path>& binaries, std::string& log) {
+  std::string command = "env -i PATH=/usr/bin:/bin HOME=" + ArdourHarness::Quoted(ardour.Home().string()) +
+                        " XDG_CACHE_HOME=" + ArdourHarness::Quoted((ardour.Home() / ".cache").string()) +
+                        " XDG_CONFIG_HOME=" + ArdourHarness::Quoted((ardour.Home() / ".config").string()) +
+                        " LD_LIBRARY_PATH=" + ArdourHarness::Quoted(ardour.LibraryFolder()) + " " +
+                        ArdourHarness::Quoted(ardour.LibraryFolder() + "/ardour-vst-scanner") + " -f";
+  for (const fs::path& binary : binaries) command += " " + ArdourHarness::Quoted(binary.string());
+  const fs::path out = ardour.Home() / "scan.log";
+  const int status = std::system((command + " > " + ArdourHarness::Quoted(out.string()) + " 2>&1").c_str());
+  std::ifstream in(out);
+  std::stringstream text;
+  text << in.rdbuf();
+  log = text.str();
+  return status;
+}
+
+TEST(Vst2ArdourSession, EveryBinaryRunsOnItsTrackAndKeepsItsSettingsAcrossSavingAndReloading) {
+  ArdourHarness ardour;
+  ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
+  // The binaries in a folder of their own, which the harness copies into the
+  // session's plug-in folder (where Ardour searches its folders below too). Ardour
+  // finds a VST2 plug-in only through its scanner's cache entry, written for the
+  // file it will load: the copies there.
+  const fs::path binaries = ardour.Home() / "binaries" / "brindle-vst2";
+  fs::create_directories(binaries);
+  for (const PluginCase& c : PluginCases()) {
+    const Vst2Binary* binary = Vst2BinaryOf(c.unique_id);
+    ASSERT_NE(binary, nullptr) << c.name;
+    fs::copy_file(binary->path, binaries / fs::path(binary->path).filename());
+  }
+  const fs::path folder = ardour.PluginFolderWith(binaries.string()) / binaries.filename();
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(folder)) copies.push_back(entry.path());
+  ASSERT_EQ(copies.size(), PluginCases().size());
+  std::string scan_log;
+  ScanInto(ardour, copies, scan_log);
+
+  const auto run = ardour.RunSession(binaries.string(), kFunctions, "LXVST_PATH");
+  const auto& results = run.results;
+  const std::string& output = run.output;
+  ASSERT_TRUE(run.Finished()) << "status " << run.status << ", output:\n" << output << "\nscan:\n" << scan_log;
+  EXPECT_EQ(results.at("device"), "true");
+  EXPECT_EQ(results.at("saved"), "true");
+
+  for (const Expected& e : kExpected) {
+    SCOPED_TRACE(e.track);
+    const std::string t = e.track;
+    ASSERT_EQ(results.count(t + "_created"), 1u) << output;
+    EXPECT_EQ(results.at(t + "_created"), "true") << output;
+    EXPECT_EQ(results.at(t + "_added"), "true") << output;
+    EXPECT_EQ(results.at(t + "_inputs"), std::to_string(e.inputs));
+    EXPECT_EQ(results.at(t + "_outputs"), std::to_string(e.outputs));
+    EXPECT_EQ(results.at(t + "_track_outputs"), std::to_string(e.outputs));
+    EXPECT_EQ(results.at(t + "_label0"), "Power");
+    ASSERT_EQ(results.count(t + "_reloaded"), 1u) << output;
+    EXPECT_EQ(results.at(t + "_reloaded"), e.plugin);
+    for (const auto& [index, value] : e.values) {
+      const std::string i = std::to_string(index);
+      EXPECT_EQ(results.at(t + "_set" + i), "true") << i;
+      // Values pass through single precision in Ardour.
+      EXPECT_NEAR(run.Number(t + "_value" + i), value, 1e-6) << i;
+    }
+  }
+
+  // The stereo splitter on its four outputs: the steady sine of each channel is
+  // mostly its sustained part (on outputs 3 and 4), little of it transient
+  // (outputs 1 and 2). What stays transient depends on the sine's frequency,
+  // which the Dummy backend varies. Meters show peaks only: the module tests
+  // check that the parts add up, sample by sample.
+  for (int c = 0; c < 2; ++c) {
+    const double transient = run.Number("Stereo_peak" + std::to_string(c));
+    const double sustain = run.Number("Stereo_peak" + std::to_string(c + 2));
+    EXPECT_NEAR(sustain, -18.0, 1.0) << "channel " << c;
+    EXPECT_LT(transient, sustain - 3.0) << "channel " << c;
+  }
+
+  // Ardour stored the chunk of each plug-in that asks for it, and the values of
+  // the one that does not.
+  std::ifstream saved(ardour.SessionFolder() / "brindle.ardour");
+  std::stringstream session;
+  session << saved.rdbuf();
+  const std::string xml = session.str();
+  size_t chunks = 0;
+  for (size_t at = xml.find("<chunk"); at != std::string::npos; at = xml.find("<chunk", at + 1)) ++chunks;
+  EXPECT_EQ(chunks, 3u) << "the three codec plug-ins' chunks";
+}
+
+}  // namespace
+}  // namespace vst2test
