@@ -6,28 +6,15 @@
 #include <random>
 #include <vector>
 
+#include "bench/effect/BurstSignal.h"
 #include "bench/filters/FusedReference.h"
 #include "effect/Brindle.h"
 #include "host/headless/HeadlessHost.h"
 
 namespace {
 
-constexpr int kSignalFrames = 1 << 16;
-
-const std::vector<double>& Signal() {
-  static const std::vector<double> signal = [] {
-    std::mt19937 random(3);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    std::vector<double> x(kSignalFrames);
-    for (int k = 0; k < kSignalFrames; ++k) {
-      const int since_hit = k % 4410;
-      const double burst = since_hit < 600 ? 0.8 * std::exp(-since_hit / 120.0) * noise(random) : 0;
-      x[k] = 0.2 * std::sin(2.0 * M_PI * 220.0 * k / 44100.0) + burst;
-    }
-    return x;
-  }();
-  return signal;
-}
+using bench_signal::kSignalFrames;
+const std::vector<double>& Signal() { return bench_signal::BurstsOverTone(); }
 
 void BM_BrindleProcessBlock(benchmark::State& state) {
   const int frames = static_cast<int>(state.range(0));

@@ -7,31 +7,22 @@
 #include <random>
 #include <vector>
 
+#include "bench/effect/BurstSignal.h"
 #include "effect/ShapeMix.h"
 #include "effect/SplitGraph.h"
 
 namespace {
 
-constexpr int kSignalFrames = 1 << 16;
+using bench_signal::kSignalFrames;
 
-// Drum-like bursts over a steady tone, one per channel.
+// Per channel: the bursts over a tone, and a steady tone.
 const std::vector<double>& Signal(int channel) {
-  static const std::vector<double> signals[2] = {[] {
-    std::vector<double> x(kSignalFrames);
-    std::mt19937 random(3);
-    std::normal_distribution<double> noise(0.0, 1.0);
-    for (int k = 0; k < kSignalFrames; ++k) {
-      const int since_hit = k % 4410;
-      const double burst = since_hit < 600 ? 0.8 * std::exp(-since_hit / 120.0) * noise(random) : 0;
-      x[k] = 0.2 * std::sin(2.0 * M_PI * 220.0 * k / 44100.0) + burst;
-    }
-    return x;
-  }(), [] {
+  static const std::vector<double> steady = [] {
     std::vector<double> x(kSignalFrames);
     for (int k = 0; k < kSignalFrames; ++k) x[k] = 0.3 * std::sin(2.0 * M_PI * 330.0 * k / 44100.0);
     return x;
-  }()};
-  return signals[channel];
+  }();
+  return channel == 0 ? bench_signal::BurstsOverTone() : steady;
 }
 
 // Arguments: channels, frames, summary on.

@@ -16,6 +16,7 @@
 #include "effect/editor/LevelMetersControl.h"
 #include "effect/editor/TraceControl.h"
 #include "framework/plug/ModuleContents.h"
+#include "tests/hosts/HostedEffect.h"
 
 namespace editor_test {
 namespace {
@@ -270,12 +271,7 @@ TEST_P(LiveDisplay, WhilePlayingOnlyTheDisplayIsRedrawnAndTheKnobAreaStaysAsItWa
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, LiveDisplay,
                          ::testing::ValuesIn(plug::ModulePlugins().begin(), plug::ModulePlugins().end()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param->effect_name; *c != '\0'; ++c)
-                             if (*c != ' ') name += *c;
-                           return name;
-                         });
+                         [](const auto& info) { return torture::PluginCaseName(*info.param); });
 
 }  // namespace
 }  // namespace editor_test

@@ -8,6 +8,7 @@
 
 #include "framework/plug/ModuleContents.h"
 #include "tests/editor/X11Fixture.h"
+#include "tests/hosts/HostedEffect.h"
 #include "tests/hosts/vst2/Vst2TestHost.h"
 
 namespace editor_test {
@@ -192,11 +193,7 @@ TEST_P(Vst2EveryEditor, ItsBinaryOpensItAtItsSizeShowingItsOffscreenRenderAndClo
 
 INSTANTIATE_TEST_SUITE_P(Plugins, Vst2EveryEditor, ::testing::ValuesIn(WithEditors()),
                          [](const ::testing::TestParamInfo<const plug::PluginDescription*>& info) {
-                           std::string name;
-                           for (const char* c = info.param->effect_name; *c != '\0'; ++c) {
-                             if (*c != ' ') name += *c;
-                           }
-                           return name;
+                           return torture::PluginCaseName(*info.param);
                          });
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "effect/BrindleMeters.h"
 #include "effect/DisplayFeed.h"
 #include "framework/plug/ModuleContents.h"
+#include "tests/hosts/HostedEffect.h"
 #include "host/headless/HeadlessHost.h"
 
 namespace brindle_test {
@@ -205,12 +206,7 @@ TEST_P(Feed, AHostAskingForAnotherNumberOfMetersGetsNone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, Feed, ::testing::ValuesIn(plug::ModulePlugins().begin(), plug::ModulePlugins().end()),
-                         [](const auto& info) {
-                           std::string name;
-                           for (const char* c = info.param->effect_name; *c != '\0'; ++c)
-                             if (*c != ' ') name += *c;
-                           return name;
-                         });
+                         [](const auto& info) { return torture::PluginCaseName(*info.param); });
 
 }  // namespace
 }  // namespace brindle_test

@@ -73,11 +73,7 @@ const char* InterfaceName(Interface i) {
 }
 
 std::string HostedName(const HostedPlugin& hosted) {
-  std::string name = std::string(InterfaceName(hosted.format)) + "_";
-  for (const char* c = hosted.plugin->effect_name; *c != '\0'; ++c) {
-    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-  }
-  return name;
+  return std::string(InterfaceName(hosted.format)) + "_" + PluginCaseName(*hosted.plugin);
 }
 
 std::unique_ptr<HostedEffect> MakeEffect(const HostedPlugin& hosted) {

@@ -8,6 +8,7 @@
 // run over every (format, plug-in) pair there. The plug-in's shape (channels,
 // parameters, presets) comes from its description, never from the case.
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,6 +109,14 @@ const std::vector<HostedPlugin>& FirstPlugins();
 const char* InterfaceName(Interface i);
 // "Vst2_Brindle", "Clap_BrindleShaperStereo": a case name's part.
 std::string HostedName(const HostedPlugin& hosted);
+// "BrindleShaperStereo": the plug-in's name as a case name's part.
+inline std::string PluginCaseName(const plug::PluginDescription& plugin) {
+  std::string name;
+  for (const char* c = plugin.effect_name; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
 // A new instance through the format's test host (its module is loaded once per process).
 std::unique_ptr<HostedEffect> MakeEffect(const HostedPlugin& hosted);
 // The format's first plug-in.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "effect/editor/EditorLayout.h"
 #include "framework/graphics/PixelBuffer.h"
 #include "framework/graphics/PngCodec.h"
 #include "tests/hosts/vst2/Vst2TestHost.h"
@@ -34,7 +35,8 @@ namespace {
 const bool kDiagnosticsOn = _putenv("BRINDLE_DEBUG=1") == 0;
 
 constexpr int kEditorWidth = 849;
-constexpr int kEditorHeight = 155;
+// The original's knob area and the live display under it.
+constexpr int kEditorHeight = 155 + brindle_editor::kLiveDisplayHeight;
 
 // Lets the window's messages (paint, timer) run for about `ms` milliseconds.
 void Pump(int ms) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "effect/editor/EditorLayout.h"
 #include "tests/vst3/Vst3Fixture.h"
 
 namespace vst3test {
@@ -143,7 +144,7 @@ TEST_F(Vst3WindowsEffect, ViewSupportsHwndOnly) {
   ViewRect rect{};
   ASSERT_EQ(view->getSize(&rect), 0);
   EXPECT_EQ(rect.right - rect.left, 849);
-  EXPECT_EQ(rect.bottom - rect.top, 155);
+  EXPECT_EQ(rect.bottom - rect.top, 155 + brindle_editor::kLiveDisplayHeight) << "the knob area, the display under it";
   view->release();
 }
 
