@@ -88,8 +88,9 @@ TEST_F(ThreadModel, PlainValuesAreClampedIntoTheRangeAndNaNOrUnknownIndexesRefus
   };
   for (const Case& c : cases) {
     EXPECT_EQ(plug.SetParameterPlain(c.index, c.plain), c.accepted) << c.index << " " << c.plain;
-    if (const PlugParameter* parameter = plug.ParameterAt(c.index))
+    if (const PlugParameter* parameter = plug.ParameterAt(c.index)) {
       EXPECT_DOUBLE_EQ(parameter->CurrentValue(), c.stored) << c.index << " " << c.plain;
+    }
   }
 }
 

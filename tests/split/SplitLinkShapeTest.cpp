@@ -339,7 +339,9 @@ TEST_F(LinkAndShape, ShapedSamplesBeyondFullScaleAreHeldWithAWarning) {
   const SoundFile in = ReadSoundFile(input);
   ASSERT_EQ(shaped.samples.size(), in.samples.size());
   for (size_t i = 0; i < in.samples.size(); ++i) {
-    if (std::fabs(in.samples[i]) > 0.1) ASSERT_GT(shaped.samples[i] * in.samples[i], 0.0) << i;
+    if (std::fabs(in.samples[i]) > 0.1) {
+      ASSERT_GT(shaped.samples[i] * in.samples[i], 0.0) << i;
+    }
   }
   // A float file holds them as they are, without a word.
   const std::string floats = MakeInput("float.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 1.0);
