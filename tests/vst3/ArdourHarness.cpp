@@ -132,7 +132,7 @@ ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
 create_session()lua" + folder + R"lua(, "brindle", 48000)
 build()
 collectgarbage()
-ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+ARDOUR.LuaAPI.wait_for_process_callback(4, 5000)  -- a few process cycles deliver the changes
 report("saved", Session:save_state("", false, false, false, false, false) == 0)
 close_session()
 )lua" + ReloadScript(), path_variable);
@@ -157,7 +157,7 @@ std::string ArdourHarness::ReloadScript() const {
   const std::string folder = "[[" + SessionFolder().string() + "]]";
   return R"lua(
 load_session()lua" + folder + R"lua(, "brindle")
-ARDOUR.LuaAPI.usleep(300000)
+ARDOUR.LuaAPI.wait_for_process_callback(4, 5000)
 inspect()
 collectgarbage()
 close_session()
