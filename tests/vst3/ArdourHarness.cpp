@@ -50,6 +50,12 @@ std::string ArdourHarness::Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+void ArdourHarness::InstallLuaScript(const std::string& file_name, const std::string& script) {
+  const fs::path folder = home_ / ".config" / "ardour7" / "scripts";
+  fs::create_directories(folder);
+  std::ofstream(folder / file_name) << script;
+}
+
 fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
   const fs::path folder = PluginFolder();
   fs::create_directories(folder);
