@@ -50,6 +50,12 @@ std::string ArdourHarness::Quoted(const std::string& text) {
   return quoted + "'";
 }
 
+void ArdourHarness::InstallLuaScript(const std::string& file_name, const std::string& script) {
+  const fs::path folder = home_ / ".config" / "ardour7" / "scripts";
+  fs::create_directories(folder);
+  std::ofstream(folder / file_name) << script;
+}
+
 fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
   const fs::path folder = PluginFolder();
   fs::create_directories(folder);
@@ -132,7 +138,7 @@ ArdourHarness::SessionRun ArdourHarness::RunSession(const std::string& bundle,
 create_session()lua" + folder + R"lua(, "brindle", 48000)
 build()
 collectgarbage()
-ARDOUR.LuaAPI.usleep(300000)  -- a few process cycles deliver the changes
+ARDOUR.LuaAPI.wait_for_process_callback(4, 5000)  -- a few process cycles deliver the changes
 report("saved", Session:save_state("", false, false, false, false, false) == 0)
 close_session()
 )lua" + ReloadScript(), path_variable);
@@ -157,7 +163,7 @@ std::string ArdourHarness::ReloadScript() const {
   const std::string folder = "[[" + SessionFolder().string() + "]]";
   return R"lua(
 load_session()lua" + folder + R"lua(, "brindle")
-ARDOUR.LuaAPI.usleep(300000)
+ARDOUR.LuaAPI.wait_for_process_callback(4, 5000)
 inspect()
 collectgarbage()
 close_session()

@@ -20,6 +20,10 @@ class ArdourHarness {
   bool Found() const { return !library_folder_.empty(); }
   const std::filesystem::path& Home() const { return home_; }
 
+  // Puts a Lua script (a DSP script for ARDOUR.LuaAPI.new_luaproc, say) where
+  // Ardour looks for the user's own: its configuration folder below Home().
+  void InstallLuaScript(const std::string& file_name, const std::string& script);
+
   // A folder holding only a copy of `bundle`, for Ardour's VST3 search path.
   std::filesystem::path PluginFolderWith(const std::string& bundle);
 
