@@ -241,18 +241,10 @@ TEST_F(InstalledBundle, JalvRunsThePluginsOnJackWithTheDummyDriverAndReadsBackAC
   SkipWithout("jack_lsp");
   TempFolder work;
   // A server of this test's own, found by name only by this test's jalv.
-  const std::string server = "brindle-lv2-test-" + std::to_string(getpid());
-  BackgroundProcess jack({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000",
-                          "-p", "256"},
-                         (work.Path() / "jackd.log").string());
-  ASSERT_TRUE(jack.Running());
-  const std::string environment = OnlyOurBundle() + " JACK_DEFAULT_SERVER=" + server +
+  const JackServer jack(work.Path(), "brindle-lv2-test");
+  ASSERT_TRUE(jack.Up()) << "no JACK server: " << jack.Log();
+  const std::string environment = OnlyOurBundle() + " JACK_DEFAULT_SERVER=" + jack.Name() +
                                   " JACK_NO_START_SERVER=1 HOME=" + Quoted(work.Path().string());
-  // The server takes a moment to come up.
-  const CommandResult up = RunCommand(
-      "sh -c " + Quoted("for i in $(seq 100); do jack_lsp > /dev/null 2>&1 && exit 0; sleep 0.05; done; exit 1"),
-      environment);
-  ASSERT_EQ(up.status, 0) << up.output;
   struct {
     const char* uri;
     const char* command;  // a control set by symbol

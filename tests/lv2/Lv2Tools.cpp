@@ -87,6 +87,28 @@ bool BackgroundProcess::Running() const {
   return pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0;
 }
 
+JackServer::JackServer(const fs::path& folder, const std::string& stem) {
+  for (int attempt = 1; attempt <= 3 && !up_; ++attempt) {
+    process_.reset();
+    name_ = stem + "-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    log_ = folder / ("jackd-" + std::to_string(attempt) + ".log");
+    process_ = std::make_unique<BackgroundProcess>(
+        std::vector<std::string>{"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r", "48000",
+                                 "-p", "256"},
+        log_.string());
+    // Polled: jack_wait gives up at once when the server is registered but its
+    // socket is not there yet.
+    const CommandResult answer = RunCommand(
+        "sh -c " + Quoted("for i in $(seq 100); do jack_lsp > /dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"),
+        "JACK_DEFAULT_SERVER=" + Quoted(name_) + " JACK_NO_START_SERVER=1", 15);
+    up_ = answer.status == 0 && process_->Running();
+  }
+}
+
+std::string JackServer::Log() const {
+  return RunCommand("cat " + Quoted(log_.string())).output;
+}
+
 bool InstallBundle(const fs::path& prefix, std::string* output) {
   const CommandResult result =
       RunCommand(Quoted(BRINDLE_CMAKE_COMMAND) + " --install " + Quoted(BRINDLE_BUILD_DIR) +

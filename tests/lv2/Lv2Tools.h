@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,24 @@ class BackgroundProcess {
 
  private:
   pid_t pid_ = -1;
+};
+
+// A JACK server of a test's own (the dummy driver, no real-time scheduling), up and
+// taking clients. One that dies or does not answer within ten seconds (a busy
+// machine, another server starting beside it) is started again under a new name,
+// three times at most; Log() then says what the last one printed.
+class JackServer {
+ public:
+  JackServer(const std::filesystem::path& folder, const std::string& stem);
+  bool Up() const { return up_; }
+  const std::string& Name() const { return name_; }
+  std::string Log() const;
+
+ private:
+  std::unique_ptr<BackgroundProcess> process_;
+  std::filesystem::path log_;
+  std::string name_;
+  bool up_ = false;
 };
 
 // `cmake --install` of the LV2 component of this build under `prefix`.

@@ -347,23 +347,15 @@ TEST_P(JalvOnX11, EmbedsTheEditorInItsWindowShowingTheOffscreenRender) {
   if (!HaveProgram(jalv_program) || !HaveProgram("jackd") || !HaveProgram("jack_lsp"))
     GTEST_SKIP() << jalv_program << ", jackd or jack_lsp missing";
   TempFolder work;
-  const std::string server = "brindle-lv2-ui-test-" + std::to_string(getpid());
-  BackgroundProcess jack({"jackd", "-n", server, "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "256"},
-                         (work.Path() / "jackd.log").string());
-  ASSERT_TRUE(jack.Running());
-  setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  const JackServer jack(work.Path(), "brindle-lv2-ui-test");
+  ASSERT_TRUE(jack.Up()) << "no JACK server: " << jack.Log();
+  setenv("JACK_DEFAULT_SERVER", jack.Name().c_str(), 1);
   setenv("JACK_NO_START_SERVER", "1", 1);
   // A folder with only our bundle in it, for jalv's search.
   const std::filesystem::path bundles = work.Path() / "lv2";
   std::filesystem::create_directory(bundles);
   std::filesystem::create_symlink(Lv2World::BuiltBundle(), bundles / "Brindle.lv2");
   setenv("LV2_PATH", bundles.c_str(), 1);
-  // Polled: jack_wait gives up at once when the server is registered but its
-  // socket is not there yet, which a loaded machine shows.
-  const CommandResult up = RunCommand(
-      "sh -c " + Quoted("for i in $(seq 200); do jack_lsp > /dev/null 2>&1 && exit 0; sleep 0.1; done; exit 1"),
-      "", 30);
-  ASSERT_EQ(up.status, 0) << "the JACK server did not start: " << up.output;
   const std::string log = (work.Path() / "jalv.log").string();
   // The diagnostics say why, should the editor not open.
   BackgroundProcess jalv(
