@@ -279,8 +279,9 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
     out << "\n" << Uri(lv2::UiUri(plugin)) << "\n"
         << "    a ui:X11UI ;\n"
         << "    lv2:requiredFeature ui:parent ;\n"
-        << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:fixedSize ,"
-           " ui:noUserResize ;\n"
+        // Not ui:fixedSize: MusE 4.1 then ignores the UI's own resize request and
+        // never shows the window; ui:noUserResize keeps hosts from resizing it.
+        << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:noUserResize ;\n"
         << "    lv2:extensionData ui:idleInterface";
     // The meters' values for the editor's display.
     for (const plug::MeterDescription& meter : plugin.meters) {

@@ -339,8 +339,10 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
                lilv_node_as_uri(lilv_plugin_get_library_uri(plugin)));
   EXPECT_EQ(WorldValues(ui_uri, LV2_CORE__requiredFeature), std::set<std::string>{LV2_UI__parent});
   const std::set<std::string> optional = WorldValues(ui_uri, LV2_CORE__optionalFeature);
-  for (const char* feature : {LV2_UI__idleInterface, LV2_UI__fixedSize, LV2_UI__noUserResize, LV2_UI__touch})
+  for (const char* feature : {LV2_UI__idleInterface, LV2_UI__noUserResize, LV2_UI__touch})
     EXPECT_EQ(optional.count(feature), 1u) << feature;
+  // A host that reads fixedSize may ignore the UI's own size (MusE shows nothing then).
+  EXPECT_EQ(optional.count(LV2_UI__fixedSize), 0u);
   EXPECT_EQ(WorldValues(ui_uri, LV2_CORE__extensionData),
             std::set<std::string>{LV2_UI__idleInterface});
   // Told of every meter port's value, for the editor's display.
