@@ -30,34 +30,25 @@ using P = MeteredPart;
 constexpr double kLo = kMeterFloorDecibels;
 constexpr double kHi = kMeterCeilingDecibels;
 
-inline constexpr MeterDescription kSplitterMeters[] = {
-    {MeterId(P::kInput, 0), "level_in", "Input Level", "dB", kLo, kHi},
-    {MeterId(P::kTransient, 0), "level_transient", "Transient Level", "dB", kLo, kHi},
-    {MeterId(P::kSustain, 0), "level_sustain", "Sustain Level", "dB", kLo, kHi},
-};
-inline constexpr MeterDescription kStereoSplitterMeters[] = {
-    {MeterId(P::kInput, 0), "level_in_l", "Input Level Left", "dB", kLo, kHi},
-    {MeterId(P::kInput, 1), "level_in_r", "Input Level Right", "dB", kLo, kHi},
-    {MeterId(P::kTransient, 0), "level_transient_l", "Transient Level Left", "dB", kLo, kHi},
-    {MeterId(P::kTransient, 1), "level_transient_r", "Transient Level Right", "dB", kLo, kHi},
-    {MeterId(P::kSustain, 0), "level_sustain_l", "Sustain Level Left", "dB", kLo, kHi},
-    {MeterId(P::kSustain, 1), "level_sustain_r", "Sustain Level Right", "dB", kLo, kHi},
-};
-inline constexpr MeterDescription kShaperMeters[] = {
-    {MeterId(P::kInput, 0), "level_in", "Input Level", "dB", kLo, kHi},
-    {MeterId(P::kTransient, 0), "level_transient", "Transient Level", "dB", kLo, kHi},
-    {MeterId(P::kSustain, 0), "level_sustain", "Sustain Level", "dB", kLo, kHi},
-    {MeterId(P::kOutput, 0), "level_out", "Output Level", "dB", kLo, kHi},
-};
-inline constexpr MeterDescription kStereoShaperMeters[] = {
-    {MeterId(P::kInput, 0), "level_in_l", "Input Level Left", "dB", kLo, kHi},
-    {MeterId(P::kInput, 1), "level_in_r", "Input Level Right", "dB", kLo, kHi},
-    {MeterId(P::kTransient, 0), "level_transient_l", "Transient Level Left", "dB", kLo, kHi},
-    {MeterId(P::kTransient, 1), "level_transient_r", "Transient Level Right", "dB", kLo, kHi},
-    {MeterId(P::kSustain, 0), "level_sustain_l", "Sustain Level Left", "dB", kLo, kHi},
-    {MeterId(P::kSustain, 1), "level_sustain_r", "Sustain Level Right", "dB", kLo, kHi},
-    {MeterId(P::kOutput, 0), "level_out_l", "Output Level Left", "dB", kLo, kHi},
-    {MeterId(P::kOutput, 1), "level_out_r", "Output Level Right", "dB", kLo, kHi},
-};
+// Each meter once; the plug-ins' lists below are made of them.
+inline constexpr MeterDescription kIn{MeterId(P::kInput, 0), "level_in", "Input Level", "dB", kLo, kHi};
+inline constexpr MeterDescription kTransient{MeterId(P::kTransient, 0), "level_transient", "Transient Level", "dB", kLo, kHi};
+inline constexpr MeterDescription kSustain{MeterId(P::kSustain, 0), "level_sustain", "Sustain Level", "dB", kLo, kHi};
+inline constexpr MeterDescription kOut{MeterId(P::kOutput, 0), "level_out", "Output Level", "dB", kLo, kHi};
+inline constexpr MeterDescription kInLeft{MeterId(P::kInput, 0), "level_in_l", "Input Level Left", "dB", kLo, kHi};
+inline constexpr MeterDescription kInRight{MeterId(P::kInput, 1), "level_in_r", "Input Level Right", "dB", kLo, kHi};
+inline constexpr MeterDescription kTransientLeft{MeterId(P::kTransient, 0), "level_transient_l", "Transient Level Left", "dB", kLo, kHi};
+inline constexpr MeterDescription kTransientRight{MeterId(P::kTransient, 1), "level_transient_r", "Transient Level Right", "dB", kLo, kHi};
+inline constexpr MeterDescription kSustainLeft{MeterId(P::kSustain, 0), "level_sustain_l", "Sustain Level Left", "dB", kLo, kHi};
+inline constexpr MeterDescription kSustainRight{MeterId(P::kSustain, 1), "level_sustain_r", "Sustain Level Right", "dB", kLo, kHi};
+inline constexpr MeterDescription kOutLeft{MeterId(P::kOutput, 0), "level_out_l", "Output Level Left", "dB", kLo, kHi};
+inline constexpr MeterDescription kOutRight{MeterId(P::kOutput, 1), "level_out_r", "Output Level Right", "dB", kLo, kHi};
+
+inline constexpr MeterDescription kSplitterMeters[] = {kIn, kTransient, kSustain};
+inline constexpr MeterDescription kStereoSplitterMeters[] = {kInLeft,        kInRight,    kTransientLeft,
+                                                             kTransientRight, kSustainLeft, kSustainRight};
+inline constexpr MeterDescription kShaperMeters[] = {kIn, kTransient, kSustain, kOut};
+inline constexpr MeterDescription kStereoShaperMeters[] = {kInLeft,      kInRight,      kTransientLeft, kTransientRight,
+                                                           kSustainLeft, kSustainRight, kOutLeft,       kOutRight};
 
 }  // namespace brindle_meters

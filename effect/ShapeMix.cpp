@@ -7,6 +7,15 @@
 #include <cstring>
 #include <stdexcept>
 
+// The loops' iterations are independent (an output may be one of its channel's
+// inputs, read at the same sample only): GCC's vectoriser is told so; clang (the
+// fuzzers' build) has its own spelling.
+#if defined(__clang__)
+#define BRINDLE_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#else
+#define BRINDLE_IVDEP _Pragma("GCC ivdep")
+#endif
+
 namespace {
 
 int RampFramesAt(double sample_rate) {
@@ -168,21 +177,21 @@ void ShapeMix::ProcessAtRest(const double* const* inputs, const double* const* t
           if (output_gain == 1.0) {
             plug::sample_loops::CopyClearingSubnormals(x, y, frames);
           } else {
-#pragma GCC ivdep
+BRINDLE_IVDEP
             for (int k = 0; k < frames; ++k) y[k] = output_gain * x[k];
           }
           break;
         }
-#pragma GCC ivdep
+BRINDLE_IVDEP
         for (int k = 0; k < frames; ++k) y[k] = output_gain * ((x[k] + a * t[k]) + b * s[k]);
         break;
       }
       case Listen::kTransient:
-#pragma GCC ivdep
+BRINDLE_IVDEP
         for (int k = 0; k < frames; ++k) y[k] = output_gain * (transient_gain * t[k]);
         break;
       case Listen::kSustain:
-#pragma GCC ivdep
+BRINDLE_IVDEP
         for (int k = 0; k < frames; ++k) y[k] = output_gain * (sustain_gain * s[k]);
         break;
     }

@@ -93,16 +93,6 @@ class AudioThread {
   std::thread thread_;
 };
 
-int ThreadCount() {
-  int count = 0;
-  if (DIR* dir = opendir("/proc/self/task")) {
-    while (dirent* entry = readdir(dir))
-      if (entry->d_name[0] != '.') ++count;
-    closedir(dir);
-  }
-  return count;
-}
-
 pid_t CurrentTid() { return static_cast<pid_t>(syscall(SYS_gettid)); }
 
 // Whether every thread but `busy` (the spinning audio thread, and any other thread

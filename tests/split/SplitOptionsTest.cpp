@@ -193,7 +193,9 @@ TEST(ParseDecimal, OneGrammarInEveryLocale) {
     for (const Case& c : cases) {
       double value = -99.0;
       EXPECT_EQ(ParseDecimal(c.text, &value), c.accepted) << locale << ": \"" << c.text << "\"";
-      if (c.accepted) EXPECT_EQ(value, c.value) << locale << ": " << c.text;
+      if (c.accepted) {
+        EXPECT_EQ(value, c.value) << locale << ": " << c.text;
+      }
     }
   }
   setlocale(LC_ALL, saved.c_str());

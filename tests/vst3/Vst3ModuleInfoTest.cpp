@@ -67,7 +67,9 @@ TEST_F(ModuleInfoTest, EqualsWhatTheFactoryAnswers) {
     const auto& entry = item.second;
     PClassInfo2 expected{};
     ASSERT_EQ(factory2->getClassInfo2(index, &expected), kResultOk);
-    if (index == 0) EXPECT_EQ(info.get<std::string>("Version"), expected.version);
+    if (index == 0) {
+      EXPECT_EQ(info.get<std::string>("Version"), expected.version);
+    }
     EXPECT_EQ(entry.get<std::string>("CID"), WordsText(expected.cid)) << index;
     EXPECT_EQ(entry.get<std::string>("Category"), expected.category);
     EXPECT_EQ(entry.get<std::string>("Name"), expected.name);
