@@ -2,8 +2,9 @@
 
 // Our declarations of the CLAP binary interface (version 1.x), for the parts the
 // Brindle module speaks: entry, plug-in factory, descriptor, host and plug-in
-// records, processing, events, and the extensions params, audio-ports, state,
-// latency, gui, timer-support and posix-fd-support. Plain C layout, natural
+// records, processing, events, the extensions params, audio-ports, state,
+// latency, gui, timer-support, posix-fd-support and preset-load, and the
+// preset-discovery factory. Plain C layout, natural
 // alignment; every size and offset is pinned below for x86_64 Linux (LP64) and
 // x86_64 Windows (LLP64), where they are the same but for the X11 window id.
 
@@ -398,6 +399,135 @@ struct HostPosixFdSupport {
   bool (*unregister_fd)(const Host* host, int fd);
 };
 
+// ---- Preset discovery factory ----
+
+// The current id and the draft one hosts built before it was final.
+constexpr const char* kPresetDiscoveryFactoryId = "clap.preset-discovery-factory/2";
+constexpr const char* kPresetDiscoveryFactoryDraftId = "clap.preset-discovery-factory/draft-2";
+
+namespace preset_location {
+constexpr std::uint32_t kFile = 0;
+constexpr std::uint32_t kPlugin = 1;  // inside the module; the location string is null
+}  // namespace preset_location
+
+// Flags of a location and of a preset.
+namespace preset_flag {
+constexpr std::uint32_t kFactoryContent = 1u << 0;
+constexpr std::uint32_t kUserContent = 1u << 1;
+constexpr std::uint32_t kDemoContent = 1u << 2;
+constexpr std::uint32_t kFavorite = 1u << 3;
+}  // namespace preset_flag
+
+struct UniversalPluginId {
+  const char* abi;  // "clap"
+  const char* id;
+};
+constexpr const char* kPluginAbiClap = "clap";
+
+struct PresetDiscoveryMetadataReceiver {
+  void* receiver_data;
+  void (*on_error)(const PresetDiscoveryMetadataReceiver* receiver, std::int32_t os_error,
+                   const char* error_message);
+  // False: the host wants no more of this location; stop calling the receiver.
+  bool (*begin_preset)(const PresetDiscoveryMetadataReceiver* receiver, const char* name,
+                       const char* load_key);
+  void (*add_plugin_id)(const PresetDiscoveryMetadataReceiver* receiver,
+                        const UniversalPluginId* plugin_id);
+  void (*set_soundpack_id)(const PresetDiscoveryMetadataReceiver* receiver, const char* soundpack_id);
+  void (*set_flags)(const PresetDiscoveryMetadataReceiver* receiver, std::uint32_t flags);
+  void (*add_creator)(const PresetDiscoveryMetadataReceiver* receiver, const char* creator);
+  void (*set_description)(const PresetDiscoveryMetadataReceiver* receiver, const char* description);
+  void (*set_timestamps)(const PresetDiscoveryMetadataReceiver* receiver,
+                         std::uint64_t creation_time, std::uint64_t modification_time);
+  void (*add_feature)(const PresetDiscoveryMetadataReceiver* receiver, const char* feature);
+  void (*add_extra_info)(const PresetDiscoveryMetadataReceiver* receiver, const char* key,
+                         const char* value);
+};
+
+struct PresetDiscoveryFiletype {
+  const char* name;
+  const char* description;
+  const char* file_extension;
+};
+
+struct PresetDiscoveryLocation {
+  std::uint32_t flags;
+  const char* name;
+  std::uint32_t kind;
+  const char* location;  // null for kPlugin
+};
+
+struct PresetDiscoverySoundpack {
+  std::uint32_t flags;
+  const char* id;
+  const char* name;
+  const char* description;
+  const char* homepage_url;
+  const char* vendor;
+  const char* image_path;
+  std::uint64_t release_timestamp;
+};
+
+struct PresetDiscoveryProviderDescriptor {
+  Version clap_version;
+  const char* id;
+  const char* name;
+  const char* vendor;
+};
+
+struct PresetDiscoveryIndexer {
+  Version clap_version;
+  const char* name;
+  const char* vendor;
+  const char* url;
+  const char* version;
+  void* indexer_data;
+  bool (*declare_filetype)(const PresetDiscoveryIndexer* indexer,
+                           const PresetDiscoveryFiletype* filetype);
+  bool (*declare_location)(const PresetDiscoveryIndexer* indexer,
+                           const PresetDiscoveryLocation* location);
+  bool (*declare_soundpack)(const PresetDiscoveryIndexer* indexer,
+                            const PresetDiscoverySoundpack* soundpack);
+  const void* (*get_extension)(const PresetDiscoveryIndexer* indexer, const char* extension_id);
+};
+
+struct PresetDiscoveryProvider {
+  const PresetDiscoveryProviderDescriptor* desc;
+  void* provider_data;
+  // Declares the provider's filetypes, locations and soundpacks to the indexer.
+  bool (*init)(const PresetDiscoveryProvider* provider);
+  void (*destroy)(const PresetDiscoveryProvider* provider);
+  bool (*get_metadata)(const PresetDiscoveryProvider* provider, std::uint32_t location_kind,
+                       const char* location, const PresetDiscoveryMetadataReceiver* receiver);
+  const void* (*get_extension)(const PresetDiscoveryProvider* provider, const char* extension_id);
+};
+
+struct PresetDiscoveryFactory {
+  std::uint32_t (*count)(const PresetDiscoveryFactory* factory);
+  const PresetDiscoveryProviderDescriptor* (*get_descriptor)(const PresetDiscoveryFactory* factory,
+                                                             std::uint32_t index);
+  const PresetDiscoveryProvider* (*create)(const PresetDiscoveryFactory* factory,
+                                           const PresetDiscoveryIndexer* indexer,
+                                           const char* provider_id);
+};
+
+// ---- Extension "clap.preset-load" ----
+
+constexpr const char* kPresetLoadExtension = "clap.preset-load/2";
+constexpr const char* kPresetLoadDraftExtension = "clap.preset-load.draft/2";
+
+struct PluginPresetLoad {
+  bool (*from_location)(const Plugin* plugin, std::uint32_t location_kind, const char* location,
+                        const char* load_key);
+};
+
+struct HostPresetLoad {
+  void (*on_error)(const Host* host, std::uint32_t location_kind, const char* location,
+                   const char* load_key, std::int32_t os_error, const char* message);
+  void (*loaded)(const Host* host, std::uint32_t location_kind, const char* location,
+                 const char* load_key);
+};
+
 }  // extern "C"
 
 // ---- The layout, as measured on both targets ----
@@ -647,6 +777,81 @@ BRINDLE_CLAP_LAYOUT(HostPosixFdSupport, 24);
 BRINDLE_CLAP_AT(HostPosixFdSupport, register_fd, 0);
 BRINDLE_CLAP_AT(HostPosixFdSupport, modify_fd, 8);
 BRINDLE_CLAP_AT(HostPosixFdSupport, unregister_fd, 16);
+
+BRINDLE_CLAP_LAYOUT(UniversalPluginId, 16);
+BRINDLE_CLAP_AT(UniversalPluginId, abi, 0);
+BRINDLE_CLAP_AT(UniversalPluginId, id, 8);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryMetadataReceiver, 88);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, receiver_data, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, on_error, 8);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, begin_preset, 16);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, add_plugin_id, 24);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, set_soundpack_id, 32);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, set_flags, 40);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, add_creator, 48);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, set_description, 56);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, set_timestamps, 64);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, add_feature, 72);
+BRINDLE_CLAP_AT(PresetDiscoveryMetadataReceiver, add_extra_info, 80);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryFiletype, 24);
+BRINDLE_CLAP_AT(PresetDiscoveryFiletype, name, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryFiletype, description, 8);
+BRINDLE_CLAP_AT(PresetDiscoveryFiletype, file_extension, 16);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryLocation, 32);
+BRINDLE_CLAP_AT(PresetDiscoveryLocation, flags, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryLocation, name, 8);
+BRINDLE_CLAP_AT(PresetDiscoveryLocation, kind, 16);
+BRINDLE_CLAP_AT(PresetDiscoveryLocation, location, 24);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoverySoundpack, 64);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, flags, 0);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, id, 8);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, name, 16);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, description, 24);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, homepage_url, 32);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, vendor, 40);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, image_path, 48);
+BRINDLE_CLAP_AT(PresetDiscoverySoundpack, release_timestamp, 56);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryProviderDescriptor, 40);
+BRINDLE_CLAP_AT(PresetDiscoveryProviderDescriptor, clap_version, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryProviderDescriptor, id, 16);
+BRINDLE_CLAP_AT(PresetDiscoveryProviderDescriptor, name, 24);
+BRINDLE_CLAP_AT(PresetDiscoveryProviderDescriptor, vendor, 32);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryIndexer, 88);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, clap_version, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, name, 16);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, vendor, 24);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, url, 32);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, version, 40);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, indexer_data, 48);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, declare_filetype, 56);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, declare_location, 64);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, declare_soundpack, 72);
+BRINDLE_CLAP_AT(PresetDiscoveryIndexer, get_extension, 80);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryProvider, 48);
+BRINDLE_CLAP_AT(PresetDiscoveryProvider, desc, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryProvider, provider_data, 8);
+BRINDLE_CLAP_AT(PresetDiscoveryProvider, init, 16);
+BRINDLE_CLAP_AT(PresetDiscoveryProvider, destroy, 24);
+BRINDLE_CLAP_AT(PresetDiscoveryProvider, get_metadata, 32);
+BRINDLE_CLAP_AT(PresetDiscoveryProvider, get_extension, 40);
+
+BRINDLE_CLAP_LAYOUT(PresetDiscoveryFactory, 24);
+BRINDLE_CLAP_AT(PresetDiscoveryFactory, count, 0);
+BRINDLE_CLAP_AT(PresetDiscoveryFactory, get_descriptor, 8);
+BRINDLE_CLAP_AT(PresetDiscoveryFactory, create, 16);
+
+BRINDLE_CLAP_LAYOUT(PluginPresetLoad, 8);
+BRINDLE_CLAP_AT(PluginPresetLoad, from_location, 0);
+BRINDLE_CLAP_LAYOUT(HostPresetLoad, 16);
+BRINDLE_CLAP_AT(HostPresetLoad, on_error, 0);
+BRINDLE_CLAP_AT(HostPresetLoad, loaded, 8);
 
 #undef BRINDLE_CLAP_AT
 #undef BRINDLE_CLAP_LAYOUT
