@@ -145,6 +145,26 @@ void ClapCore::RoundSteppedValues() {
   }
 }
 
+bool ClapCore::LoadFactoryPreset(int index) {
+  if (index < 0 || index >= description_.presets.size()) return false;
+  try {
+    const PresetDescription& preset = description_.presets[index];
+    // Under the state lock, so that a state saved meanwhile holds the preset whole.
+    PluginLockGuard guard(plug_->StateLock());
+    for (int i = 0; i < description_.parameters.size(); ++i) {
+      const ParameterDescription& parameter = description_.parameters[i];
+      double value = parameter.default_value;
+      for (const PresetValue& named : preset.values) {
+        if (named.id == parameter.id) value = named.value;
+      }
+      SetPlain(i, value);
+    }
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
 bool ClapCore::Configure(double sample_rate, std::uint32_t max_frames) {
   if (!(sample_rate >= 1.0 && sample_rate <= static_cast<double>(INT32_MAX)) || max_frames < 1) {
     return false;

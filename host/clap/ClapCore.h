@@ -82,6 +82,13 @@ class ClapCore {
   bool SaveCodecState(StateChunk& state) const;
   bool LoadCodecState(const StateChunk& state);
 
+  // ---- Factory presets (main thread) ----
+  // Every parameter takes the value the description's preset `index` names for
+  // it, or its default, as SetPlain takes it (so while processing is on the
+  // effect hears of them at the next block, and never waits for this); the bypass
+  // switch stays as the host set it. False for an index outside the list.
+  bool LoadFactoryPreset(int index);
+
   // ---- Configuration and processing ----
   // Main thread, inactive: the rate and largest block, then the reset.
   bool Configure(double sample_rate, std::uint32_t max_frames);

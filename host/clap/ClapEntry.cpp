@@ -1,5 +1,6 @@
-// The module's one export, clap_entry, with the plug-in factory: one descriptor
-// per plug-in of the module, made from its description.
+// The module's one export, clap_entry, with the plug-in factory (one descriptor
+// per plug-in of the module, made from its description) and the preset-discovery
+// factory (ClapPresetDiscovery.h).
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -10,6 +11,7 @@
 #include "framework/plug/IPlugBase.h"
 #include "host/clap/ClapAbi.h"
 #include "host/clap/ClapPlugin.h"
+#include "host/clap/ClapPresetDiscovery.h"
 
 #if defined(_WIN32)
 #define BRINDLE_CLAP_EXPORT extern "C" __declspec(dllexport)
@@ -127,9 +129,16 @@ void EntryDeinit() {
   }
 }
 
+// Any thread, concurrently too: constant records.
 const void* Factory(const char* factory_id) {
-  if (factory_id == nullptr || std::strcmp(factory_id, clap::kPluginFactoryId) != 0) return nullptr;
-  return &kFactory;
+  if (factory_id == nullptr) return nullptr;
+  if (std::strcmp(factory_id, clap::kPluginFactoryId) == 0) return &kFactory;
+  // Hosts built before the discovery factory was final ask by its draft id.
+  if (std::strcmp(factory_id, clap::kPresetDiscoveryFactoryId) == 0 ||
+      std::strcmp(factory_id, clap::kPresetDiscoveryFactoryDraftId) == 0) {
+    return &plug::PresetDiscoveryFactory();
+  }
+  return nullptr;
 }
 
 }  // namespace

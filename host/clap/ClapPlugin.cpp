@@ -136,6 +136,14 @@ const clap::PluginLatency kLatency{[](const clap::Plugin* p) {
   });
 }};
 
+// Main thread.
+const clap::PluginPresetLoad kPresetLoad{
+    [](const clap::Plugin* p, std::uint32_t kind, const char* location, const char* load_key) {
+      return Guarded("CLAP preset_load.from_location", p, false,
+                     [&](ClapPlugin& s) { return s.LoadPreset(kind, location, load_key); });
+    },
+};
+
 }  // namespace
 
 ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor,
@@ -228,6 +236,15 @@ bool ClapPlugin::Init() {
   if (host_ != nullptr && host_->get_extension != nullptr) {
     host_params_ = static_cast<const clap::HostParams*>(
         host_->get_extension(host_, clap::kParamsExtension));
+    host_state_ = static_cast<const clap::HostState*>(
+        host_->get_extension(host_, clap::kStateExtension));
+    // Hosts built before the extension was final offer it by its draft id.
+    host_preset_load_ = static_cast<const clap::HostPresetLoad*>(
+        host_->get_extension(host_, clap::kPresetLoadExtension));
+    if (host_preset_load_ == nullptr) {
+      host_preset_load_ = static_cast<const clap::HostPresetLoad*>(
+          host_->get_extension(host_, clap::kPresetLoadDraftExtension));
+    }
   }
   gui_->QueryHost();
   return true;
@@ -274,6 +291,10 @@ const void* ClapPlugin::Extension(const char* id) {
   if (std::strcmp(id, clap::kAudioPortsExtension) == 0) return &kAudioPorts;
   if (std::strcmp(id, clap::kStateExtension) == 0) return &kState;
   if (std::strcmp(id, clap::kLatencyExtension) == 0) return &kLatency;
+  if (std::strcmp(id, clap::kPresetLoadExtension) == 0 ||
+      std::strcmp(id, clap::kPresetLoadDraftExtension) == 0) {
+    return &kPresetLoad;
+  }
   return gui_->Extension(id);
 }
 

@@ -17,7 +17,7 @@ class ClapGui;
 
 // One instance of one of the module's plug-ins as a CLAP host sees it: the
 // plug-in record the host calls through, the effect behind it (through ClapCore),
-// and the extensions params, audio-ports, state and latency, with gui,
+// and the extensions params, audio-ports, state, latency and preset-load, with gui,
 // timer-support and posix-fd-support for a plug-in with an editor. Ports,
 // parameters and state follow the plug-in's description alone. Every entry
 // checks its arguments, keeps to the thread and state rules written at the
@@ -70,6 +70,14 @@ class ClapPlugin final : public HostSeam {
   bool SaveState(const clap::OutputStream* stream);
   bool LoadState(const clap::InputStream* stream);
 
+  // ---- Factory presets (main thread) ----
+  // Loads the factory preset whose load key is `load_key` from the module's own
+  // location (kind plug-in, no path): the host hears of the new values (params
+  // rescan of values), of the changed project (state mark_dirty) and of the load
+  // (preset-load loaded). Anything else is refused through the host's
+  // preset-load on_error, changing nothing.
+  bool LoadPreset(std::uint32_t location_kind, const char* location, const char* load_key);
+
   // ---- HostSeam: the editor's edits (main thread, under the core's lock) ----
   void BeginEdit(int parameter_index) override;
   void PerformEdit(int parameter_index, double normalized) override;
@@ -105,6 +113,8 @@ class ClapPlugin final : public HostSeam {
   void RequestFlushIfIdle();
   bool LoadBlockState(const clap::InputStream* stream);
   bool LoadCodecState(const clap::InputStream* stream);
+  void ReportPresetError(std::uint32_t location_kind, const char* location, const char* load_key,
+                         const char* problem);
 
   clap::Plugin record_;
   const clap::Host* host_;
@@ -116,6 +126,8 @@ class ClapPlugin final : public HostSeam {
   Staging<double> staging64_;   // audio thread
   std::unique_ptr<ClapGui> gui_;
   const clap::HostParams* host_params_ = nullptr;
+  const clap::HostState* host_state_ = nullptr;
+  const clap::HostPresetLoad* host_preset_load_ = nullptr;
   bool initialised_ = false;
   std::atomic<bool> active_{false};
   std::atomic<bool> processing_{false};

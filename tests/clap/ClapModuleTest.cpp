@@ -104,7 +104,7 @@ class ClapPluginModule : public ClapPluginTest {};
 TEST_P(ClapPluginModule, ExtensionsAnsweredAndUnknownOnesNull) {
   const clap::Plugin* p = In().Plugin();
   for (const char* id : {clap::kParamsExtension, clap::kAudioPortsExtension, clap::kStateExtension,
-                         clap::kLatencyExtension}) {
+                         clap::kLatencyExtension, clap::kPresetLoadExtension}) {
     EXPECT_NE(p->get_extension(p, id), nullptr) << id;
   }
   // The gui only for a plug-in with an editor. The host's timer and descriptor

@@ -24,7 +24,8 @@ TEST(ClapLibraryValidation, QueryNonexistentFactory) {
   const clap::PluginEntry& entry = Module().Entry();
   EXPECT_TRUE(clap::IsCompatible(entry.clap_version));
   EXPECT_EQ(entry.get_factory(clap::kPluginFactoryId), &Factory());
-  for (const char* id : {"clap.plugin-factory/2", "clap.preset-discovery-factory/2", "", "clap"}) {
+  for (const char* id : {"clap.plugin-factory/2", "clap.preset-discovery-factory/1",
+                         "clap.preset-discovery-factory/2/", "", "clap"}) {
     EXPECT_EQ(entry.get_factory(id), nullptr) << id;
   }
   EXPECT_EQ(entry.get_factory(nullptr), nullptr);

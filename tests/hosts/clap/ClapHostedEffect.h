@@ -4,16 +4,18 @@
 // values: the cases' normalised values become plain ones through the effect's
 // own mapping (its parameter table, mapped by the framework's parameter), so a
 // case sets the same values through every format; they go as events for the next
-// block. CLAP has no presets of its own (hosts keep presets as saved states): a
-// preset switch changes nothing.
+// block. A preset switch loads the factory preset the host's indexer found at
+// that place (ClapPresetCrawl.h), by its load key.
 
 #include <cfloat>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "framework/plug/PlugParameter.h"
 #include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/clap/ClapPresetCrawl.h"
 #include "tests/hosts/clap/ClapTestHost.h"
 
 namespace torture {
@@ -25,6 +27,7 @@ class ClapEffect : public HostedEffect {
       : HostedEffect(plugin),
         in_(module, plugin.identity.clap_id),
         infos_(in_.Infos()),
+        preset_keys_(testhost::LoadKeysOf(module, plugin.identity.clap_id)),
         mappings_(ParameterCount()) {
     for (int i = 0; i < ParameterCount(); ++i) {
       const plug::ParameterDescription& p = plugin.parameters[i];
@@ -49,7 +52,11 @@ class ClapEffect : public HostedEffect {
     events_.ParamValue(info.id, usable ? mappings_.at(index).NormalizedToPlain(normalized)
                                        : info.min_value + normalized * (info.max_value - info.min_value));
   }
-  void SelectPreset(int) override {}
+  void SelectPreset(int preset) override {
+    if (!in_.LoadPreset(preset_keys_.at(static_cast<std::size_t>(preset)).c_str())) {
+      throw std::runtime_error("preset load refused");
+    }
+  }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
     Check(in_.Process(inputs, outputs, static_cast<std::uint32_t>(frames), &events_));
   }
@@ -62,7 +69,7 @@ class ClapEffect : public HostedEffect {
   }
   std::vector<uint8_t> SaveState() override { return in_.SaveState(); }
   bool RestoreState(const std::vector<uint8_t>& state) override { return in_.LoadState(state); }
-  int CurrentPreset() override { return -1; }
+  int CurrentPreset() override { return -1; }  // CLAP has no query of the current preset
   bool SupportsAccumulating() const override { return false; }
   bool SetBypassed(bool bypassed) override {
     events_.ParamValue(testhost::kBypassParamId, bypassed ? 1.0 : 0.0);
@@ -81,6 +88,7 @@ class ClapEffect : public HostedEffect {
   }
   testhost::ClapInstance in_;
   std::vector<clap::ParamInfo> infos_;
+  std::vector<std::string> preset_keys_;
   std::vector<plug::PlugParameter> mappings_;
   testhost::EventList events_;
 };

@@ -99,10 +99,18 @@ ClapHostRecord& ClapHostRecord::From(const clap::Host* host) {
 }
 
 ClapHostRecord::ClapHostRecord(bool with_gui_support) : with_gui_support_(with_gui_support) {
-  params_.rescan = [](const clap::Host*, std::uint32_t) {};
+  params_.rescan = [](const clap::Host* host, std::uint32_t flags) { From(host).rescans.push_back(flags); };
   params_.clear = [](const clap::Host*, clap::Id, std::uint32_t) {};
   params_.request_flush = [](const clap::Host* host) { ++From(host).flush_requests; };
-  state_.mark_dirty = [](const clap::Host*) {};
+  state_.mark_dirty = [](const clap::Host* host) { ++From(host).dirty_marks; };
+  preset_load_.on_error = [](const clap::Host* host, std::uint32_t kind, const char* location,
+                             const char* key, std::int32_t, const char* message) {
+    From(host).preset_errors.push_back(std::to_string(kind) + "|" + (location ? location : "(null)") + "|" +
+                                       (key ? key : "(null)") + ": " + (message ? message : "(null)"));
+  };
+  preset_load_.loaded = [](const clap::Host* host, std::uint32_t, const char*, const char* key) {
+    From(host).presets_loaded.push_back(key ? key : "(null)");
+  };
   timer_.register_timer = [](const clap::Host* host, std::uint32_t period, clap::Id* id) {
     if (id == nullptr) return false;
     auto& timers = From(host).timers;
@@ -135,6 +143,7 @@ ClapHostRecord::ClapHostRecord(bool with_gui_support) : with_gui_support_(with_g
     ClapHostRecord& self = From(host);
     if (std::strcmp(id, clap::kParamsExtension) == 0) return &self.params_;
     if (std::strcmp(id, clap::kStateExtension) == 0) return &self.state_;
+    if (std::strcmp(id, clap::kPresetLoadExtension) == 0) return &self.preset_load_;
     if (!self.with_gui_support_) return nullptr;
     if (std::strcmp(id, clap::kTimerSupportExtension) == 0) return &self.timer_;
     if (std::strcmp(id, clap::kPosixFdSupportExtension) == 0) return &self.fd_;
@@ -406,6 +415,11 @@ void ClapInstance::RunEditorLoopOnce() {
 
 void ClapInstance::CloseEditor() {
   if (const auto* gui = Ext<clap::PluginGui>(clap::kGuiExtension)) gui->destroy(plugin_);
+}
+
+bool ClapInstance::LoadPreset(const char* load_key, std::uint32_t kind, const char* location) const {
+  const auto* preset_load = Ext<clap::PluginPresetLoad>(clap::kPresetLoadExtension);
+  return preset_load != nullptr && preset_load->from_location(plugin_, kind, location, load_key);
 }
 
 std::vector<std::uint8_t> ClapInstance::SaveState(std::size_t max_chunk) const {

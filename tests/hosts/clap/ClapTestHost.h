@@ -2,8 +2,8 @@
 
 // A CLAP host for tests: loads Brindle.clap as hosts do (dlopen, clap_entry,
 // init, the plug-in factory), creates instances of any of its plug-ins and
-// drives them only through the binary interface. It offers the host extensions params, state, timer-support
-// and posix-fd-support, records what the plug-in asks of them, and repeats the
+// drives them only through the binary interface. It offers the host extensions params, state,
+// preset-load, timer-support and posix-fd-support, records what the plug-in asks of them, and repeats the
 // checks a validating host makes around every process call (see ClapChecks.h).
 
 #include <cstdint>
@@ -109,6 +109,12 @@ class ClapHostRecord {
 
   int flush_requests = 0;
   int callback_requests = 0;
+  std::vector<std::uint32_t> rescans;  // params rescan flags, in order
+  int dirty_marks = 0;
+  // What preset-load's loaded and on_error were told: the load keys ("(null)"
+  // for none), and the errors as "kind|location|key: message".
+  std::vector<std::string> presets_loaded;
+  std::vector<std::string> preset_errors;
   // Timers and descriptors the plug-in registered (id/fd -> period/flags).
   std::vector<std::pair<clap::Id, std::uint32_t>> timers;
   std::vector<std::pair<int, std::uint32_t>> fds;
@@ -118,6 +124,7 @@ class ClapHostRecord {
   clap::Host host_;
   clap::HostParams params_;
   clap::HostState state_;
+  clap::HostPresetLoad preset_load_;
   clap::HostTimerSupport timer_;
   clap::HostPosixFdSupport fd_;
   static ClapHostRecord& From(const clap::Host* host);
@@ -249,6 +256,10 @@ class ClapInstance {
   // What the host's event loop does: its timers fire, watched descriptors are served.
   void RunEditorLoopOnce();
   void CloseEditor();  // destroy
+
+  // preset-load's from_location; false without the extension.
+  bool LoadPreset(const char* load_key, std::uint32_t kind = clap::preset_location::kPlugin,
+                  const char* location = nullptr) const;
 
   std::vector<std::uint8_t> SaveState(std::size_t max_chunk = SIZE_MAX) const;
   bool LoadState(const std::vector<std::uint8_t>& bytes, std::size_t max_chunk = SIZE_MAX) const;
