@@ -3,15 +3,19 @@
 // blocks of both sample sizes, blocks cut into pieces by parameter events (time
 // and threshold parameters, and the curve parameters that start a gain-table
 // rebuild), bypass, flush, and the host's buffers that go through staging
-// (in place, ports in the other sample size).
+// (in place, ports in the other sample size), and factory presets loaded by the
+// main thread while the audio thread processes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/audit/AudioThreadAudit.h"
 #include "tests/clap/ClapFixture.h"
+#include "tests/hosts/clap/ClapPresetCrawl.h"
 
 namespace clap_test {
 namespace {
@@ -115,6 +119,38 @@ TEST_P(ClapAudit, StagedBuffersAreQuiet) {
     In().ProcessRaw(mixed);
   }
   EXPECT_QUIET(audit::Disarm(), "staged blocks");
+}
+
+// The host's main thread loads one factory preset after another while the audio
+// thread runs blocks: the audio thread never waits for the loads, nor allocates
+// for them. (The two meet only in atomics: no lock is held across a block.)
+TEST_P(ClapAudit, PresetLoadsWhileProcessingAreQuiet) {
+  const std::vector<std::string> keys = testhost::LoadKeysOf(Module(), Id());
+  ASSERT_FALSE(keys.empty());
+  std::atomic<bool> armed{false}, stop{false};
+  std::atomic<int> blocks{0};
+  audit::Tally tally;
+  std::thread audio([&] {
+    audit::Arm();
+    armed.store(true);
+    while (!stop.load()) {
+      In().Process(in32_.data(), out32_.data(), 256);
+      blocks.fetch_add(1);
+    }
+    tally = audit::Disarm();
+  });
+  while (!armed.load()) std::this_thread::yield();
+  int loads = 0;
+  for (int round = 0; round < 200; ++round) {
+    for (const std::string& key : keys) loads += In().LoadPreset(key.c_str()) ? 1 : 0;
+  }
+  // Some blocks see the loads' last values, whatever the scheduler did.
+  const int seen = blocks.load();
+  while (blocks.load() < seen + 3) std::this_thread::yield();
+  stop.store(true);
+  audio.join();
+  EXPECT_EQ(loads, 200 * static_cast<int>(keys.size()));
+  EXPECT_QUIET(tally, "blocks during preset loads (" << blocks.load() << " blocks)");
 }
 
 CLAP_FOR_EVERY_PLUGIN(ClapAudit);

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/clap/ClapFixture.h"
+#include "tests/hosts/clap/ClapPresetCrawl.h"
 #include "tests/torture/TortureSupport.h"
 
 namespace clap_test {
@@ -120,9 +121,9 @@ TEST_P(ClapTorture, CarelessHostSession) {
   }
 }
 
-// The main thread reads values and texts, saves and loads state while the audio
-// thread processes blocks with events: every answer stays sane and the audio
-// stays right (ThreadSanitizer runs this).
+// The main thread reads values and texts, saves and loads state and loads
+// factory presets while the audio thread processes blocks with events: every
+// answer stays sane and the audio stays right (ThreadSanitizer runs this).
 TEST_P(ClapTorture, MainThreadCallsWhileProcessing) {
   torture::ClapEffect effect(Module(), *GetParam());
   ClapInstance& in = effect.Instance();
@@ -151,7 +152,10 @@ TEST_P(ClapTorture, MainThreadCallsWhileProcessing) {
     }
   });
   const std::vector<std::uint8_t> state = in.SaveState();
+  const std::vector<std::string> keys = testhost::LoadKeysOf(Module(), GetParam()->identity.clap_id);
+  ASSERT_FALSE(keys.empty());
   for (int round = 0; round < 300; ++round) {
+    EXPECT_TRUE(in.LoadPreset(keys[static_cast<std::size_t>(round) % keys.size()].c_str()));
     for (const clap::ParamInfo& info : infos) {
       const double v = in.Value(info.id);
       EXPECT_TRUE(v >= info.min_value && v <= info.max_value);
