@@ -6,7 +6,9 @@
 // refused with the interface's answers.
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
