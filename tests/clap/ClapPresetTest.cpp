@@ -336,6 +336,33 @@ TEST_P(ClapPresetLoad, OtherLocationsAndKeysAreRefusedAndChangeNothing) {
   EXPECT_TRUE(host.presets_loaded.empty());
 }
 
+// The host's preset-load is found under either id: its on_error and loaded are
+// reached; a host without one still gets the load (and its false answers).
+TEST(ClapPresetLoadHost, TheHostsExtensionIsFoundUnderTheFinalOrTheDraftId) {
+  const clap::PluginFactory& factory = Module().Factory();
+  const std::string id = Original().identity.clap_id;
+  const std::string key = testhost::LoadKeysOf(Module(), id).at(0);
+  for (const std::string& offered :
+       std::vector<std::string>{clap::kPresetLoadExtension, clap::kPresetLoadDraftExtension, ""}) {
+    SCOPED_TRACE(offered.empty() ? "none" : offered);
+    testhost::ClapHostRecord host;
+    host.preset_load_id = offered;
+    const clap::Plugin* plugin = factory.create_plugin(&factory, host.Record(), id.c_str());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_TRUE(plugin->init(plugin));
+    const auto* preset_load =
+        static_cast<const clap::PluginPresetLoad*>(plugin->get_extension(plugin, clap::kPresetLoadExtension));
+    ASSERT_NE(preset_load, nullptr);
+    EXPECT_TRUE(preset_load->from_location(plugin, kPluginKind, nullptr, key.c_str()));
+    EXPECT_FALSE(preset_load->from_location(plugin, kPluginKind, nullptr, "No Such Preset"));
+    const std::size_t reached = offered.empty() ? 0 : 1;
+    EXPECT_EQ(host.presets_loaded.size(), reached);
+    EXPECT_EQ(host.preset_errors.size(), reached);
+    EXPECT_EQ(host.rescans.size(), 1u);
+    plugin->destroy(plugin);
+  }
+}
+
 CLAP_FOR_EVERY_PLUGIN(ClapPresetLoad);
 
 }  // namespace

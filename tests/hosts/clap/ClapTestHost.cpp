@@ -143,7 +143,7 @@ ClapHostRecord::ClapHostRecord(bool with_gui_support) : with_gui_support_(with_g
     ClapHostRecord& self = From(host);
     if (std::strcmp(id, clap::kParamsExtension) == 0) return &self.params_;
     if (std::strcmp(id, clap::kStateExtension) == 0) return &self.state_;
-    if (std::strcmp(id, clap::kPresetLoadExtension) == 0) return &self.preset_load_;
+    if (!self.preset_load_id.empty() && self.preset_load_id == id) return &self.preset_load_;
     if (!self.with_gui_support_) return nullptr;
     if (std::strcmp(id, clap::kTimerSupportExtension) == 0) return &self.timer_;
     if (std::strcmp(id, clap::kPosixFdSupportExtension) == 0) return &self.fd_;

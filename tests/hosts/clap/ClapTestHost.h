@@ -115,6 +115,9 @@ class ClapHostRecord {
   // for none), and the errors as "kind|location|key: message".
   std::vector<std::string> presets_loaded;
   std::vector<std::string> preset_errors;
+  // The id preset-load is offered under (a host built against the draft offers
+  // the draft id); empty offers none. Read when the plug-in asks, at its init.
+  std::string preset_load_id = clap::kPresetLoadExtension;
   // Timers and descriptors the plug-in registered (id/fd -> period/flags).
   std::vector<std::pair<clap::Id, std::uint32_t>> timers;
   std::vector<std::pair<int, std::uint32_t>> fds;
