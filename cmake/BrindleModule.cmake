@@ -13,14 +13,20 @@
 #                                        there (files elsewhere in the bundle:
 #                                        brindle_add_bundle_files below)
 #     COMPONENT <name>                   install component
-#     INSTALL_DIR <dir>)                 install destination of the binary or of the bundle
+#     INSTALL_DIR <dir>                  install destination of the binary or of the bundle
 #                                        (relative to the prefix, or absolute)
+#     [PRIVATE_RUNTIME])                 on Linux too, the module carries its own C++
+#                                        runtime (libstdc++ and libgcc linked in), as
+#                                        every Windows module does
 #
 # Builds one plug-in module the way every host format needs it: a MODULE library
 # whose only exported symbols are the entry symbols (one list, from which the
 # version script and the module-definition file are generated), hidden
 # visibility for everything else, every symbol resolved at link time, the
 # Windows DLL entry that records the module handle, and its install rule.
+# A module with its own C++ runtime gives that runtime's memory back when it is
+# unloaded (plug_private_runtime_release), so that loading it again and again
+# leaves the host's memory as it was.
 # Without a bundle the binary is built into the current binary folder;
 # with one, the bundle is built at the top of the build tree (where hosts and
 # tests find it) as <build>/<BUNDLE>/<BUNDLE_BINARY_DIR>/<OUTPUT_NAME><SUFFIX>.
@@ -29,7 +35,7 @@
 # Every listed part must exist: a missing source, library or export stops the
 # configuration instead of leaving a module out.
 function(brindle_add_module target)
-  cmake_parse_arguments(M ""
+  cmake_parse_arguments(M "PRIVATE_RUNTIME"
     "OUTPUT_NAME;SUFFIX;BUNDLE;BUNDLE_BINARY_DIR;COMPONENT;INSTALL_DIR"
     "SOURCES;WIN32_SOURCES;LIBRARIES;EXPORTS;ELF_EXPORTS;BUNDLE_FILES" ${ARGN})
   if(M_UNPARSED_ARGUMENTS)
@@ -99,6 +105,21 @@ function(brindle_add_module target)
       target_link_options(${target} PRIVATE "LINKER:-z,defs")
     endif()
   endif()
+
+  # The toolchain file links every Windows binary with its own runtime; on Linux a
+  # module asks for one (a sanitizer build keeps the shared one, which its
+  # runtime needs). Only such a module may release its runtime's pool.
+  set(private_runtime OFF)
+  if(WIN32 AND MINGW)
+    set(private_runtime ON)
+  elseif(NOT WIN32 AND M_PRIVATE_RUNTIME AND NOT BRINDLE_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    set(private_runtime ON)
+  endif()
+  if(private_runtime)
+    target_link_libraries(${target} PRIVATE plug_private_runtime_release)
+  endif()
+  set_target_properties(${target} PROPERTIES BRINDLE_PRIVATE_RUNTIME ${private_runtime})
 
   set(destination "${M_INSTALL_DIR}")
   if(M_BUNDLE)
