@@ -200,7 +200,7 @@ trap - EXIT
 
 # ---- install layout ----
 prefix=$(mktemp -d)
-for component in vst2 brindle_vst3 clap; do
+for component in vst2 vst3 clap; do
   cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null 2>&1 || true
 done
 for file in "${vst2_binaries[@]/#/lib/vst/}" lib/vst3/Brindle.vst3/Contents/x86_64-win/Brindle.vst3 \
