@@ -64,9 +64,10 @@ else
 fi
 
 # The VST3 and CLAP folders are missing on a machine that had no such plug-in yet.
+# (Each module's paragraph, read without the Windows line ends.)
 creates_ok=1
 for name in Brindle.vst3 Brindle.clap; do
-  awk -v RS= "/^$name/" "$text" 2>/dev/null | grep -q 'create it' || creates_ok=0
+  tr -d '\r' <"$text" 2>/dev/null | awk -v RS= "/^$name/" | grep -q 'create it' || creates_ok=0
 done
 if ((creates_ok)); then
   pass "INSTALL.txt says to create the VST3 and CLAP folders where they are missing"
