@@ -13,25 +13,34 @@
 #                                        there (files elsewhere in the bundle:
 #                                        brindle_add_bundle_files below)
 #     COMPONENT <name>                   install component
-#     INSTALL_DIR <dir>)                 install destination of the binary or of the bundle
+#     [COMPONENT_ALIASES <names...>]     further components that install the same files
+#                                        (an older name of the component that scripts use)
+#     INSTALL_DIR <dir>                  install destination of the binary or of the bundle
 #                                        (relative to the prefix, or absolute)
+#     [PRIVATE_RUNTIME])                 on Linux too, the module carries its own C++
+#                                        runtime (libstdc++ and libgcc linked in), as
+#                                        every Windows module does
 #
 # Builds one plug-in module the way every host format needs it: a MODULE library
 # whose only exported symbols are the entry symbols (one list, from which the
 # version script and the module-definition file are generated), hidden
 # visibility for everything else, every symbol resolved at link time, the
 # Windows DLL entry that records the module handle, and its install rule.
+# A module with its own C++ runtime gives that runtime's memory back when it is
+# unloaded (plug_private_runtime_release), so that loading it again and again
+# leaves the host's memory as it was.
 # Without a bundle the binary is built into the current binary folder;
 # with one, the bundle is built at the top of the build tree (where hosts and
 # tests find it) as <build>/<BUNDLE>/<BUNDLE_BINARY_DIR>/<OUTPUT_NAME><SUFFIX>.
-# The bundle's path is stored in the target's property BRINDLE_BUNDLE_DIR.
+# The bundle's path is stored in the target's property BRINDLE_BUNDLE_DIR, the
+# install components (the component and its aliases) in BRINDLE_MODULE_COMPONENTS.
 #
 # Every listed part must exist: a missing source, library or export stops the
 # configuration instead of leaving a module out.
 function(brindle_add_module target)
-  cmake_parse_arguments(M ""
+  cmake_parse_arguments(M "PRIVATE_RUNTIME"
     "OUTPUT_NAME;SUFFIX;BUNDLE;BUNDLE_BINARY_DIR;COMPONENT;INSTALL_DIR"
-    "SOURCES;WIN32_SOURCES;LIBRARIES;EXPORTS;ELF_EXPORTS;BUNDLE_FILES" ${ARGN})
+    "SOURCES;WIN32_SOURCES;LIBRARIES;EXPORTS;ELF_EXPORTS;BUNDLE_FILES;COMPONENT_ALIASES" ${ARGN})
   if(M_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "brindle_add_module(${target}): unknown arguments ${M_UNPARSED_ARGUMENTS}")
   endif()
@@ -100,6 +109,24 @@ function(brindle_add_module target)
     endif()
   endif()
 
+  # The toolchain file links every Windows binary with its own runtime; on Linux a
+  # module asks for one (a sanitizer build keeps the shared one, which its
+  # runtime needs). Only such a module may release its runtime's pool.
+  set(private_runtime OFF)
+  if(WIN32 AND MINGW)
+    set(private_runtime ON)
+  elseif(NOT WIN32 AND M_PRIVATE_RUNTIME AND NOT BRINDLE_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    set(private_runtime ON)
+  endif()
+  if(private_runtime)
+    target_link_libraries(${target} PRIVATE plug_private_runtime_release)
+  endif()
+  set_target_properties(${target} PROPERTIES BRINDLE_PRIVATE_RUNTIME ${private_runtime})
+
+  set(components ${M_COMPONENT} ${M_COMPONENT_ALIASES})
+  set_target_properties(${target} PROPERTIES BRINDLE_MODULE_COMPONENTS "${components}")
+
   set(destination "${M_INSTALL_DIR}")
   if(M_BUNDLE)
     set(bundle_dir "${CMAKE_BINARY_DIR}/${M_BUNDLE}")
@@ -113,15 +140,16 @@ function(brindle_add_module target)
     set_target_properties(${target} PROPERTIES
       LIBRARY_OUTPUT_DIRECTORY "${binary_dir}"
       BRINDLE_BUNDLE_DIR "${bundle_dir}"
-      BRINDLE_BUNDLE_INSTALL_DIR "${installed_bundle}"
-      BRINDLE_MODULE_COMPONENT "${M_COMPONENT}")
+      BRINDLE_BUNDLE_INSTALL_DIR "${installed_bundle}")
     if(M_BUNDLE_FILES)
       brindle_add_bundle_files(${target} FILES ${M_BUNDLE_FILES})
     endif()
   elseif(M_BUNDLE_FILES OR M_BUNDLE_BINARY_DIR)
     message(FATAL_ERROR "brindle_add_module(${target}): BUNDLE_FILES and BUNDLE_BINARY_DIR need a BUNDLE")
   endif()
-  install(TARGETS ${target} LIBRARY DESTINATION "${destination}" COMPONENT ${M_COMPONENT})
+  foreach(component ${components})
+    install(TARGETS ${target} LIBRARY DESTINATION "${destination}" COMPONENT ${component})
+  endforeach()
 endfunction()
 
 # brindle_add_bundle_files(<target> [SUBDIR <path in the bundle>] FILES <files...>)
@@ -134,7 +162,7 @@ function(brindle_add_bundle_files target)
   cmake_parse_arguments(B "" "SUBDIR" "FILES" ${ARGN})
   get_target_property(bundle_dir ${target} BRINDLE_BUNDLE_DIR)
   get_target_property(installed ${target} BRINDLE_BUNDLE_INSTALL_DIR)
-  get_target_property(component ${target} BRINDLE_MODULE_COMPONENT)
+  get_target_property(components ${target} BRINDLE_MODULE_COMPONENTS)
   if(NOT bundle_dir OR NOT B_FILES)
     message(FATAL_ERROR "brindle_add_bundle_files(${target}): needs a bundle module and FILES")
   endif()
@@ -153,6 +181,8 @@ function(brindle_add_bundle_files target)
       COMMAND ${CMAKE_COMMAND} -E make_directory "${bundle_dir}"
       COMMAND ${CMAKE_COMMAND} -E copy_if_different "${path}" "${bundle_dir}/${name}"
       VERBATIM)
-    install(FILES "${path}" DESTINATION "${installed}" COMPONENT ${component})
+    foreach(component ${components})
+      install(FILES "${path}" DESTINATION "${installed}" COMPONENT ${component})
+    endforeach()
   endforeach()
 endfunction()

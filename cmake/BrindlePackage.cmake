@@ -9,7 +9,7 @@ endif()
 
 # The shipped components, in the order of the package's description. Parts not
 # in this tree (yet) declare no component and are left out.
-set(brindle_shipped_components brindle-split vst2 brindle_vst3 lv2 clap)
+set(brindle_shipped_components brindle-split vst2 vst3 lv2 clap)
 get_cmake_property(brindle_declared_components COMPONENTS)
 set(brindle_packaged_components "")
 foreach(component IN LISTS brindle_shipped_components)
@@ -97,5 +97,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${brindle_homepage}")
 # also opens DejaVu Sans by its file name when fontconfig offers no face.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# brindle-split's completion in /usr/share/bash-completion/completions is loaded
+# only by bash-completion's loader, which a minimal system lacks.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bash-completion")
 
 include(CPack)

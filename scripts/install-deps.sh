@@ -10,8 +10,17 @@
 #   scripts/install-deps.sh --package  also what scripts/package.sh needs to make and check the packages
 #   scripts/install-deps.sh --recordings  also recorded drum kits (Hydrogen's GMRockKit and ForzeeStereo, GPL),
 #                                      which bench/presets builds its drum loops from
+#   scripts/install-deps.sh --help     this text; installs nothing
 # Flags combine.
 set -euo pipefail
+
+# --help (or -h) anywhere: the comment above, and nothing installed.
+for flag in "$@"; do
+  if [[ $flag == --help || $flag == -h ]]; then
+    sed -n '2,/^# Flags combine/s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+    exit 0
+  fi
+done
 
 packages=(
   cmake g++ make pkg-config
@@ -33,10 +42,12 @@ for flag in "$@"; do
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;
     # dpkg-dev: dpkg-shlibdeps and dpkg-buildflags; the checks install the .deb and
-    # ask Debian's own hosts (ardour, qtractor, lilv-utils) and man-db about it.
-    --package) packages+=(dpkg-dev file lintian zip unzip ardour qtractor lilv-utils man-db) ;;
+    # ask Debian's own hosts (ardour, qtractor, lilv-utils), man-db and
+    # bash-completion's loader about it.
+    --package) packages+=(dpkg-dev file lintian zip unzip ardour qtractor lilv-utils man-db
+                          bash-completion) ;;
     --recordings) packages+=(hydrogen-data hydrogen-drumkits) ;;
-    *) echo "install-deps.sh: unknown option $flag" >&2; exit 2 ;;
+    *) echo "install-deps.sh: unknown option $flag (--help lists them)" >&2; exit 2 ;;
   esac
 done
 

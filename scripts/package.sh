@@ -64,7 +64,7 @@ if grep -qw brindle_clap <<<"$targets"; then
 fi
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
-for component in vst2 brindle_vst3 clap; do
+for component in vst2 vst3 clap; do
   cmake --install "$win" --prefix "$stage/installed" --component "$component" --strip >/dev/null
 done
 zip_name=Brindle-$version-win64

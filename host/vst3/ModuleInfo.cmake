@@ -51,7 +51,10 @@ function(brindle_vst3_module_info module bundle_dir bundle_name install_bundle_d
     VERBATIM)
   add_custom_target(${module}_moduleinfo_json DEPENDS ${output})
   add_dependencies(${module} ${module}_moduleinfo_json)
-  install(FILES ${output}
-    COMPONENT ${module}
-    DESTINATION "${install_bundle_dir}/Contents/Resources")
+  get_target_property(components ${module} BRINDLE_MODULE_COMPONENTS)
+  foreach(component ${components})
+    install(FILES ${output}
+      COMPONENT ${component}
+      DESTINATION "${install_bundle_dir}/Contents/Resources")
+  endforeach()
 endfunction()

@@ -62,7 +62,14 @@ if dpkg-deb -f "$deb" Depends | grep -q -- '-dev\b'; then
   fields_ok=0
   fail "no build-only package among the dependencies" "$(dpkg-deb -f "$deb" Depends)"
 fi
-((fields_ok)) && pass "control fields (section sound; depends: $(dpkg-deb -f "$deb" Depends))"
+# The completion is loaded only by bash-completion's loader: the package must bring it.
+if in_package usr/share/bash-completion/completions/brindle-split &&
+   ! dpkg-deb -f "$deb" Depends Recommends | grep -qw bash-completion; then
+  fields_ok=0
+  fail "bash-completion among Depends or Recommends (the completion needs its loader)" \
+    "$(dpkg-deb -f "$deb" Depends Recommends)"
+fi
+((fields_ok)) && pass "control fields (section sound; depends: $(dpkg-deb -f "$deb" Depends); recommends: $(dpkg-deb -f "$deb" Recommends))"
 changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/brindle/changelog.gz | gzip -dc |
   sed -n '1s/^brindle (\([^)]*\)).*/\1/p')
 if [[ $changelog_version == "$version" ]]; then
@@ -204,6 +211,17 @@ if in_package "$completion"; then
     pass "bash completion for brindle-split loads from /$completion"
   else
     fail "bash completion for brindle-split loads from /$completion" "$(bash -c "source /$completion && complete -p brindle-split" 2>&1)"
+  fi
+  # As a shell finds it: bash-completion's loader, on the first <Tab> after the name.
+  loader=/usr/share/bash-completion/bash_completion
+  load="source $loader && _completion_loader brindle-split; complete -p brindle-split"
+  if [[ ! -f $loader ]]; then
+    fail "bash-completion's loader is installed (scripts/install-deps.sh --package)"
+  elif env -i HOME="$work" PATH=/usr/bin:/bin bash -c "$load" >/dev/null 2>&1; then
+    pass "bash-completion's loader finds the completion for brindle-split"
+  else
+    fail "bash-completion's loader finds the completion for brindle-split" \
+      "$(env -i HOME="$work" PATH=/usr/bin:/bin bash -c "$load" 2>&1)"
   fi
 else
   skip "bash completion" "the package has no /$completion yet"

@@ -63,6 +63,18 @@ else
   fail "INSTALL.txt says where each module goes, with Windows line ends"
 fi
 
+# The VST3 and CLAP folders are missing on a machine that had no such plug-in yet.
+# (Each module's paragraph, read without the Windows line ends.)
+creates_ok=1
+for name in Brindle.vst3 Brindle.clap; do
+  tr -d '\r' <"$text" 2>/dev/null | awk -v RS= "/^$name/" | grep -q 'create it' || creates_ok=0
+done
+if ((creates_ok)); then
+  pass "INSTALL.txt says to create the VST3 and CLAP folders where they are missing"
+else
+  fail "INSTALL.txt says to create the VST3 and CLAP folders where they are missing"
+fi
+
 # The modules as unpacked, under Wine.
 if BRINDLE_WIN_BUILD="$win" bash "$root/scripts/windows.sh" --no-install --modules="$folder" >"$work/wine.log" 2>&1; then
   pass "the unpacked modules pass the Windows checks under Wine ($(grep '^windows: ' "$work/wine.log"))"
