@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tools/brindle-split/FolderLock.h"
 #include "tools/brindle-split/InterruptFlag.h"
 #include "tools/brindle-split/PendingFile.h"
 #include "tools/brindle-split/SplitError.h"
@@ -37,10 +38,14 @@ void WriteAll(PendingFile& file, const std::string& text) {
   }
 }
 
-// Gives every file its final name, or none of them.
+// Gives every file its final name, or none of them; the names are given
+// under the lock of the first file's folder (the stems'), so that runs into
+// the same folder never leave one stem of each.
 void CommitAll(const std::vector<PendingFile*>& files) {
   try {
-    for (PendingFile* file : files) file->Commit();
+    for (PendingFile* file : files) file->Prepare();
+    const FolderLock lock(FolderOf(files.front()->FinalPath()));
+    for (PendingFile* file : files) file->Rename();
   } catch (...) {
     for (PendingFile* file : files) file->Withdraw();
     throw;

@@ -1,6 +1,7 @@
 #include "tools/brindle-split/PendingFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/StemPaths.h"
+#include "tools/brindle-split/UnfinishedFiles.h"
 
 namespace split {
 namespace {
@@ -30,7 +32,7 @@ size_t NameMax(const std::string& folder) {
 }  // namespace
 
 std::string TemporaryNamePattern(const std::string& name, size_t name_max) {
-  const std::string suffix = ".XXXXXX";
+  const std::string suffix = std::string(kTemporaryMark) + "XXXXXX";
   const size_t room = name_max > suffix.size() + 2 ? name_max - suffix.size() - 1 : 1;
   return "." + name.substr(0, room) + suffix;
 }
@@ -50,15 +52,26 @@ PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_p
                      std::strerror(errno));
   }
   temporary_path_ = buffer.data();
+  slot_ = unfinished::Add(temporary_path_, final_path_);
+  // Held as long as this process has the file open, so through SIGKILL too.
+  lock_fd_ = dup(fd_);
+  if (lock_fd_ >= 0) flock(lock_fd_, LOCK_EX | LOCK_NB);
 }
 
 PendingFile::~PendingFile() {
   if (fd_ >= 0) close(fd_);
   if (!committed_ && !temporary_path_.empty()) unlink(temporary_path_.c_str());
+  unfinished::Drop(slot_);
+  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 void PendingFile::Commit() {
-  if (committed_) return;
+  Prepare();
+  Rename();
+}
+
+void PendingFile::Prepare() {
+  if (committed_ || prepared_) return;
   if (fd_ >= 0) {
     const int fd = fd_;
     fd_ = -1;
@@ -71,10 +84,23 @@ void PendingFile::Commit() {
   struct stat existing {};
   replaced_ = stat(final_path_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   chmod(temporary_path_.c_str(), replaced_ ? existing.st_mode & 07777 : 0666 & ~CurrentUmask());
+  prepared_ = true;
+  unfinished::MarkCommitting(slot_);
+}
+
+void PendingFile::Rename() {
+  if (committed_) return;
+  Prepare();
   if (std::rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+    unfinished::Drop(slot_);
+    slot_ = -1;
     throw SplitError("cannot create " + Quoted(final_path_) + ": " + std::strerror(errno));
   }
   committed_ = true;
+  unfinished::Drop(slot_);
+  slot_ = -1;
+  if (lock_fd_ >= 0) close(lock_fd_);
+  lock_fd_ = -1;
 }
 
 void PendingFile::Withdraw() {

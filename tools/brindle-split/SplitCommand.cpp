@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "BrindleVersion.h"
@@ -29,6 +30,7 @@
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/SplitOptions.h"
 #include "tools/brindle-split/SplitReports.h"
+#include "tools/brindle-split/StaleTemporaries.h"
 
 namespace split {
 namespace {
@@ -55,6 +57,28 @@ void EnsureFolder(const std::string& folder, std::vector<std::string>& created) 
   }
   if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
     throw SplitError("cannot create the folder " + Quoted(folder));
+  }
+}
+
+std::string ErrorLine(const std::string& message) { return "brindle-split: " + message + "\n"; }
+
+// Removes what killed runs left in the folders this run writes into, each
+// folder once, and says so.
+void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans) {
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const PlannedSplit& plan : plans) {
+    for (const std::string& folder : {plan.paths.folder, plan.plot_file.empty() ? std::string()
+                                                                               : FolderOf(plan.plot_file)}) {
+      struct stat status {};
+      if (folder.empty() || stat(folder.c_str(), &status) != 0) continue;
+      if (!seen.insert({status.st_dev, status.st_ino}).second) continue;
+      for (const std::string& path : RemoveStaleTemporaries(folder)) {
+        std::fputs(ErrorLine("note: removed " + Quoted(path) +
+                             ", an unfinished file of an earlier run that was killed")
+                       .c_str(),
+                   stderr);
+      }
+    }
   }
 }
 
@@ -87,8 +111,6 @@ class Console {
   std::mutex mutex_;
   ProgressBar bar_;
 };
-
-std::string ErrorLine(const std::string& message) { return "brindle-split: " + message + "\n"; }
 
 // The settings every effect instance starts from, as the effect holds them.
 std::string EffectiveSettings(const SplitOptions& options, const EffectCatalogue& catalogue,
@@ -252,6 +274,8 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
       fail(plan.display_name, error.what());
     }
   }
+
+  RemoveStaleTemporariesOf(ready);
 
   std::vector<SplitOutcome> outcomes(ready.size());
   for (size_t i = 0; i < ready.size(); ++i) outcomes[i].input = ready[i].display_name;
