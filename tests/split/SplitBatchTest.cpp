@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "tests/split/TempFolder.h"
 #include "tests/split/TestSignals.h"
 #include "tests/split/ToolRunner.h"
+#include "tools/brindle-split/SplitError.h"
 
 namespace split {
 namespace {
@@ -174,6 +176,57 @@ TEST_F(SplitBatch, PlotsALanePerChannel) {
   for (const char* label : {">input, channel 1<", ">sustain (output 1), channel 2<",
                             "channel by channel"}) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+}
+
+TEST_F(SplitBatch, OutputsAndInputsAreComparedAsFilesNotAsText) {
+  // Two inputs whose stems are one file however the paths are spelled, and an
+  // input that is another's stem: each clash is refused, nothing replaced.
+  mkdir((folder_ / "real").c_str(), 0755);
+  symlink("real", (folder_ / "link").c_str());
+  const std::string relative = std::filesystem::relative(folder_.Path()).string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::string refused;  // the input refused
+    std::string clash;    // and why
+  };
+  const std::vector<Case> cases = {
+      {"relative and absolute spellings",
+       {relative + "/real/loop.wav", folder_ / "real/loop.aiff"}, folder_ / "real/loop.aiff",
+       "would write"},
+      {"a folder reached through a link",
+       {folder_ / "real/loop.wav", folder_ / "link/loop.aiff"}, folder_ / "link/loop.aiff",
+       "would write"},
+      {"an input that is another's stem",
+       {folder_ / "real/loop.wav", folder_ / "real/loop.transient.wav"}, folder_ / "real/loop.wav",
+       "would write over the input \"" + folder_ / "real/loop.transient.wav"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : TempFolder::List(folder_ / "real")) {
+      unlink((folder_ / "real/" + name).c_str());
+    }
+    // Each input of its own length, so that stems tell which input they came from.
+    int64_t frames = 4410;
+    std::vector<int64_t> lengths;
+    for (const std::string& input : c.inputs) {
+      const int type = input.find(".aiff") != std::string::npos ? SF_FORMAT_AIFF : SF_FORMAT_WAV;
+      ASSERT_TRUE(testing::WriteSoundFile(input, type | SF_FORMAT_PCM_16, 1, 44100,
+                                          testing::ClicksOverTone(1, 44100, frames / 44100.0)));
+      lengths.push_back(frames);
+      frames *= 2;
+    }
+    std::vector<std::string> args = c.inputs;
+    args.insert(args.end(), {"-q", "--type", "wav"});
+    const ToolResult result = RunTool(kTool, args);
+    EXPECT_EQ(result.exit_code, 1) << c.what;
+    EXPECT_NE(result.err.find(Quoted(c.refused)), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_NE(result.err.find(c.clash), std::string::npos) << c.what << ": " << result.err;
+    // What was there is intact: the user's file, or the stem of the input split first.
+    const bool stem_there = c.clash == "would write";
+    EXPECT_EQ(ReadSoundFile(folder_ / "real/loop.transient.wav").info.frames,
+              stem_there ? lengths[0] : lengths[1])
+        << c.what;
   }
 }
 

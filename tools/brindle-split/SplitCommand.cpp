@@ -31,6 +31,7 @@
 #include "tools/brindle-split/SplitOptions.h"
 #include "tools/brindle-split/SplitReports.h"
 #include "tools/brindle-split/StaleTemporaries.h"
+#include "tools/brindle-split/StemPaths.h"
 
 namespace split {
 namespace {
@@ -232,13 +233,27 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
 
   // Everything that can be known before any work: headers, names, formats.
   std::vector<PlannedSplit> plans;
-  std::map<std::string, std::string> claimed;  // output path -> input
+  // Outputs and inputs by what they are, not how they are spelled.
+  std::map<std::string, std::string> claimed;  // output's entry -> input
+  std::map<std::string, std::string> inputs;   // input's file -> its path
+  for (const SplitJob& job : list.jobs) {
+    if (job.input != kStandardInput) inputs.emplace(FileIdentity(job.input), job.input);
+  }
+  inputs.erase("");
   for (const SplitJob& job : list.jobs) {
     try {
       PlannedSplit plan = PlanSplit(job, options);
+      std::vector<std::string> written = plan.outputs;
+      if (!plan.plot_file.empty()) written.push_back(plan.plot_file);
+      for (const std::string& path : written) {
+        const auto input = inputs.find(FileIdentity(path));
+        if (input != inputs.end()) {
+          throw SplitError(Quoted(plan.display_name) + " would write over the input " +
+                           Quoted(input->second) + "; choose another folder with -o");
+        }
+      }
       for (const std::string& path : plan.outputs) {
-        const std::string key = std::filesystem::path(path).lexically_normal().string();
-        const auto [it, fresh] = claimed.emplace(key, plan.display_name);
+        const auto [it, fresh] = claimed.emplace(EntryIdentity(path), plan.display_name);
         if (!fresh) {
           throw SplitError(Quoted(plan.display_name) + " would write " + Quoted(path) +
                            ", as " + Quoted(it->second) + " does; split them into other folders");
