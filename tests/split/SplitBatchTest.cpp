@@ -179,6 +179,54 @@ TEST_F(SplitBatch, PlotsALanePerChannel) {
   }
 }
 
+TEST_F(SplitBatch, RecursionFollowsNoLinkToAFolderAndSaysSo) {
+  mkdir((folder_ / "kit").c_str(), 0755);
+  mkdir((folder_ / "elsewhere").c_str(), 0755);
+  MakeInput("kit/kick.wav");
+  MakeInput("elsewhere/snare.wav");
+  symlink("..", (folder_ / "kit/up").c_str());                              // a loop
+  symlink("../elsewhere", (folder_ / "kit/more").c_str());                  // another tree
+  symlink("../elsewhere/snare.wav", (folder_ / "kit/snare.wav").c_str());  // a file: split
+  const ToolResult result = RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "out"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(TempFolder::List(folder_ / "out"),
+            (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav", "snare.sustain.wav",
+                                      "snare.transient.wav"}));
+  for (const char* link : {"kit/more", "kit/up"}) {
+    EXPECT_NE(result.err.find("note: -r follows no link to a folder: \"" + folder_ / link +
+                              "\" left out"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(SplitBatch, RecursionTellsEarlierOutputsFromSamplesAndKeepsFolderNames) {
+  for (const char* name : {"kitA", "kitB"}) mkdir((folder_ / name).c_str(), 0755);
+  MakeInput("kitA/kick.wav");
+  MakeInput("kitB/kick.wav", 2);
+  // A sample named like a stem, with neither input nor partner beside it, is the user's.
+  MakeInput("kitA/piano.sustain.wav");
+  // Stems of an earlier run, beside their partner, are not.
+  MakeInput("kitB/tom.transient.wav");
+  MakeInput("kitB/tom.sustain.wav");
+  const ToolResult result =
+      RunTool(kTool, {"-rv", folder_ / "kitA", folder_ / "kitB", "-o", folder_ / "out"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(TempFolder::List(folder_ / "out"), (std::vector<std::string>{"kitA", "kitB"}));
+  EXPECT_EQ(TempFolder::List(folder_ / "out/kitA"),
+            (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav",
+                                      "piano.sustain.sustain.wav", "piano.sustain.transient.wav"}));
+  EXPECT_EQ(TempFolder::List(folder_ / "out/kitB"),
+            (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav"}));
+  EXPECT_EQ(ReadSoundFile(folder_ / "out/kitB/kick.sustain.wav").info.channels, 2);
+  // -v says what was left out, and why.
+  for (const char* stem : {"tom.sustain.wav", "tom.transient.wav"}) {
+    EXPECT_NE(result.err.find("note: \"" + folder_ / "kitB/" + stem + "\" left out: an earlier output"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
 TEST_F(SplitBatch, OutputsAndInputsAreComparedAsFilesNotAsText) {
   // Two inputs whose stems are one file however the paths are spelled, and an
   // input that is another's stem: each clash is refused, nothing replaced.

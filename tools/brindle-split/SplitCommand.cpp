@@ -230,6 +230,10 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
 
   const InputList list = ListInputs(options);
   for (const InputError& error : list.errors) fail(error.input, error.message);
+  for (const std::string& note : list.notes) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
+  if (options.verbose) {
+    for (const std::string& note : list.skipped) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
+  }
 
   // Everything that can be known before any work: headers, names, formats.
   std::vector<PlannedSplit> plans;
