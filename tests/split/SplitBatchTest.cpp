@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <thread>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,6 +117,32 @@ TEST_F(SplitBatch, APipeOfUnknownLengthIsNoTruncatedFile) {
   const ToolResult cut = RunTool(kTool, {"-", "-qo", folder_ / "b"}, launch);
   ASSERT_EQ(cut.exit_code, 0) << cut.err;
   EXPECT_NE(cut.err.find("ends after 1000 of the 22050 frames"), std::string::npos) << cut.err;
+}
+
+TEST_F(SplitBatch, StreamsAreReadOnceInAnyFormat) {
+  // FLAC must be seeked, so a stream of it is kept in a temporary file; the
+  // stems are those of the file itself.
+  const std::string flac = folder_ / "take.flac";
+  ASSERT_TRUE(testing::WriteSoundFile(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100,
+                                      testing::ClicksOverTone(2, 44100, 0.5)));
+  ASSERT_EQ(RunTool(kTool, {flac, "-q", "-o", folder_ / "file"}).exit_code, 0);
+  const std::vector<double> expected = ReadSoundFile(folder_ / "file/take.sustain.flac").samples;
+
+  ToolLaunch piped;
+  piped.input_file = flac;
+  piped.input_through_pipe = true;
+  const ToolResult from_pipe = RunTool(kTool, {"-", "--name", "take", "-q", "-o", folder_ / "pipe"}, piped);
+  ASSERT_EQ(from_pipe.exit_code, 0) << from_pipe.err;
+  EXPECT_EQ(ReadSoundFile(folder_ / "pipe/take.sustain.flac").samples, expected);
+
+  // A named pipe (as <(...) gives) is opened once, whatever the format.
+  const std::string fifo = folder_ / "live.flac";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << testing::ReadText(flac); });
+  const ToolResult from_fifo = RunTool(kTool, {fifo, "-q", "-o", folder_ / "fifo"});
+  writer.join();
+  ASSERT_EQ(from_fifo.exit_code, 0) << from_fifo.err;
+  EXPECT_EQ(ReadSoundFile(folder_ / "fifo/live.sustain.flac").samples, expected);
 }
 
 TEST_F(SplitBatch, JsonGivesOneObjectPerInput) {

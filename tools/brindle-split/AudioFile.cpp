@@ -10,6 +10,7 @@
 
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/StatedFrames.h"
+#include "tools/brindle-split/StreamInput.h"
 
 namespace split {
 namespace {
@@ -69,10 +70,18 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     throw SplitError(Quoted(path) +
                      " is a folder, not an audio file (-r splits the audio files in folders)");
   }
-  Open(fd, true);
+  stream_ = split::IsStream(fd);
+  Open(stream_ ? ReadableStream(fd, true, path) : fd, true);
 }
 
-AudioReader::AudioReader(int fd, const std::string& name) : path_(name) { Open(fd, false); }
+AudioReader::AudioReader(int fd, const std::string& name) : path_(name) {
+  stream_ = split::IsStream(fd);
+  if (stream_) {
+    Open(ReadableStream(fd, false, name), true);
+  } else {
+    Open(fd, false);
+  }
+}
 
 void AudioReader::Open(int fd, bool owns_descriptor) {
   if (owns_descriptor) fd_ = fd;

@@ -27,6 +27,8 @@ class AudioReader {
   explicit AudioReader(const std::string& path);
   // Reads an open descriptor (e.g. standard input, which may be a pipe); the
   // descriptor stays the caller's. `name` is what messages call it.
+  // A stream (a pipe, from a descriptor or a path) is read once, as
+  // ReadableStream says; it cannot be opened a second time.
   AudioReader(int fd, const std::string& name);
   ~AudioReader();
   AudioReader(const AudioReader&) = delete;
@@ -44,6 +46,8 @@ class AudioReader {
   // libsndfile's usual file name extension of the major format, e.g. "wav".
   std::string DefaultExtension() const;
   SNDFILE* Handle() const { return file_; }
+  // Whether the input is a stream, read once (see the constructors).
+  bool IsStream() const { return stream_; }
 
   // Reads up to `frames` frames; answers how many were read (0 at the end).
   // A decoding error before the stated end ends the data there (see
@@ -57,6 +61,7 @@ class AudioReader {
 
   std::string path_;
   int fd_ = -1;  // owned
+  bool stream_ = false;
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
   double inverse_scale_ = 0.0;

@@ -159,7 +159,8 @@ PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options) {
       }
     }
   }
-  if (from_stdin) plan.reader = std::move(reader);
+  // A stream is read once: the reader that read its header reads the rest.
+  if (from_stdin || reader->IsStream()) plan.reader = std::move(reader);
   return plan;
 }
 
