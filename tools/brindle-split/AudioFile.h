@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,9 @@ class AudioReader {
   // The frame count the file's own header states where libsndfile would
   // shorten it to the data present (WAV, AIFF), else Frames(); -1 when unknown.
   int64_t StatedFrames() const { return stated_frames_; }
+  // Whether the file's header states no length (see UnstatedDataOffset):
+  // then its data are read to the end the file had when opened.
+  bool LengthUnstated() const { return length_unstated_; }
   // libsndfile's usual file name extension of the major format, e.g. "wav".
   std::string DefaultExtension() const;
   SNDFILE* Handle() const { return file_; }
@@ -58,10 +62,21 @@ class AudioReader {
 
  private:
   void Open(int fd, bool owns_descriptor);
+  void ReadDataToTheEnd(int fd, int64_t data_offset);
+
+  // Part of a file read as a whole one (by ReadDataToTheEnd).
+  struct DataWindow {
+    int fd = -1;
+    int64_t start = 0;
+    int64_t length = 0;
+    int64_t position = 0;
+  };
+  std::unique_ptr<DataWindow> window_;
 
   std::string path_;
   int fd_ = -1;  // owned
   bool stream_ = false;
+  bool length_unstated_ = false;
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
   double inverse_scale_ = 0.0;

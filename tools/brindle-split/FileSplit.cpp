@@ -78,6 +78,16 @@ std::string TruncationWarning(const std::string& input, int64_t read, int64_t st
   return text;
 }
 
+std::string UnstatedLengthWarning(const std::string& input, int64_t read, int sample_rate) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "the header of %s states no length, as while a file is still being written: the "
+                "stems hold the %.3f s (%lld frames) it held when read",
+                Quoted(input).c_str(), static_cast<double>(read) / sample_rate,
+                static_cast<long long>(read));
+  return text;
+}
+
 // The plot: a lane for each signal of each channel.
 std::string PlotOf(const std::string& name, const std::vector<WaveformSummary>& input,
                    const std::vector<std::vector<WaveformSummary>>& outputs, int sample_rate) {
@@ -253,6 +263,10 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
     outcome.warnings.push_back(TruncationWarning(plan.display_name, rendered.frames,
                                                  plan.stated_frames, reader->SampleRate(),
                                                  reader->EndReason()));
+  }
+  if (reader->LengthUnstated() && rendered.frames > 0) {
+    outcome.warnings.push_back(
+        UnstatedLengthWarning(plan.display_name, rendered.frames, reader->SampleRate()));
   }
   outcome.ok = true;
 }
