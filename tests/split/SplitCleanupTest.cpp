@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/split/TempFolder.h"
@@ -107,6 +108,32 @@ TEST_F(SplitCleanup, TheNextRunRemovesWhatAKilledRunLeft) {
               std::string::npos)
         << rerun.err;
   }
+}
+
+TEST_F(SplitCleanup, RunsIntoOneFolderNeverMixTheirPairs) {
+  // Two runs with different settings: whichever names its stems last, the
+  // folder holds one run's pair, which adds up to the input exactly.
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 0.3);
+  const testing::SoundFile in = testing::ReadSoundFile(input);
+  const std::string out = folder_ / "out";
+  int mixed = 0;
+  for (int attempt = 0; attempt < 30; ++attempt) {
+    std::thread first([&] { RunTool(kTool, {input, "-q", "-o", out, "--attack", "1"}); });
+    std::thread second([&] { RunTool(kTool, {input, "-q", "-o", out, "--attack", "80"}); });
+    first.join();
+    second.join();
+    const testing::SoundFile t = testing::ReadSoundFile(out + "/take.transient.wav");
+    const testing::SoundFile s = testing::ReadSoundFile(out + "/take.sustain.wav");
+    ASSERT_EQ(t.samples.size(), in.samples.size());
+    ASSERT_EQ(s.samples.size(), in.samples.size());
+    for (size_t i = 0; i < in.samples.size(); ++i) {
+      if (t.samples[i] + s.samples[i] != in.samples[i]) {
+        ++mixed;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(mixed, 0) << "pairs of two runs mixed";
 }
 
 }  // namespace
