@@ -265,6 +265,8 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
       }
       plans.push_back(std::move(plan));
     } catch (const SplitError& error) {
+      // Stopped while reading a stream: the run says so once, at its end.
+      if (Interrupted()) break;
       fail(job.input == kStandardInput ? "standard input" : job.input, error.what());
     }
   }
