@@ -10,6 +10,7 @@ namespace split {
 // so does a signal that ends the process (UnfinishedFiles.h). While it is
 // open the file holds an advisory lock (flock), by which a later run tells a
 // live run's temporary from one a killed run left (StaleTemporaries.h).
+// Used by one thread at a time (the worker splitting its input).
 class PendingFile {
  public:
   // Creates ".NAME.brindle-split.XXXXXX" beside `final_path` (NAME shortened so that the
