@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <functional>
+#include <random>
+#include <thread>
 
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/StemPaths.h"
@@ -21,6 +23,15 @@ mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
   return mask;
+}
+
+// Replaces the characters of `text` from `from` on with random letters and digits.
+void FillRandomly(std::string& text, size_t from) {
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 generator{std::random_device{}() ^
+                                         (static_cast<uint64_t>(getpid()) << 32) ^
+                                         std::hash<std::thread::id>{}(std::this_thread::get_id())};
+  for (size_t i = from; i < text.size(); ++i) text[i] = kAlphabet[generator() % (sizeof kAlphabet - 1)];
 }
 
 // The longest file name the folder takes; POSIX file systems here take 255 bytes.
@@ -44,15 +55,19 @@ PendingFile::PendingFile(std::string final_path) : final_path_(std::move(final_p
   // the rename stays within one file system.
   const std::string prefix = final_path_.substr(0, final_path_.size() - name.size());
   const std::string pattern = prefix + TemporaryNamePattern(name, NameMax(folder));
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  fd_ = mkstemp(buffer.data());
+  // As mkstemp does, but entered where a signal handler finds it before the
+  // file exists (UnfinishedFiles.h).
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    std::string candidate = pattern;
+    FillRandomly(candidate, candidate.size() - 6);
+    fd_ = unfinished::CreateEntered(candidate, final_path_, slot_);
+    if (fd_ >= 0) temporary_path_ = candidate;
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   if (fd_ < 0) {
     throw SplitError("cannot write into the folder " + Quoted(folder) + ": " +
                      std::strerror(errno));
   }
-  temporary_path_ = buffer.data();
-  slot_ = unfinished::Add(temporary_path_, final_path_);
   // Held as long as this process has the file open, so through SIGKILL too.
   lock_fd_ = dup(fd_);
   if (lock_fd_ >= 0) flock(lock_fd_, LOCK_EX | LOCK_NB);
