@@ -64,7 +64,7 @@ class AudioReader {
   void Open(int fd, bool owns_descriptor);
   void ReadDataToTheEnd(int fd, int64_t data_offset);
 
-  // Part of a file read as a whole one (by ReadDataToTheEnd).
+  // A window on a file, read as a whole one (by ReadDataToTheEnd).
   struct DataWindow {
     int fd = -1;
     int64_t start = 0;
