@@ -61,28 +61,6 @@ void EnsureFolder(const std::string& folder, std::vector<std::string>& created) 
   }
 }
 
-std::string ErrorLine(const std::string& message) { return "brindle-split: " + message + "\n"; }
-
-// Removes what killed runs left in the folders this run writes into, each
-// folder once, and says so.
-void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans) {
-  std::set<std::pair<dev_t, ino_t>> seen;
-  for (const PlannedSplit& plan : plans) {
-    for (const std::string& folder : {plan.paths.folder, plan.plot_file.empty() ? std::string()
-                                                                               : FolderOf(plan.plot_file)}) {
-      struct stat status {};
-      if (folder.empty() || stat(folder.c_str(), &status) != 0) continue;
-      if (!seen.insert({status.st_dev, status.st_ino}).second) continue;
-      for (const std::string& path : RemoveStaleTemporaries(folder)) {
-        std::fputs(ErrorLine("note: removed " + Quoted(path) +
-                             ", an unfinished file of an earlier run that was killed")
-                       .c_str(),
-                   stderr);
-      }
-    }
-  }
-}
-
 int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // What the workers print, and the progress line, through one lock: a message
@@ -112,6 +90,28 @@ class Console {
   std::mutex mutex_;
   ProgressBar bar_;
 };
+
+std::string ErrorLine(const std::string& message) { return "brindle-split: " + message + "\n"; }
+
+// Removes what killed runs left in the folders this run writes into, each
+// folder once, and says so.
+void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans) {
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const PlannedSplit& plan : plans) {
+    for (const std::string& folder : {plan.paths.folder, plan.plot_file.empty() ? std::string()
+                                                                               : FolderOf(plan.plot_file)}) {
+      struct stat status {};
+      if (folder.empty() || stat(folder.c_str(), &status) != 0) continue;
+      if (!seen.insert({status.st_dev, status.st_ino}).second) continue;
+      for (const std::string& path : RemoveStaleTemporaries(folder)) {
+        std::fputs(ErrorLine("note: removed " + Quoted(path) +
+                             ", an unfinished file of an earlier run that was killed")
+                       .c_str(),
+                   stderr);
+      }
+    }
+  }
+}
 
 // The settings every effect instance starts from, as the effect holds them.
 std::string EffectiveSettings(const SplitOptions& options, const EffectCatalogue& catalogue,
