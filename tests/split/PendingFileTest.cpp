@@ -52,10 +52,11 @@ TEST(PendingFile, CommitReplacesAnOlderFileAndWithdrawRemovesIt) {
 }
 
 TEST(TemporaryNamePattern, StaysWithinTheLimitOnANamesLength) {
-  EXPECT_EQ(TemporaryNamePattern("take.wav", 255), ".take.wav.XXXXXX");
+  // Marked as this tool's, so that a later run can tell its stale ones.
+  EXPECT_EQ(TemporaryNamePattern("take.wav", 255), ".take.wav.brindle-split.XXXXXX");
   const std::string longest(255, 'x');
   EXPECT_EQ(TemporaryNamePattern(longest, 255).size(), 255u);
-  EXPECT_EQ(TemporaryNamePattern(longest, 255).substr(248), ".XXXXXX");
+  EXPECT_EQ(TemporaryNamePattern(longest, 255).substr(255 - 21), ".brindle-split.XXXXXX");
 }
 
 TEST(PendingFile, KeepsTheModeOfTheFileItReplaces) {

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <thread>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "tests/split/TempFolder.h"
 #include "tests/split/TestSignals.h"
 #include "tests/split/ToolRunner.h"
+#include "tools/brindle-split/SplitError.h"
 
 namespace split {
 namespace {
@@ -115,6 +119,32 @@ TEST_F(SplitBatch, APipeOfUnknownLengthIsNoTruncatedFile) {
   EXPECT_NE(cut.err.find("ends after 1000 of the 22050 frames"), std::string::npos) << cut.err;
 }
 
+TEST_F(SplitBatch, StreamsAreReadOnceInAnyFormat) {
+  // FLAC must be seeked, so a stream of it is kept in a temporary file; the
+  // stems are those of the file itself.
+  const std::string flac = folder_ / "take.flac";
+  ASSERT_TRUE(testing::WriteSoundFile(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 2, 44100,
+                                      testing::ClicksOverTone(2, 44100, 0.5)));
+  ASSERT_EQ(RunTool(kTool, {flac, "-q", "-o", folder_ / "file"}).exit_code, 0);
+  const std::vector<double> expected = ReadSoundFile(folder_ / "file/take.sustain.flac").samples;
+
+  ToolLaunch piped;
+  piped.input_file = flac;
+  piped.input_through_pipe = true;
+  const ToolResult from_pipe = RunTool(kTool, {"-", "--name", "take", "-q", "-o", folder_ / "pipe"}, piped);
+  ASSERT_EQ(from_pipe.exit_code, 0) << from_pipe.err;
+  EXPECT_EQ(ReadSoundFile(folder_ / "pipe/take.sustain.flac").samples, expected);
+
+  // A named pipe (as <(...) gives) is opened once, whatever the format.
+  const std::string fifo = folder_ / "live.flac";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << testing::ReadText(flac); });
+  const ToolResult from_fifo = RunTool(kTool, {fifo, "-q", "-o", folder_ / "fifo"});
+  writer.join();
+  ASSERT_EQ(from_fifo.exit_code, 0) << from_fifo.err;
+  EXPECT_EQ(ReadSoundFile(folder_ / "fifo/live.sustain.flac").samples, expected);
+}
+
 TEST_F(SplitBatch, JsonGivesOneObjectPerInput) {
   const std::string a = MakeInput("a.wav", 2);
   const ToolResult result =
@@ -174,6 +204,105 @@ TEST_F(SplitBatch, PlotsALanePerChannel) {
   for (const char* label : {">input, channel 1<", ">sustain (output 1), channel 2<",
                             "channel by channel"}) {
     EXPECT_NE(svg.find(label), std::string::npos) << label;
+  }
+}
+
+TEST_F(SplitBatch, RecursionFollowsNoLinkToAFolderAndSaysSo) {
+  mkdir((folder_ / "kit").c_str(), 0755);
+  mkdir((folder_ / "elsewhere").c_str(), 0755);
+  MakeInput("kit/kick.wav");
+  MakeInput("elsewhere/snare.wav");
+  symlink("..", (folder_ / "kit/up").c_str());                              // a loop
+  symlink("../elsewhere", (folder_ / "kit/more").c_str());                  // another tree
+  symlink("../elsewhere/snare.wav", (folder_ / "kit/snare.wav").c_str());  // a file: split
+  const ToolResult result = RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "out"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(TempFolder::List(folder_ / "out"),
+            (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav", "snare.sustain.wav",
+                                      "snare.transient.wav"}));
+  for (const char* link : {"kit/more", "kit/up"}) {
+    EXPECT_NE(result.err.find("note: -r follows no link to a folder: \"" + folder_ / link +
+                              "\" left out"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(SplitBatch, RecursionTellsEarlierOutputsFromSamplesAndKeepsFolderNames) {
+  for (const char* name : {"kitA", "kitB"}) mkdir((folder_ / name).c_str(), 0755);
+  MakeInput("kitA/kick.wav");
+  MakeInput("kitB/kick.wav", 2);
+  // A sample named like a stem, with neither input nor partner beside it, is the user's.
+  MakeInput("kitA/piano.sustain.wav");
+  // Stems of an earlier run, beside their partner, are not.
+  MakeInput("kitB/tom.transient.wav");
+  MakeInput("kitB/tom.sustain.wav");
+  const ToolResult result =
+      RunTool(kTool, {"-rv", folder_ / "kitA", folder_ / "kitB", "-o", folder_ / "out"});
+  ASSERT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(TempFolder::List(folder_ / "out"), (std::vector<std::string>{"kitA", "kitB"}));
+  EXPECT_EQ(TempFolder::List(folder_ / "out/kitA"),
+            (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav",
+                                      "piano.sustain.sustain.wav", "piano.sustain.transient.wav"}));
+  EXPECT_EQ(TempFolder::List(folder_ / "out/kitB"),
+            (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav"}));
+  EXPECT_EQ(ReadSoundFile(folder_ / "out/kitB/kick.sustain.wav").info.channels, 2);
+  // -v says what was left out, and why.
+  for (const char* stem : {"tom.sustain.wav", "tom.transient.wav"}) {
+    EXPECT_NE(result.err.find("note: \"" + folder_ / "kitB/" + stem + "\" left out: an earlier output"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
+TEST_F(SplitBatch, OutputsAndInputsAreComparedAsFilesNotAsText) {
+  // Two inputs whose stems are one file however the paths are spelled, and an
+  // input that is another's stem: each clash is refused, nothing replaced.
+  mkdir((folder_ / "real").c_str(), 0755);
+  symlink("real", (folder_ / "link").c_str());
+  const std::string relative = std::filesystem::relative(folder_.Path()).string();
+  struct Case {
+    const char* what;
+    std::vector<std::string> inputs;
+    std::string refused;  // the input refused
+    std::string clash;    // and why
+  };
+  const std::vector<Case> cases = {
+      {"relative and absolute spellings",
+       {relative + "/real/loop.wav", folder_ / "real/loop.aiff"}, folder_ / "real/loop.aiff",
+       "would write"},
+      {"a folder reached through a link",
+       {folder_ / "real/loop.wav", folder_ / "link/loop.aiff"}, folder_ / "link/loop.aiff",
+       "would write"},
+      {"an input that is another's stem",
+       {folder_ / "real/loop.wav", folder_ / "real/loop.transient.wav"}, folder_ / "real/loop.wav",
+       "would write over the input \"" + folder_ / "real/loop.transient.wav"},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& name : TempFolder::List(folder_ / "real")) {
+      unlink((folder_ / "real/" + name).c_str());
+    }
+    // Each input of its own length, so that stems tell which input they came from.
+    int64_t frames = 4410;
+    std::vector<int64_t> lengths;
+    for (const std::string& input : c.inputs) {
+      const int type = input.find(".aiff") != std::string::npos ? SF_FORMAT_AIFF : SF_FORMAT_WAV;
+      ASSERT_TRUE(testing::WriteSoundFile(input, type | SF_FORMAT_PCM_16, 1, 44100,
+                                          testing::ClicksOverTone(1, 44100, frames / 44100.0)));
+      lengths.push_back(frames);
+      frames *= 2;
+    }
+    std::vector<std::string> args = c.inputs;
+    args.insert(args.end(), {"-q", "--type", "wav"});
+    const ToolResult result = RunTool(kTool, args);
+    EXPECT_EQ(result.exit_code, 1) << c.what;
+    EXPECT_NE(result.err.find(Quoted(c.refused)), std::string::npos) << c.what << ": " << result.err;
+    EXPECT_NE(result.err.find(c.clash), std::string::npos) << c.what << ": " << result.err;
+    // What was there is intact: the user's file, or the stem of the input split first.
+    const bool stem_there = c.clash == "would write";
+    EXPECT_EQ(ReadSoundFile(folder_ / "real/loop.transient.wav").info.frames,
+              stem_there ? lengths[0] : lengths[1])
+        << c.what;
   }
 }
 

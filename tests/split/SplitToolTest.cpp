@@ -662,6 +662,29 @@ TEST_F(SplitTool, WarnsWhenTheDataEndsBeforeTheHeaderSays) {
   EXPECT_EQ(whole.err, "");
 }
 
+TEST_F(SplitTool, WarnsWhenTheHeaderStatesNoLength) {
+  // A WAV still being written: its writer fills in the sizes only at the end.
+  const std::string whole = testing::ReadText(
+      MakeInput("whole.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 1.0));
+  for (const std::string& size : {std::string(4, '\0'), std::string(4, '\xff')}) {
+    std::string growing = whole;
+    growing.replace(4, 4, size);
+    growing.replace(growing.find("data") + 4, 4, size);
+    folder_.WriteText("growing.wav", growing);
+    const ToolResult result = RunTool(kTool, {folder_ / "growing.wav", "-q"});
+    ASSERT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Lines(result.err), 1u) << result.err;
+    EXPECT_NE(result.err.find("warning: the header of \"" + (folder_ / "growing.wav") +
+                              "\" states no length, as while a file is still being written: the "
+                              "stems hold the 1.000 s (44100 frames)"),
+              std::string::npos)
+        << result.err;
+    // All of it, also where libsndfile alone would read nothing (size 0).
+    ExpectStemsAddUp(folder_ / "whole.wav", folder_ / "growing.transient.wav",
+                     folder_ / "growing.sustain.wav", 0.0);
+  }
+}
+
 TEST_F(SplitTool, StemNamesUpToTheLimitAreWritten) {
   // 255 bytes is the longest name: the stem's own name is that long.
   const std::string stem(255 - std::string(".transient.wav").size(), 'k');

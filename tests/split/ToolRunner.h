@@ -39,6 +39,12 @@ struct ToolLaunch {
   // Largest file the tool may write, in bytes (0: no limit); writes past it
   // fail as on a full disk.
   rlim_t file_size_limit = 0;
+  // Writes past that limit get SIGXFSZ at its default action, as from a shell,
+  // rather than failing quietly (the signal ignored).
+  bool file_size_signal = false;
+  // Standard output is a pipe whose reader has gone (as `| head -c 20` once
+  // it has its bytes): writing to it raises SIGPIPE.
+  bool output_reader_gone = false;
   // Standard input comes from this file (empty: /dev/null), through a pipe
   // when `input_through_pipe` is set (so that it cannot be read at an offset).
   std::string input_file;
@@ -95,6 +101,16 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(out, STDOUT_FILENO);
+    // As a shell starts a command: no signal ignored that the test's own
+    // process may ignore.
+    signal(SIGPIPE, SIG_DFL);
+    if (launch.output_reader_gone) {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(126);
+      close(ends[0]);
+      dup2(ends[1], STDOUT_FILENO);
+      close(ends[1]);
+    }
     dup2(err, STDERR_FILENO);
     int input = open(launch.input_file.empty() ? "/dev/null" : launch.input_file.c_str(), O_RDONLY);
     if (launch.endless_input) {
@@ -125,7 +141,7 @@ inline ToolResult RunTool(const std::string& tool, const std::vector<std::string
     }
     dup2(input, STDIN_FILENO);
     if (launch.file_size_limit != 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      signal(SIGXFSZ, launch.file_size_signal ? SIG_DFL : SIG_IGN);
       const rlimit limit{launch.file_size_limit, launch.file_size_limit};
       setrlimit(RLIMIT_FSIZE, &limit);
     }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/StatedFrames.h"
+#include "tools/brindle-split/StreamInput.h"
 
 namespace split {
 namespace {
@@ -69,10 +71,18 @@ AudioReader::AudioReader(const std::string& path) : path_(path) {
     throw SplitError(Quoted(path) +
                      " is a folder, not an audio file (-r splits the audio files in folders)");
   }
-  Open(fd, true);
+  stream_ = split::IsStream(fd);
+  Open(stream_ ? ReadableStream(fd, true, path) : fd, true);
 }
 
-AudioReader::AudioReader(int fd, const std::string& name) : path_(name) { Open(fd, false); }
+AudioReader::AudioReader(int fd, const std::string& name) : path_(name) {
+  stream_ = split::IsStream(fd);
+  if (stream_) {
+    Open(ReadableStream(fd, false, name), true);
+  } else {
+    Open(fd, false);
+  }
+}
 
 void AudioReader::Open(int fd, bool owns_descriptor) {
   if (owns_descriptor) fd_ = fd;
@@ -102,8 +112,54 @@ void AudioReader::Open(int fd, bool owns_descriptor) {
   const int64_t unknown = StreamedFramesSentinel(info_);
   const bool known = info_.frames > 0 && info_.frames < SF_COUNT_MAX / 2 &&
                      (seekable || unknown <= 0 || info_.frames < unknown);
+  const int64_t unstated_offset = seekable ? UnstatedDataOffset(fd, info_) : -1;
+  length_unstated_ = unstated_offset >= 0;
+  if (length_unstated_ && info_.frames <= 0) ReadDataToTheEnd(fd, unstated_offset);
   stated_frames_ = std::max(known ? static_cast<int64_t>(info_.frames) : int64_t{-1},
                             seekable ? split::StatedFrames(fd, info_) : int64_t{-1});
+}
+
+// libsndfile reads a WAV whose data size is 0 as empty: the samples from
+// `data_offset` to the file's end are read instead as raw samples of the
+// same layout (through a window on the descriptor), the file's own format
+// still reported.
+void AudioReader::ReadDataToTheEnd(int fd, int64_t data_offset) {
+  const int bytes = BytesPerSample(info_.format);
+  struct stat status {};
+  if (bytes == 0 || fstat(fd, &status) != 0 || status.st_size <= data_offset) return;
+  auto window = std::make_unique<DataWindow>();
+  window->fd = fd;
+  window->start = data_offset;
+  window->length = status.st_size - data_offset;
+  SF_VIRTUAL_IO io{};
+  io.get_filelen = [](void* data) -> sf_count_t { return static_cast<DataWindow*>(data)->length; };
+  io.seek = [](sf_count_t offset, int whence, void* data) -> sf_count_t {
+    DataWindow& w = *static_cast<DataWindow*>(data);
+    const sf_count_t base = whence == SEEK_CUR ? w.position : whence == SEEK_END ? w.length : 0;
+    w.position = std::clamp<sf_count_t>(base + offset, 0, w.length);
+    return w.position;
+  };
+  io.read = [](void* bytes, sf_count_t count, void* data) -> sf_count_t {
+    DataWindow& w = *static_cast<DataWindow*>(data);
+    count = std::min(count, w.length - w.position);
+    const ssize_t n = count > 0 ? pread(w.fd, bytes, static_cast<size_t>(count), w.start + w.position) : 0;
+    if (n <= 0) return 0;
+    w.position += n;
+    return n;
+  };
+  io.write = [](const void*, sf_count_t, void*) -> sf_count_t { return 0; };
+  io.tell = [](void* data) -> sf_count_t { return static_cast<DataWindow*>(data)->position; };
+  SF_INFO raw{};
+  raw.samplerate = info_.samplerate;
+  raw.channels = info_.channels;
+  raw.format = SF_FORMAT_RAW | (info_.format & SF_FORMAT_SUBMASK) | SF_ENDIAN_LITTLE;
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &raw, window.get());
+  if (file == nullptr) return;
+  sf_close(file_);
+  file_ = file;
+  window_ = std::move(window);
+  info_.frames = raw.frames;
+  if (RawFullScaleFor(info_.format) > 0.0) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
 }
 
 AudioReader::~AudioReader() {

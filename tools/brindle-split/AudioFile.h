@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class AudioReader {
   explicit AudioReader(const std::string& path);
   // Reads an open descriptor (e.g. standard input, which may be a pipe); the
   // descriptor stays the caller's. `name` is what messages call it.
+  // A stream (a pipe, from a descriptor or a path) is read once, as
+  // ReadableStream says; it cannot be opened a second time.
   AudioReader(int fd, const std::string& name);
   ~AudioReader();
   AudioReader(const AudioReader&) = delete;
@@ -41,9 +44,14 @@ class AudioReader {
   // The frame count the file's own header states where libsndfile would
   // shorten it to the data present (WAV, AIFF), else Frames(); -1 when unknown.
   int64_t StatedFrames() const { return stated_frames_; }
+  // Whether the file's header states no length (see UnstatedDataOffset):
+  // then its data are read to the end the file had when opened.
+  bool LengthUnstated() const { return length_unstated_; }
   // libsndfile's usual file name extension of the major format, e.g. "wav".
   std::string DefaultExtension() const;
   SNDFILE* Handle() const { return file_; }
+  // Whether the input is a stream, read once (see the constructors).
+  bool IsStream() const { return stream_; }
 
   // Reads up to `frames` frames; answers how many were read (0 at the end).
   // A decoding error before the stated end ends the data there (see
@@ -54,9 +62,21 @@ class AudioReader {
 
  private:
   void Open(int fd, bool owns_descriptor);
+  void ReadDataToTheEnd(int fd, int64_t data_offset);
+
+  // A window on a file, read as a whole one (by ReadDataToTheEnd).
+  struct DataWindow {
+    int fd = -1;
+    int64_t start = 0;
+    int64_t length = 0;
+    int64_t position = 0;
+  };
+  std::unique_ptr<DataWindow> window_;
 
   std::string path_;
   int fd_ = -1;  // owned
+  bool stream_ = false;
+  bool length_unstated_ = false;
   SNDFILE* file_ = nullptr;
   SF_INFO info_{};
   double inverse_scale_ = 0.0;

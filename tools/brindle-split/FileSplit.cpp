@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 
+#include "tools/brindle-split/FolderLock.h"
 #include "tools/brindle-split/InterruptFlag.h"
 #include "tools/brindle-split/PendingFile.h"
 #include "tools/brindle-split/SplitError.h"
@@ -37,10 +38,14 @@ void WriteAll(PendingFile& file, const std::string& text) {
   }
 }
 
-// Gives every file its final name, or none of them.
+// Gives every file its final name, or none of them; the names are given
+// under the lock of the first file's folder (the stems'), so that runs into
+// the same folder never leave one stem of each.
 void CommitAll(const std::vector<PendingFile*>& files) {
   try {
-    for (PendingFile* file : files) file->Commit();
+    for (PendingFile* file : files) file->Prepare();
+    const FolderLock lock(FolderOf(files.front()->FinalPath()));
+    for (PendingFile* file : files) file->Rename();
   } catch (...) {
     for (PendingFile* file : files) file->Withdraw();
     throw;
@@ -70,6 +75,16 @@ std::string TruncationWarning(const std::string& input, int64_t read, int64_t st
                 Quoted(input).c_str(), static_cast<long long>(read), static_cast<long long>(stated),
                 static_cast<double>(read) / sample_rate, static_cast<double>(stated) / sample_rate,
                 reason.empty() ? "" : "; ", reason.c_str());
+  return text;
+}
+
+std::string UnstatedLengthWarning(const std::string& input, int64_t read, int sample_rate) {
+  char text[512];
+  std::snprintf(text, sizeof text,
+                "the header of %s states no length, as while a file is still being written: the "
+                "stems hold the %.3f s (%lld frames) it held when read",
+                Quoted(input).c_str(), static_cast<double>(read) / sample_rate,
+                static_cast<long long>(read));
   return text;
 }
 
@@ -154,7 +169,8 @@ PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options) {
       }
     }
   }
-  if (from_stdin) plan.reader = std::move(reader);
+  // A stream is read once: the reader that read its header reads the rest.
+  if (from_stdin || reader->IsStream()) plan.reader = std::move(reader);
   return plan;
 }
 
@@ -247,6 +263,10 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
     outcome.warnings.push_back(TruncationWarning(plan.display_name, rendered.frames,
                                                  plan.stated_frames, reader->SampleRate(),
                                                  reader->EndReason()));
+  }
+  if (reader->LengthUnstated() && rendered.frames > 0) {
+    outcome.warnings.push_back(
+        UnstatedLengthWarning(plan.display_name, rendered.frames, reader->SampleRate()));
   }
   outcome.ok = true;
 }

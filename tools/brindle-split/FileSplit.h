@@ -30,7 +30,7 @@ struct PlannedSplit {
   // What the run writes, in the setup's output order: the transient and the
   // sustain stem, or the shaped file.
   std::vector<std::string> outputs;
-  std::unique_ptr<AudioReader> reader;  // kept open only for standard input
+  std::unique_ptr<AudioReader> reader;  // kept open only for streams (standard input, pipes)
 };
 
 // Reads the input's header and names its stems; throws SplitError.

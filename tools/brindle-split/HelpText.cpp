@@ -60,6 +60,14 @@ std::vector<std::string> DescriptionParagraphs(const EffectCatalogue& catalogue)
       "--sustain-gain, then by --output-gain, through " + shaper + " (" + linked_shaper +
           " with --link, in the same pairs). At 0 dB everywhere it is the input, sample for "
           "sample.",
+      "Files are written under hidden names (.NAME.brindle-split.XXXXXX) and renamed when "
+      "complete, an input's stems together under an advisory lock on their folder, so that "
+      "runs into one folder leave one run's pair. Any signal that ends the run removes them; "
+      "after SIGKILL or a crash, the next run into that folder removes those that are yours, "
+      "at least 10 s old and locked by no process, with a note. Outputs that would be one "
+      "file, or would write over an input, are found by device and inode and refused. "
+      "Standard input, named pipes and <(...) are read once: WAV as it arrives, other "
+      "formats first copied whole into $TMPDIR (else /tmp).",
   };
 }
 

@@ -30,11 +30,12 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
   std::vector<OptionSpec> options = {
       {OptionId::kOutput, 'o', "output", "DIR",
        "write the stems (or shaped files) into DIR, created when missing; with -r, in the "
-       "folders' own layout",
+       "folders' own layout (under DIR/NAME/ for each of several folders)",
        ValueKind::kFolder},
       {OptionId::kRecursive, 'r', "recursive", "",
        "split the audio files in the folders given and in their sub-folders (not hidden "
-       "files, nor stems or shaped files of an earlier run)"},
+       "files, nor stems or shaped files of an earlier run beside their input or partner "
+       "stem: -v names them); follows no link to a folder, and says so"},
       {OptionId::kNoClobber, 'n', "no-clobber", "",
        "replace no existing file: stop before any work if a stem, a shaped file or the plot "
        "exists"},

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "BrindleVersion.h"
@@ -29,6 +30,8 @@
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/SplitOptions.h"
 #include "tools/brindle-split/SplitReports.h"
+#include "tools/brindle-split/StaleTemporaries.h"
+#include "tools/brindle-split/StemPaths.h"
 
 namespace split {
 namespace {
@@ -89,6 +92,26 @@ class Console {
 };
 
 std::string ErrorLine(const std::string& message) { return "brindle-split: " + message + "\n"; }
+
+// Removes what killed runs left in the folders this run writes into, each
+// folder once, and says so.
+void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans) {
+  std::set<std::pair<dev_t, ino_t>> seen;
+  for (const PlannedSplit& plan : plans) {
+    for (const std::string& folder : {plan.paths.folder, plan.plot_file.empty() ? std::string()
+                                                                               : FolderOf(plan.plot_file)}) {
+      struct stat status {};
+      if (folder.empty() || stat(folder.c_str(), &status) != 0) continue;
+      if (!seen.insert({status.st_dev, status.st_ino}).second) continue;
+      for (const std::string& path : RemoveStaleTemporaries(folder)) {
+        std::fputs(ErrorLine("note: removed " + Quoted(path) +
+                             ", an unfinished file of an earlier run that was killed")
+                       .c_str(),
+                   stderr);
+      }
+    }
+  }
+}
 
 // The settings every effect instance starts from, as the effect holds them.
 std::string EffectiveSettings(const SplitOptions& options, const EffectCatalogue& catalogue,
@@ -207,16 +230,34 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
 
   const InputList list = ListInputs(options);
   for (const InputError& error : list.errors) fail(error.input, error.message);
+  for (const std::string& note : list.notes) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
+  if (options.verbose) {
+    for (const std::string& note : list.skipped) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
+  }
 
   // Everything that can be known before any work: headers, names, formats.
   std::vector<PlannedSplit> plans;
-  std::map<std::string, std::string> claimed;  // output path -> input
+  // Outputs and inputs by what they are, not how they are spelled.
+  std::map<std::string, std::string> claimed;  // output's entry -> input
+  std::map<std::string, std::string> inputs;   // input's file -> its path
+  for (const SplitJob& job : list.jobs) {
+    if (job.input != kStandardInput) inputs.emplace(FileIdentity(job.input), job.input);
+  }
+  inputs.erase("");
   for (const SplitJob& job : list.jobs) {
     try {
       PlannedSplit plan = PlanSplit(job, options);
+      std::vector<std::string> written = plan.outputs;
+      if (!plan.plot_file.empty()) written.push_back(plan.plot_file);
+      for (const std::string& path : written) {
+        const auto input = inputs.find(FileIdentity(path));
+        if (input != inputs.end()) {
+          throw SplitError(Quoted(plan.display_name) + " would write over the input " +
+                           Quoted(input->second) + "; choose another folder with -o");
+        }
+      }
       for (const std::string& path : plan.outputs) {
-        const std::string key = std::filesystem::path(path).lexically_normal().string();
-        const auto [it, fresh] = claimed.emplace(key, plan.display_name);
+        const auto [it, fresh] = claimed.emplace(EntryIdentity(path), plan.display_name);
         if (!fresh) {
           throw SplitError(Quoted(plan.display_name) + " would write " + Quoted(path) +
                            ", as " + Quoted(it->second) + " does; split them into other folders");
@@ -224,6 +265,8 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
       }
       plans.push_back(std::move(plan));
     } catch (const SplitError& error) {
+      // Stopped while reading a stream: the run says so once, at its end.
+      if (Interrupted()) break;
       fail(job.input == kStandardInput ? "standard input" : job.input, error.what());
     }
   }
@@ -252,6 +295,8 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
       fail(plan.display_name, error.what());
     }
   }
+
+  RemoveStaleTemporariesOf(ready);
 
   std::vector<SplitOutcome> outcomes(ready.size());
   for (size_t i = 0; i < ready.size(); ++i) outcomes[i].input = ready[i].display_name;

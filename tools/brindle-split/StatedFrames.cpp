@@ -5,8 +5,6 @@
 #include <cstring>
 
 namespace split {
-namespace {
-
 int BytesPerSample(int format) {
   switch (format & SF_FORMAT_SUBMASK) {
     case SF_FORMAT_PCM_S8:
@@ -19,6 +17,8 @@ int BytesPerSample(int format) {
     default: return 0;
   }
 }
+
+namespace {
 
 bool ReadAt(int fd, int64_t offset, unsigned char* bytes, size_t count) {
   return pread(fd, bytes, count, static_cast<off_t>(offset)) == static_cast<ssize_t>(count);
@@ -55,6 +55,16 @@ int64_t StreamedFramesSentinel(const SF_INFO& info) {
   if (bytes == 0 || info.channels < 1) return 0;
   // Less a little for the header bytes counted in some writers' sizes.
   return (int64_t{0xFFFFFFFF} - 4096) / (static_cast<int64_t>(bytes) * info.channels);
+}
+
+int64_t UnstatedDataOffset(int fd, const SF_INFO& info) {
+  if ((info.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) return -1;
+  unsigned char header[12];
+  if (!ReadAt(fd, 0, header, sizeof header)) return -1;
+  if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return -1;
+  int64_t offset = 0;
+  const int64_t size = ChunkSize(fd, "data", false, &offset);
+  return size == 0 || size == 0xFFFFFFFF ? offset : -1;
 }
 
 int64_t StatedFrames(int fd, const SF_INFO& info) {

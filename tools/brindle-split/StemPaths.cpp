@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 namespace split {
 namespace {
@@ -66,6 +67,29 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
     paths.shaped = Join(output_folder, stem + ".shaped" + suffix);
   }
   return paths;
+}
+
+std::string FileIdentity(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return "";
+  return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+}
+
+std::string EntryIdentity(const std::string& path) {
+  // The name itself is kept as given: the entry, not the file it may link to.
+  std::string folder = FolderOf(path);
+  std::string rest = FileNameOf(path);
+  for (int depth = 0; depth < 4096; ++depth) {
+    const std::string identity = FileIdentity(folder);
+    if (!identity.empty()) {
+      return identity + "/" + std::filesystem::path(rest).lexically_normal().string();
+    }
+    const std::string parent = FolderOf(folder);
+    if (parent == folder) break;
+    rest = FileNameOf(folder) + "/" + rest;
+    folder = parent;
+  }
+  return std::filesystem::path(path).lexically_normal().string();
 }
 
 bool IsSameFile(const std::string& existing, const std::string& candidate) {

@@ -23,6 +23,16 @@ StemPaths MakeStemPaths(const std::string& input, const std::string& output_fold
 // so links count), or when both names resolve to the same path.
 bool IsSameFile(const std::string& existing, const std::string& candidate);
 
+// What names a directory entry whatever the spelling of its path: the
+// device and inode of the deepest folder on the path that exists (so links
+// to folders, "./" and absolute spellings agree), then the rest of the path.
+// Two paths with the same identity are one file once written.
+std::string EntryIdentity(const std::string& path);
+
+// The device and inode of the file a path names (following links), or empty
+// when there is none.
+std::string FileIdentity(const std::string& path);
+
 // `name` inside `folder` (just `name` when the folder is empty).
 std::string Join(const std::string& folder, const std::string& name);
 
