@@ -50,6 +50,11 @@ class ClapEffect : public HostedEffect {
                                        : info.min_value + normalized * (info.max_value - info.min_value));
   }
   void SelectPreset(int) override {}
+  bool SetOffline(bool offline) override {
+    const auto* render = in_.Ext<clap::PluginRender>(clap::kRenderExtension);
+    return render != nullptr &&
+           render->set(in_.Plugin(), offline ? clap::render_mode::kOffline : clap::render_mode::kRealtime);
+  }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
     Check(in_.Process(inputs, outputs, static_cast<std::uint32_t>(frames), &events_));
   }
