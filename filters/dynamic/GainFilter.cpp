@@ -137,6 +137,14 @@ namespace Quor
       }
       // A request during the last stretch: its settings may be in part of the table only.
       restarted = restarted || rebuild_restart.load();
+      if(!restarted && shared)
+      {
+        // A setting stored whose request has not raised the restart yet: the table may
+        // hold it in part, and must not be recorded as the table of the key's settings.
+        GainTableKey now{key.curve, key.size, key.precision, {}};
+        shared_table_settings(now.settings);
+        restarted = !(now == key);
+      }
       if(restarted)
       {
         continue;
@@ -273,6 +281,12 @@ namespace Quor
     table_wanted_once.store(true);
     if(immediate_rebuilds)
     {
+      // A background pass still under way restarts with these settings rather than
+      // finish with a table that holds them in part.
+      if(rebuild_running.load())
+      {
+        rebuild_restart.store(true);
+      }
       fill_immediate_table();
       shared_table_stale = true;
       return;

@@ -252,4 +252,20 @@ namespace
     curve.wait_for_rebuild();
     EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.0, 7.5, 7.5}));
   }
+
+  TEST(GainFilter, AnImmediateChangeRestartsTheBackgroundRebuildUnderWay)
+  {
+    // Left to finish, the worker's pass would hold the old ratio in its first entries
+    // and the new one in the others.
+    GatedCurve curve(16, 4);
+    curve.close_at(0.25);
+    curve.set_ratio(2);
+    curve.wait_until_held();
+    curve.set_immediate_rebuilds(true);
+    curve.set_ratio(3);
+    curve.open();
+    curve.wait_for_rebuild();
+    EXPECT_EQ(curve.passes(), 2);
+    expect_table_is(curve, 3.0);
+  }
 }
