@@ -73,16 +73,24 @@ void LoadCurveSettings(HostedEffect& effect, CurveSettings settings) {
   ASSERT_TRUE(effect.RestoreState(state));
 }
 
+// When the host says the processing is offline: before it activates the instance
+// (VST3's processing setup, CLAP's render mode, the VST2 level asked at resume, the
+// LV2 port at activation), or only once it processes (VST3's and VST2's every block,
+// CLAP's render mode while active, LV2's port at a run).
+enum class Said { kBeforeActivation, kWhileProcessing };
+
 // A fresh instance through the format's test host: the activation settings loaded,
 // the mode said, activated, and `in` processed in blocks; with `change`, the
 // mid-render settings loaded before block kChangeBlock.
-Channels RenderModule(const HostedPlugin& hosted, const Channels& in, bool offline, bool change) {
+Channels RenderModule(const HostedPlugin& hosted, const Channels& in, bool offline, bool change,
+                      Said said = Said::kBeforeActivation) {
   std::unique_ptr<HostedEffect> effect = MakeEffect(hosted);
   Channels x = in;
   Channels y(static_cast<size_t>(effect->Outputs()), std::vector<float>(x[0].size()));
-  EXPECT_TRUE(effect->SetOffline(offline));
+  if (said == Said::kBeforeActivation) EXPECT_TRUE(effect->SetOffline(offline));
   LoadCurveSettings(*effect, kAtActivation);
   effect->Setup(kRate, kBlock, /*doubles=*/false);
+  if (said == Said::kWhileProcessing) EXPECT_TRUE(effect->SetOffline(offline));
   for (int b = 0; b < kBlocks; ++b) {
     if (change && b == kChangeBlock) LoadCurveSettings(*effect, kMidRender);
     effect->ProcessFloat(Pointers(x, b * kBlock).data(), Pointers(y, b * kBlock).data(), kBlock, false);
@@ -174,6 +182,8 @@ TEST_P(OfflineRender, AChangeInTheMiddleOfAnOfflineRenderSoundsTheSameEveryTime)
   for (const char* render : {"first render", "second render"}) {
     ExpectSameSamples(RenderModule(GetParam(), in, /*offline=*/true, /*change=*/true), expected, render);
   }
+  ExpectSameSamples(RenderModule(GetParam(), in, /*offline=*/true, /*change=*/true, Said::kWhileProcessing),
+                    expected, "offline said while processing");
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryPlugin, OfflineRender, ::testing::ValuesIn(AllHostedPlugins()),
