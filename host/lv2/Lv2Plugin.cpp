@@ -65,6 +65,9 @@ void Lv2Plugin::ApplyControls() {
 }
 
 void Lv2Plugin::Activate() {
+  // As the controls: a host that free-wheels already has the offline table storage
+  // made here rather than on the audio thread.
+  if (free_wheeling_ != nullptr) core_.SetOfflineProcessing(*free_wheeling_ > 0.5f);
   ApplyControls();
   core_.Start();
   // The meters from their floor, and measured from the first block on.

@@ -334,6 +334,22 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   EXPECT_QUIET(tally, "curve automation");
 }
 
+// Offline, as the host said before activating: each Slope or Softness change builds
+// its table on the audio thread before the next block, into storage made at the
+// activation, so nothing is allocated, waited for or woken.
+TEST_P(Audit, OfflineAutomationOfSlopeAndSoftnessBuildsEachTableWithoutAllocating) {
+  ASSERT_TRUE(effect->SetOffline(true));
+  effect->Setup(48000, 4096, true);
+  runner.Run(*effect, source, 256, SampleFormat::kDouble, "offline warm-up");
+  const audit::Tally tally = audio.RunArmed([&] {
+    for (int b = 0; b < 8; ++b) {
+      effect->Automate(6 + b % 2, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+      Blocks(1, 256);
+    }
+  });
+  EXPECT_QUIET(tally, "offline curve automation");
+}
+
 // Every plug-in with its editor closed; and open where the format shows it from
 // the processing instance (not LV2, whose UI hears only the host's port events).
 std::vector<AuditCase> AuditCases() {
