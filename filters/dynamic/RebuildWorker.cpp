@@ -22,7 +22,8 @@ namespace Quor
         {
           // Polls: the audio thread raises flags without waking anyone, so that it
           // never makes a system call for a rebuild.
-          wakeup.wait_for(lock, std::chrono::milliseconds(RebuildWorker::kPollMilliseconds), [this] { return stop || woken; });
+          const auto poll = std::chrono::milliseconds(RebuildWorker::kPollMilliseconds);
+          wakeup.wait_for(lock, poll, [this] { return stop || woken; });
           woken = false;
           if(stop)
           {

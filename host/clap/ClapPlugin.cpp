@@ -140,7 +140,9 @@ const clap::PluginLatency kLatency{[](const clap::Plugin* p) {
 // gain table is in place for the next block), so the mode is worth hearing.
 const clap::PluginRender kRender{
     // Main thread: the effect runs in any mode.
-    [](const clap::Plugin* p) { return Guarded("CLAP render.has_hard_realtime_requirement", p, false, [](ClapPlugin&) { return false; }); },
+    [](const clap::Plugin* p) {
+      return Guarded("CLAP render.has_hard_realtime_requirement", p, false, [](ClapPlugin&) { return false; });
+    },
     // Main thread: the mode for the processing that follows.
     [](const clap::Plugin* p, std::int32_t mode) {
       return Guarded("CLAP render.set", p, false, [&](ClapPlugin& s) { return s.SetRenderMode(mode); });
