@@ -176,3 +176,10 @@ void Brindle::WaitForGainTable() {
   plug::PluginLockGuard guard(Lock());
   gain_curve.wait_for_rebuild();
 }
+
+void Brindle::OnOfflineProcessing(bool offline) {
+  plug::PluginLockGuard guard(Lock());
+  // Off the audio thread (the host said so at setup) the storage is made here.
+  if (offline) gain_curve.prepare_immediate_rebuilds();
+  gain_curve.set_immediate_rebuilds(offline);
+}

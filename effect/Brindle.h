@@ -46,6 +46,9 @@ class Brindle : public plug::IPlugBase, public FeedsDisplay {
   // an offline render reads the table built from the latest settings.
   void WaitForGainTable();
   void WaitForBackgroundWork() override { WaitForGainTable(); }
+  // Offline: a Slope or Softness change builds its table at once (see SplitGraph's
+  // SetImmediateTableRebuilds, which does the same).
+  void OnOfflineProcessing(bool offline) override;
 
   // Read access to the graph for tests and tools.
   const Quor::PowerFilter<double>& PowerEstimator() const { return power_estimator; }

@@ -108,3 +108,8 @@ void BrindleShaper::WaitForBackgroundWork() {
   plug::PluginLockGuard guard(Lock());
   split_.WaitForGainTable();
 }
+
+void BrindleShaper::OnOfflineProcessing(bool offline) {
+  plug::PluginLockGuard guard(Lock());
+  split_.SetImmediateTableRebuilds(offline);
+}

@@ -24,6 +24,7 @@ class BrindleShaper : public plug::IPlugBase, public FeedsDisplay {
   void OnParameterChanged(int index) override;
   void ProcessBlock(double** inputs, double** outputs, int frames) override;
   void WaitForBackgroundWork() override;
+  void OnOfflineProcessing(bool offline) override;
   void ReadMeters(double* values) override;
   void OnMetersFromHost(const double* values, int frames) override;
   DisplayFeed& Feed() override { return feed_; }

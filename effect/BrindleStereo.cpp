@@ -54,3 +54,8 @@ void BrindleStereo::WaitForBackgroundWork() {
   plug::PluginLockGuard guard(Lock());
   split_.WaitForGainTable();
 }
+
+void BrindleStereo::OnOfflineProcessing(bool offline) {
+  plug::PluginLockGuard guard(Lock());
+  split_.SetImmediateTableRebuilds(offline);
+}

@@ -266,3 +266,8 @@ void SplitGraph::SummarizeOutputs(const double* const* transient, const double* 
 }
 
 void SplitGraph::WaitForGainTable() { gain_curve_.wait_for_rebuild(); }
+
+void SplitGraph::SetImmediateTableRebuilds(bool immediate) {
+  if (immediate) gain_curve_.prepare_immediate_rebuilds();
+  gain_curve_.set_immediate_rebuilds(immediate);
+}

@@ -81,6 +81,11 @@ class SplitGraph {
 
   // Blocks until the gain table is built from the latest settings (offline renders).
   void WaitForGainTable();
+  // Offline processing: a Slope or Softness change builds its gain table at once, on
+  // the calling thread, so that the next block reads it whatever the worker does
+  // (Quor::GainFilter's immediate rebuilds). Switching on off the audio thread also
+  // makes the table's storage there, so that later changes allocate nothing.
+  void SetImmediateTableRebuilds(bool immediate);
 
   // The gain g of a channel over the last block (its last piece for a block longer
   // than MaxFrames()); valid until the next Process or Reset.

@@ -1,6 +1,7 @@
 #include "filters/dynamic/GainFilter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -70,8 +71,19 @@ namespace Quor
     {
       throw std::out_of_range("Ratio factor must be higher than 0");
     }
+    if(unchanged(ratio.load(), new_ratio))
+    {
+      return;
+    }
     ratio.store(new_ratio);
     request_rebuild();
+  }
+
+  template<typename DataType_>
+  bool GainFilter<DataType_>::unchanged(double current, double value) const
+  {
+    // A state load or a host's automation repeats values; the table depends on the bits.
+    return table_wanted_once.load() && std::memcmp(&current, &value, sizeof(double)) == 0;
   }
 
   template<typename DataType_>
@@ -81,9 +93,22 @@ namespace Quor
   }
 
   template<typename DataType_>
+  void GainFilter<DataType_>::fill_entries(double* entries, std::uint64_t begin, std::uint64_t end) const
+  {
+    // The one loop every table is made by: the worker's and the immediate ones hold the
+    // same bits for the same settings.
+    const auto precision = static_cast<double>(table_precision);
+    for(std::uint64_t k = begin; k < end; ++k)
+    {
+      entries[static_cast<std::size_t>(k)] = gain_at(static_cast<double>(k) / precision);
+    }
+  }
+
+  template<typename DataType_>
   std::shared_ptr<const GainTable> GainFilter<DataType_>::make_table()
   {
-    const auto precision = static_cast<double>(table_precision);
+    // Entries between two looks for a restart request.
+    constexpr std::uint64_t kStretch = 256;
     for(;;)
     {
       // A restart asked for before this point is served by this pass: the settings
@@ -101,14 +126,24 @@ namespace Quor
       auto table = std::make_shared<GainTable>(table_size);
       double* entries = table->entries.data();
       bool restarted = false;
-      for(std::uint64_t k = 0; k < table_size; ++k)
+      for(std::uint64_t begin = 0; begin < table_size; begin += kStretch)
       {
         if(rebuild_restart.load())
         {
           restarted = true;
           break;
         }
-        entries[static_cast<std::size_t>(k)] = gain_at(static_cast<double>(k) / precision);
+        fill_entries(entries, begin, std::min(table_size, begin + kStretch));
+      }
+      // A request during the last stretch: its settings may be in part of the table only.
+      restarted = restarted || rebuild_restart.load();
+      if(!restarted && shared)
+      {
+        // A setting stored whose request has not raised the restart yet: the table may
+        // hold it in part, and must not be recorded as the table of the key's settings.
+        GainTableKey now{key.curve, key.size, key.precision, {}};
+        shared_table_settings(now.settings);
+        restarted = !(now == key);
       }
       if(restarted)
       {
@@ -184,8 +219,8 @@ namespace Quor
     tables_mutex.unlock();
     if(previous != nullptr)
     {
+      // The worker finds the flag at its next look: no system call here.
       release_wanted.store(true);
-      RebuildWorker::wake();
     }
   }
 
@@ -199,6 +234,7 @@ namespace Quor
   template<typename DataType_>
   void GainFilter<DataType_>::rebuild_table()
   {
+    table_wanted_once.store(true);
     offer(make_table());
     rebuild_running.exchange(false);
   }
@@ -242,6 +278,26 @@ namespace Quor
   template<typename DataType_>
   void GainFilter<DataType_>::request_rebuild()
   {
+    table_wanted_once.store(true);
+    if(immediate_rebuilds)
+    {
+      // A background pass still under way restarts with these settings rather than
+      // finish with a table that holds them in part.
+      if(rebuild_running.load())
+      {
+        rebuild_restart.store(true);
+      }
+      fill_immediate_table();
+      shared_table_stale = true;
+      return;
+    }
+    immediate_current = false;
+    hand_to_worker();
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::hand_to_worker()
+  {
     for(;;)
     {
       bool expected = false;
@@ -263,8 +319,8 @@ namespace Quor
       run_rebuilds();
       return;
     }
+    // The worker finds the flag at its next look: no system call here.
     rebuild_wanted.store(true);
-    RebuildWorker::wake();
   }
 
   template<typename DataType_>
@@ -276,8 +332,77 @@ namespace Quor
   template<typename DataType_>
   void GainFilter<DataType_>::wait_for_rebuild()
   {
-    std::unique_lock<std::mutex> lock(rebuild_done_mutex);
-    rebuild_done.wait(lock, [this] { return rebuilds_pending.load() == 0; });
+    if(worker_enrolled && rebuilds_pending.load() != 0)
+    {
+      RebuildWorker::wake();  // now rather than at its next look
+    }
+    {
+      std::unique_lock<std::mutex> lock(rebuild_done_mutex);
+      rebuild_done.wait(lock, [this] { return rebuilds_pending.load() == 0; });
+    }
+    // The newest table is the latest settings' now; the next block reads it whether or
+    // not its try-lock would have found the table lock free.
+    std::lock_guard<std::mutex> lock(tables_mutex);
+    const GainTable* previous = active;
+    active = offered.load();
+    if(previous != nullptr && previous != active)
+    {
+      release_wanted.store(true);
+    }
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::prepare_immediate_rebuilds()
+  {
+    if(!immediate_table)
+    {
+      immediate_table = std::make_unique<GainTable>(table_size);
+    }
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::fill_immediate_table()
+  {
+    // Storage prepared ahead where the owner could; else made once here (see the header).
+    prepare_immediate_rebuilds();
+    fill_entries(immediate_table->entries.data(), 0, table_size);
+    immediate_current = true;
+  }
+
+  template<typename DataType_>
+  void GainFilter<DataType_>::set_immediate_rebuilds(bool immediate)
+  {
+    if(immediate == immediate_rebuilds)
+    {
+      return;
+    }
+    immediate_rebuilds = immediate;
+    if(immediate)
+    {
+      // The table in place serves only when it surely holds the latest settings: no
+      // rebuild runs and processing already reads the newest. Otherwise which table the
+      // next block reads would depend on the worker's timing.
+      if(!immediate_current && !table_settled())
+      {
+        fill_immediate_table();
+      }
+      return;
+    }
+    if(shared_table_stale)
+    {
+      // The worker makes the (shared) table of the settings reached meanwhile; the
+      // curve's own table holds them and serves until it arrives.
+      shared_table_stale = false;
+      hand_to_worker();
+    }
+  }
+
+  template<typename DataType_>
+  bool GainFilter<DataType_>::table_settled() const
+  {
+    // While no rebuild runs, nothing offers a table (the owner is the one that starts
+    // rebuilds), so the offered table is the latest settings'.
+    return !rebuild_running.load() && active != nullptr && offered.load() == active;
   }
 
   template<typename DataType_>
@@ -286,8 +411,20 @@ namespace Quor
     // The flag first: once it reads clear, the table of the latest settings is offered.
     const bool rebuilding = rebuild_running.load();
     take_offered_table();
+    const bool settled = !rebuilding && active != nullptr && offered.load() == active;  // as table_settled
     const double scale = inverse_threshold;
-    if(rebuilding || active == nullptr)
+    // The curve's own table when it holds the latest settings and immediate rebuilds are
+    // on or the worker's table is not in place yet; else the worker's once it is.
+    const GainTable* table = nullptr;
+    if(immediate_current && (immediate_rebuilds || !settled))
+    {
+      table = immediate_table.get();
+    }
+    else if(settled)
+    {
+      table = active;
+    }
+    if(table == nullptr)
     {
       for(std::int32_t c = 0; c < this->output_port_count; ++c)
       {
@@ -301,12 +438,12 @@ namespace Quor
       return;
     }
     const auto precision = static_cast<double>(table_precision);
-    const double* table = active->entries.data();
+    const double* entries = table->entries.data();
     const auto last = static_cast<std::uint32_t>(table_size - 1);
     for(std::int32_t c = 0; c < this->output_port_count; ++c)
     {
       vector_loops::look_up(this->output_arrays[static_cast<std::size_t>(c)], this->input_arrays[static_cast<std::size_t>(c)],
-        scale, precision, table, last, size);
+        scale, precision, entries, last, size);
     }
   }
 

@@ -30,8 +30,14 @@ namespace Quor
   /// swaps the new table in at the start of a block. Tables are immutable; curves of
   /// the same class and settings that say so (shared_table_settings) share one.
   ///
-  /// Setters, request_rebuild, wait_for_rebuild and processing must be called one at a
-  /// time (the owner serialises them); the rebuild worker is the only other thread.
+  /// Immediate rebuilds (set_immediate_rebuilds, for offline renders): a setting change
+  /// builds the table of the new settings at once, on the caller's thread, into storage
+  /// of the curve's own prepared ahead, so that the next block reads it whatever the
+  /// worker does. Each block then reads exactly the table of the settings it runs with.
+  ///
+  /// Setters, request_rebuild, wait_for_rebuild, the immediate-rebuild calls and
+  /// processing must be called one at a time (the owner serialises them); the rebuild
+  /// worker is the only other thread.
   template<typename DataType_>
   class GainFilter : public TypedBaseFilter<DataType_>, private RebuildClient
   {
@@ -60,9 +66,24 @@ namespace Quor
     /// false (the default) keeps this curve's tables to itself.
     virtual bool shared_table_settings(std::vector<double>& settings) const;
 
-    /// Blocks until no rebuild runs and the table is built from the latest settings
-    /// (for offline renders that must be deterministic). Processing never calls it.
+    /// Blocks until no rebuild runs and the table is built from the latest settings,
+    /// and makes that table the one the next block reads (for offline renders that
+    /// must be deterministic, and activation). Processing never calls it.
     void wait_for_rebuild();
+
+    /// Makes the storage immediate rebuilds build into (a table's worth). Not on the
+    /// audio thread: it allocates; once made, the storage stays until destruction.
+    void prepare_immediate_rebuilds();
+    /// Switches immediate rebuilds on or off; may run on the audio thread. Switching
+    /// on builds the table of the current settings at once unless the one in place is
+    /// already theirs; switching off hands later changes to the worker again (which
+    /// also makes the shared table of the settings reached meanwhile), the curve's own
+    /// table serving until the worker's arrives. Without prepared storage, switching
+    /// on allocates it here: the hosts that switch to offline processing without a
+    /// word beforehand (LV2 free-wheeling, a VST2 process level) pay for it once, in
+    /// processing that is not real time.
+    void set_immediate_rebuilds(bool immediate);
+    bool has_immediate_rebuilds() const { return immediate_rebuilds; }
 
     double get_inverse_threshold() const { return inverse_threshold; }
     double get_ratio() const { return ratio.load(); }
@@ -76,11 +97,15 @@ namespace Quor
   protected:
     void compute_block(std::int64_t size) override;
 
-    /// Starts a background rebuild, or asks the running one to start over. Every setter
-    /// of a setting read by gain_at calls it right after storing the new value. It may
-    /// run on the audio thread (host automation): it neither allocates nor waits, it
-    /// only raises a flag and wakes the rebuild worker.
+    /// Starts a background rebuild, or asks the running one to start over; with
+    /// immediate rebuilds on, builds the table here instead. Every setter of a setting
+    /// read by gain_at calls it right after storing the new value. It may run on the
+    /// audio thread (host automation): it neither allocates nor waits nor makes a
+    /// system call, it only raises a flag the rebuild worker polls.
     void request_rebuild();
+    /// Whether storing `value` over `current` changes nothing the table depends on (the
+    /// same bits, and a table made or asked for already): setters then skip the rebuild.
+    bool unchanged(double current, double value) const;
 
     double inverse_threshold = 1.0;
     std::atomic<double> ratio{1.0};
@@ -93,13 +118,30 @@ namespace Quor
     void move_unread_tables(std::vector<std::shared_ptr<const GainTable>>& released);
     void run_rebuilds();
     bool reclaim_pending_restart();
+    /// Starts a background rebuild or restarts the running one (request_rebuild's part
+    /// without immediate rebuilds).
+    void hand_to_worker();
+    /// No rebuild runs and processing reads the newest table (owner's thread).
+    bool table_settled() const;
     /// Builds (or finds) the table of the latest settings; restarts on request.
     std::shared_ptr<const GainTable> make_table();
     void offer(std::shared_ptr<const GainTable> table);
+    /// Entries begin .. end of the table of the current settings.
+    void fill_entries(double* entries, std::uint64_t begin, std::uint64_t end) const;
+    /// The curve's own table, rebuilt in place from the current settings.
+    void fill_immediate_table();
     /// Audio thread, at the start of a block: takes the newest offered table.
     void take_offered_table();
 
     bool worker_enrolled = false;
+    // A table was made or asked for: until then even an unchanged setting asks.
+    std::atomic<bool> table_wanted_once{false};
+
+    // Immediate rebuilds. Only the owner's calls touch these (see the class comment).
+    std::unique_ptr<GainTable> immediate_table;
+    bool immediate_rebuilds = false;
+    bool immediate_current = false;  // immediate_table holds the latest settings
+    bool shared_table_stale = false; // settings changed since the worker last was asked
     std::atomic<bool> rebuild_running{false};
     std::atomic<bool> rebuild_restart{false};
     std::uint64_t table_size;

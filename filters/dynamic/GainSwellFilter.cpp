@@ -38,6 +38,10 @@ namespace Quor
     {
       throw std::out_of_range("Softness factor must be strictly positive value");
     }
+    if(this->unchanged(softness.load(), new_softness))
+    {
+      return;
+    }
     softness.store(new_softness);
     this->request_rebuild();
   }

@@ -1,8 +1,7 @@
 #include "filters/dynamic/RebuildWorker.h"
 
-#include <semaphore.h>
-
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <new>
@@ -16,18 +15,16 @@ namespace Quor
   {
     struct Worker
     {
-      Worker() { sem_init(&wakeup, 0, 0); }
-      ~Worker() { sem_destroy(&wakeup); }
-
       void run()
       {
+        std::unique_lock<std::mutex> lock(mutex);
         for(;;)
         {
-          if(sem_wait(&wakeup) != 0)
-          {
-            continue;  // interrupted by a signal
-          }
-          std::unique_lock<std::mutex> lock(mutex);
+          // Polls: the audio thread raises flags without waking anyone, so that it
+          // never makes a system call for a rebuild.
+          const auto poll = std::chrono::milliseconds(RebuildWorker::kPollMilliseconds);
+          wakeup.wait_for(lock, poll, [this] { return stop || woken; });
+          woken = false;
           if(stop)
           {
             return;
@@ -62,14 +59,21 @@ namespace Quor
         }
       }
 
+      void stop_and_wake()
+      {
+        stop = true;
+        wakeup.notify_all();
+      }
+
       std::mutex lifecycle;  // enrol and leave, one at a time
       std::mutex mutex;      // the fields below
       std::condition_variable served;
+      std::condition_variable wakeup;
       std::vector<RebuildClient*> clients;
       RebuildClient* serving = nullptr;
       bool stop = false;
+      bool woken = false;
       std::thread thread;
-      sem_t wakeup;
     };
 
     // Enrolled clients, kept apart from the worker so that it can be read while the
@@ -94,9 +98,8 @@ namespace Quor
           std::lock_guard<std::mutex> lock(worker->mutex);
           if(worker->thread.joinable())
           {
-            worker->stop = true;
+            worker->stop_and_wake();
             running = std::move(worker->thread);
-            sem_post(&worker->wakeup);
           }
         }
         if(running.joinable())
@@ -162,9 +165,8 @@ namespace Quor
         w.served.wait(lock, [&w, client] { return w.serving != client; });
         if(w.clients.empty() && w.thread.joinable())
         {
-          w.stop = true;
+          w.stop_and_wake();
           finished = std::move(w.thread);
-          sem_post(&w.wakeup);
         }
       }
       if(finished.joinable())
@@ -180,7 +182,12 @@ namespace Quor
 
     void wake() noexcept
     {
-      sem_post(&worker().wakeup);
+      Worker& w = worker();
+      {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.woken = true;
+      }
+      w.wakeup.notify_all();
     }
   }
 }

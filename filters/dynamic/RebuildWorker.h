@@ -6,8 +6,10 @@
 namespace Quor
 {
   /// Something the process's one rebuild worker serves: a gain curve whose table is
-  /// rebuilt in the background. Any thread raises a flag and wakes the worker; the
-  /// worker then calls the matching operation on its own thread.
+  /// rebuilt in the background. Any thread raises a flag (the audio thread included:
+  /// a plain atomic store, no system call); the worker looks at every client's flags
+  /// a few times a second, or at once when a thread that may block wakes it, and
+  /// calls the matching operation on its own thread.
   class RebuildClient
   {
   public:
@@ -33,13 +35,18 @@ namespace Quor
   /// thread outlives a module that is unloaded).
   namespace RebuildWorker
   {
+    /// How often the worker looks at the flags when nobody wakes it: the longest a
+    /// request raised on the audio thread waits before its rebuild starts.
+    constexpr int kPollMilliseconds = 10;
+
     /// Not on the audio thread (may start the thread). False when no thread could be
     /// started: the client then rebuilds on the caller's thread.
     bool enrol(RebuildClient* client);
     /// Not on the audio thread: waits while the worker serves this client, and joins
     /// the thread when this was the last client.
     void leave(RebuildClient* client);
-    /// Any thread, the audio thread included: neither allocates nor blocks.
+    /// Not on the audio thread (takes the worker's lock and may make a system call):
+    /// serves the raised flags now rather than at the next look.
     void wake() noexcept;
     /// Any thread, also while the module's statics are destroyed: whether any client
     /// is enrolled.

@@ -571,10 +571,37 @@ void IPlugBase::ActivateFromHost(bool active, bool reset_when_off) noexcept {
     processing_.store(active, std::memory_order_release);
     // Changes made while the state switched reach the effect now.
     ApplyPendingChanges();
+    // One path for every format: what the first block reads is built before it, off
+    // the audio thread (the audio thread cannot run: this holds the processing lock).
+    if (active) WaitForBackgroundWork();
     OnActivate(active);
     if (!active && reset_when_off) Reset();
   } catch (...) {
     diagnostics::ReportCurrentException("IPlugBase::ActivateFromHost");
+  }
+}
+
+void IPlugBase::SetOfflineProcessing(bool offline) noexcept {
+  // Most calls repeat the mode (VST3 and VST2 say it with every block).
+  if (offline_requested_.load(std::memory_order_relaxed) == offline) return;
+  offline_requested_.store(offline, std::memory_order_relaxed);
+  if (ProcessingActive()) return;  // the audio thread applies it at the next block
+  try {
+    PluginLockGuard guard(lock_);
+    ApplyOfflineProcessing();
+  } catch (...) {
+    diagnostics::ReportCurrentException("IPlugBase::SetOfflineProcessing");
+  }
+}
+
+void IPlugBase::ApplyOfflineProcessing() noexcept {
+  const bool offline = offline_requested_.load(std::memory_order_relaxed);
+  if (offline == offline_applied_) return;
+  offline_applied_ = offline;
+  try {
+    OnOfflineProcessing(offline);
+  } catch (...) {
+    diagnostics::ReportFailureFromAudioThread("IPlugBase::ApplyOfflineProcessing", "exception swallowed");
   }
 }
 
@@ -616,6 +643,8 @@ bool IPlugBase::ChangeParameter(int index, double shown, Store store) {
 }
 
 void IPlugBase::ApplyPendingChanges() noexcept {
+  // The mode first: the block's changes then take effect as it prescribes.
+  ApplyOfflineProcessing();
   // Read before it is taken: a plain load is much cheaper than the exchange.
   if (requested_preset_.load(std::memory_order_relaxed) >= 0) {
     const int preset = requested_preset_.exchange(-1, std::memory_order_relaxed);

@@ -66,8 +66,16 @@ class IPlugBase {
   // Blocks until work the effect does in the background on its settings (a table
   // rebuild) has caught up, so that an offline render or a host that activates
   // right after a change gets exactly the latest settings. Any thread but the
-  // audio thread; never called while processing is on.
+  // audio thread; never called while processing is on (activation calls it under
+  // the processing lock, before the first block).
   virtual void WaitForBackgroundWork() {}
+  // Offline processing (a render, not real time) switched on or off: while on, a
+  // setting change must take effect fully at the next block, whatever background
+  // work would otherwise lag (the effect may then do that work on the audio
+  // thread, which an offline render can afford). Under the processing lock: on the
+  // thread of SetOfflineProcessing while processing is off, else on the audio
+  // thread at the start of the next block, before that block's parameter changes.
+  virtual void OnOfflineProcessing(bool /*offline*/) {}
   // The latest value of each of the description's meters, in its order, into
   // `values` (as many as it has). Audio thread, under the processing lock, right
   // after a block; must neither allocate nor wait. The default shows each meter's
@@ -103,6 +111,9 @@ class IPlugBase {
   PluginLock& StateLock() { return state_lock_; }
   // Whether processing is on (between ActivateFromHost(true) and (false)). Any thread.
   bool ProcessingActive() const { return processing_.load(std::memory_order_acquire); }
+  // Whether the host said the processing is offline (the last SetOfflineProcessing).
+  // Any thread.
+  bool OfflineProcessing() const { return offline_requested_.load(std::memory_order_relaxed); }
 
   // Fills the next free preset slot with `values` (one per parameter, in index
   // order); does nothing when no slot is free. (The description's presets fill
@@ -220,7 +231,17 @@ class IPlugBase {
   void ResetFromHost() noexcept;
   // Runs the activation hook under the lock, then Reset when deactivated
   // (`reset_when_off`). Processing counts as on from here until deactivation.
+  // Activating first waits for the effect's background work (WaitForBackgroundWork),
+  // so that the first block already runs with everything built for the settings it
+  // starts with: two renders after an activation give the same samples. Main
+  // thread in every format.
   void ActivateFromHost(bool active, bool reset_when_off = true) noexcept;
+  // The host's word on whether processing is offline (VST3 process mode, VST2
+  // process level, CLAP render mode, LV2 free-wheeling, the command-line tool).
+  // Any thread, the audio thread included (it only stores a flag then); the effect
+  // hears of a change through OnOfflineProcessing: at once while processing is off,
+  // else at the start of the next block.
+  void SetOfflineProcessing(bool offline) noexcept;
 
   // Parameter entries, from any thread unless said otherwise; none takes a lock
   // while processing is on (see the class comment for when the effect hears).
@@ -293,12 +314,16 @@ class IPlugBase {
   template <typename Store>
   bool ChangeParameter(int index, double shown, Store store);
   void MarkPending(int index) { pending_.Raise(index); }
-  // Processing lock held: OnParameterChanged for every parameter marked since.
+  // Processing lock held: the offline mode, if it changed, then OnParameterChanged
+  // for every parameter marked since.
   void ApplyPendingChanges() noexcept;
+  // Processing lock held: OnOfflineProcessing when the host's word changed.
+  void ApplyOfflineProcessing() noexcept;
   // Whether a preset or a parameter change waits for the next block: on most
   // blocks none does, and the audio thread then skips ApplyPendingChanges.
   bool ChangesWaiting() const {
-    return requested_preset_.load(std::memory_order_relaxed) >= 0 || pending_.AnyRaised();
+    return requested_preset_.load(std::memory_order_relaxed) >= 0 || pending_.AnyRaised() ||
+           offline_requested_.load(std::memory_order_relaxed) != offline_applied_;
   }
   // The editor as other threads see it (null until one is made).
   PlugEditor* LiveEditor() const { return live_editor_.load(std::memory_order_acquire); }
@@ -314,6 +339,8 @@ class IPlugBase {
   std::atomic<bool> processing_{false};
   std::atomic<bool> bypassed_{false};
   std::atomic<int> requested_preset_{-1};  // for the next block start; -1: none
+  std::atomic<bool> offline_requested_{false};  // the host's latest word
+  bool offline_applied_ = false;  // what the effect last heard (processing lock)
   std::vector<PlugParameter> parameters_;
   // Parameters changed while processing is on, taken by the audio thread.
   ChangeFlags pending_;

@@ -313,6 +313,19 @@ struct PluginLatency {
   std::uint32_t (*get)(const Plugin* plugin);
 };
 
+// ---- Extension "clap.render" ----
+
+constexpr const char* kRenderExtension = "clap.render";
+namespace render_mode {
+constexpr std::int32_t kRealtime = 0;
+constexpr std::int32_t kOffline = 1;
+}  // namespace render_mode
+
+struct PluginRender {
+  bool (*has_hard_realtime_requirement)(const Plugin* plugin);
+  bool (*set)(const Plugin* plugin, std::int32_t mode);
+};
+
 // ---- Extension "clap.gui" ----
 
 constexpr const char* kGuiExtension = "clap.gui";
@@ -720,6 +733,10 @@ BRINDLE_CLAP_AT(HostState, mark_dirty, 0);
 
 BRINDLE_CLAP_LAYOUT(PluginLatency, 8);
 BRINDLE_CLAP_AT(PluginLatency, get, 0);
+
+BRINDLE_CLAP_LAYOUT(PluginRender, 16);
+BRINDLE_CLAP_AT(PluginRender, has_hard_realtime_requirement, 0);
+BRINDLE_CLAP_AT(PluginRender, set, 8);
 
 BRINDLE_CLAP_LAYOUT(Window, 16);
 BRINDLE_CLAP_AT(Window, api, 0);

@@ -181,6 +181,8 @@ bool ClapCore::Configure(double sample_rate, std::uint32_t max_frames) {
 
 void ClapCore::SetActive(bool active) { plug_->ActivateFromHost(active, /*reset_when_off=*/false); }
 
+void ClapCore::SetOfflineProcessing(bool offline) { plug_->SetOfflineProcessing(offline); }
+
 void ClapCore::Reset() { plug_->ResetFromHost(); }
 
 void ClapCore::Process(float** inputs, float** outputs, int frames) {

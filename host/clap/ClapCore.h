@@ -94,6 +94,8 @@ class ClapCore {
   bool Configure(double sample_rate, std::uint32_t max_frames);
   // Main thread: processing counts as on from SetActive(true) to SetActive(false).
   void SetActive(bool active);
+  // Any thread: the host's word on offline processing (IPlugBase::SetOfflineProcessing).
+  void SetOfflineProcessing(bool offline);
   void Reset();                 // audio thread
   // Audio thread: InputChannels() inputs and OutputChannels() outputs. Null
   // channel pointers read silence or are not written.

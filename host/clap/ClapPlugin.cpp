@@ -144,6 +144,19 @@ const clap::PluginPresetLoad kPresetLoad{
     },
 };
 
+// Offline renders change what a Slope or Softness change sounds like at once (its
+// gain table is in place for the next block), so the mode is worth hearing.
+const clap::PluginRender kRender{
+    // Main thread: the effect runs in any mode.
+    [](const clap::Plugin* p) {
+      return Guarded("CLAP render.has_hard_realtime_requirement", p, false, [](ClapPlugin&) { return false; });
+    },
+    // Main thread: the mode for the processing that follows.
+    [](const clap::Plugin* p, std::int32_t mode) {
+      return Guarded("CLAP render.set", p, false, [&](ClapPlugin& s) { return s.SetRenderMode(mode); });
+    },
+};
+
 }  // namespace
 
 ClapPlugin::ClapPlugin(const clap::Host* host, const clap::PluginDescriptor* descriptor,
@@ -281,6 +294,14 @@ bool ClapPlugin::StartProcessing() {
 
 void ClapPlugin::StopProcessing() { processing_.store(false); }
 
+bool ClapPlugin::SetRenderMode(std::int32_t mode) {
+  if (mode != clap::render_mode::kRealtime && mode != clap::render_mode::kOffline) {
+    return diagnostics::Misuse(false, "CLAP render.set", "unknown render mode");
+  }
+  core_.SetOfflineProcessing(mode == clap::render_mode::kOffline);
+  return true;
+}
+
 void ClapPlugin::Reset() {
   if (active_.load()) core_.Reset();
 }
@@ -295,6 +316,7 @@ const void* ClapPlugin::Extension(const char* id) {
       std::strcmp(id, clap::kPresetLoadDraftExtension) == 0) {
     return &kPresetLoad;
   }
+  if (std::strcmp(id, clap::kRenderExtension) == 0) return &kRender;
   return gui_->Extension(id);
 }
 

@@ -46,6 +46,9 @@ class ClapPlugin final : public HostSeam {
   void Deactivate();
   bool StartProcessing();  // audio thread
   void StopProcessing();   // audio thread
+  // Main thread (render.set): realtime or offline processing from now on; false
+  // for a mode the interface does not have.
+  bool SetRenderMode(std::int32_t mode);
   void Reset();            // audio thread
   std::int32_t Process(const clap::Process* process);  // audio thread
   const void* Extension(const char* id);  // any thread

@@ -149,6 +149,7 @@ void Check(const PluginDescription& plugin, const lv2::Lv2PortLayout& layout) {
   for (const ParameterDescription& p : plugin.parameters) add(p.symbol);
   for (const auto& port : layout.AudioPorts()) add(port.Channel().symbol);
   for (const plug::MeterDescription& meter : plugin.meters) add(meter.symbol);
+  add(lv2::Lv2PortLayout::kFreeWheelingSymbol);
   std::set<std::string> groups;
   for (const auto& buses : {plugin.inputs, plugin.outputs}) {
     for (const BusDescription& bus : buses) {
@@ -215,6 +216,17 @@ void MeterPort(std::ostringstream& out, std::uint32_t index, const plug::MeterDe
   out << "\n    ]";
 }
 
+// The host's word on rendering faster than real time (a designated port, which
+// hosts set themselves and do not show).
+void FreeWheelingPort(std::ostringstream& out, std::uint32_t index) {
+  out << "    [\n        a lv2:InputPort , lv2:ControlPort ;\n        lv2:index " << index
+      << " ;\n        lv2:symbol " << TurtleString(lv2::Lv2PortLayout::kFreeWheelingSymbol)
+      << " ;\n        lv2:name \"Free-wheeling\" ;\n        lv2:designation lv2:freeWheeling"
+      << " ;\n        lv2:default 0 ;\n        lv2:minimum 0 ;\n        lv2:maximum 1"
+      << " ;\n        lv2:portProperty lv2:toggled , lv2:connectionOptional ,"
+      << " <http://lv2plug.in/ns/ext/port-props#notOnGUI>\n    ]";
+}
+
 void AudioPort(std::ostringstream& out, const PluginDescription& plugin,
                const lv2::Lv2PortLayout::AudioPort& port) {
   out << "    [\n        a lv2:" << (port.input ? "InputPort" : "OutputPort")
@@ -267,6 +279,8 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
     MeterPort(out, layout.FirstMeterPort() + m, plugin.meters[static_cast<int>(m)]);
     out << (++written < layout.PortCount() ? " ,\n" : " .\n");
   }
+  FreeWheelingPort(out, layout.FreeWheelingPort());
+  out << (++written < layout.PortCount() ? " ,\n" : " .\n");
   for (const auto& [buses, direction] : {std::pair{plugin.inputs, "pg:InputGroup"},
                                          std::pair{plugin.outputs, "pg:OutputGroup"}}) {
     for (const BusDescription& bus : buses) {

@@ -48,11 +48,12 @@ double Lv2Core::Plain(int index) const {
 
 void Lv2Core::Start() {
   plug_->ResetFromHost();
-  plug_->WaitForBackgroundWork();
-  plug_->ActivateFromHost(true);
+  plug_->ActivateFromHost(true);  // waits for the gain table, as every format's activation
 }
 
 void Lv2Core::Stop() { plug_->ActivateFromHost(false); }
+
+void Lv2Core::SetOfflineProcessing(bool offline) { plug_->SetOfflineProcessing(offline); }
 
 void Lv2Core::Process(const float* const* inputs, float* const* outputs, int frames) {
   // The core reads its inputs only; it takes the arrays as the other formats pass them.

@@ -54,6 +54,8 @@ class Lv2Core {
   void Start();
   // Instantiation thread: processing off.
   void Stop();
+  // Audio thread (the free-wheeling port, read every run): offline processing on or off.
+  void SetOfflineProcessing(bool offline);
   // Audio thread. One pointer per channel of the description, inputs and outputs
   // in the buses' order; an input may be the same buffer as any output (every
   // input is read before an output is written); a null pointer counts as

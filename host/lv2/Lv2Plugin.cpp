@@ -39,6 +39,10 @@ bool Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
     meters_[static_cast<size_t>(meter)] = static_cast<float*>(data);
     return true;
   }
+  if (port == layout_.FreeWheelingPort()) {
+    free_wheeling_ = static_cast<const float*>(data);
+    return true;
+  }
   const Lv2PortLayout::AudioPort* audio = layout_.AudioPortAt(port);
   if (audio == nullptr) return false;
   const size_t channel = static_cast<size_t>(audio->channel);
@@ -61,6 +65,9 @@ void Lv2Plugin::ApplyControls() {
 }
 
 void Lv2Plugin::Activate() {
+  // As the controls: a host that free-wheels already has the offline table storage
+  // made here rather than on the audio thread.
+  if (free_wheeling_ != nullptr) core_.SetOfflineProcessing(*free_wheeling_ > 0.5f);
   ApplyControls();
   core_.Start();
   // The meters from their floor, and measured from the first block on.
@@ -78,6 +85,8 @@ void Lv2Plugin::WriteMeters() {
 void Lv2Plugin::Deactivate() { core_.Stop(); }
 
 void Lv2Plugin::Run(std::uint32_t frames) {
+  // Before the controls: a change that arrives with free-wheeling takes effect at once.
+  if (free_wheeling_ != nullptr) core_.SetOfflineProcessing(*free_wheeling_ > 0.5f);
   ApplyControls();
   // Counts beyond int go in parts; the core splits again into its pieces.
   std::copy(inputs_.begin(), inputs_.end(), input_parts_.begin());

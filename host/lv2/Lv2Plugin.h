@@ -65,6 +65,7 @@ class Lv2Plugin {
   std::vector<const float*> input_parts_;
   std::vector<float*> output_parts_;
   std::vector<float*> meters_;  // the connected meter ports, by meter
+  const float* free_wheeling_ = nullptr;  // the host's free-wheeling port, if connected
   std::vector<double> meter_values_;
   plug::HostCallWatch watch_;
 };

@@ -27,7 +27,8 @@ void Lv2PortLayout::AddDirection(plug::Table<plug::BusDescription> buses, bool i
       if (buses[b].role != role) continue;
       const int first = FirstChannelOf(buses, b);
       for (int c = 0; c < buses[b].channels.size(); ++c) {
-        audio_.push_back({PortCount(), input, first + c, &buses[b], c});
+        // The next index: the meters come after every audio port.
+        audio_.push_back({FirstMeterPort(), input, first + c, &buses[b], c});
       }
     }
   }

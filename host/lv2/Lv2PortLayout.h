@@ -13,10 +13,15 @@ namespace lv2 {
 //   then      the audio inputs, then the audio outputs, each direction bus by
 //             bus with the main buses first, a bus's channels in order;
 //   then      the meters as control outputs, in the description's order (added
-//             in a later minor version, after every earlier port).
+//             in a later minor version, after every earlier port);
+//   last      the free-wheeling port (lv2:freeWheeling, a control input the host
+//             sets to 1 while it renders faster than real time; added later still).
 // Constant after construction: any thread.
 class Lv2PortLayout {
  public:
+  // The free-wheeling port's symbol: the framework's, the same in every plug-in.
+  static constexpr const char* kFreeWheelingSymbol = "free_wheeling";
+
   struct AudioPort {
     std::uint32_t index;  // the LV2 port index
     bool input;
@@ -29,16 +34,16 @@ class Lv2PortLayout {
   explicit Lv2PortLayout(const plug::PluginDescription& description);
 
   std::uint32_t ControlCount() const { return control_count_; }
-  std::uint32_t PortCount() const {
-    return control_count_ + static_cast<std::uint32_t>(audio_.size()) + meter_count_;
-  }
+  std::uint32_t PortCount() const { return FreeWheelingPort() + 1; }
   std::uint32_t MeterCount() const { return meter_count_; }
   // The first meter's port.
   std::uint32_t FirstMeterPort() const { return control_count_ + static_cast<std::uint32_t>(audio_.size()); }
   // The meter (its place in the description's list) of port `index`, or -1.
   int MeterAt(std::uint32_t index) const {
-    return index >= FirstMeterPort() && index < PortCount() ? static_cast<int>(index - FirstMeterPort()) : -1;
+    return index >= FirstMeterPort() && index < FreeWheelingPort() ? static_cast<int>(index - FirstMeterPort()) : -1;
   }
+  // The port that tells whether the host free-wheels (renders offline).
+  std::uint32_t FreeWheelingPort() const { return FirstMeterPort() + meter_count_; }
   int InputChannelCount() const { return input_channels_; }
   int OutputChannelCount() const { return output_channels_; }
   // In port order.

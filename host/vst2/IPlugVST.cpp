@@ -241,6 +241,7 @@ float IPlugVST::GetParameterEntry(vst2::EffectRecord* effect, int32_t index) noe
 
 template <typename Sample>
 void IPlugVST::Process(Sample** inputs, Sample** outputs, int32_t frames, bool accumulate) {
+  AskProcessLevel();
   // The core takes the processing lock for the block and reads null arrays and
   // null channels as silence and nowhere: the host's arrays go straight through.
   if constexpr (std::is_same_v<Sample, float>) {
@@ -256,6 +257,11 @@ void IPlugVST::SilenceOutputs(Sample** outputs, int32_t frames) {
   for (int c = 0; c < record_.num_outputs; ++c) {
     if (outputs[c] != nullptr) std::memset(outputs[c], 0, sizeof(Sample) * static_cast<size_t>(frames));
   }
+}
+
+void IPlugVST::AskProcessLevel() {
+  const intptr_t level = CallHost(vst2::host_op::kGetCurrentProcessLevel, 0, 0, nullptr, 0.0f);
+  plug_->SetOfflineProcessing(level == vst2::process_level::kOffline);
 }
 
 // ---- Host seam: edits made in the editor ----
@@ -366,6 +372,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 
     case vst2::op::kMainsChanged:
       // Off also resets; on runs the activation hook only.
+      if (value != 0) AskProcessLevel();
       plug.ActivateFromHost(value != 0);
       return 0;
 

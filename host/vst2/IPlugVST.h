@@ -73,6 +73,10 @@ class IPlugVST final : public HostSeam {
 
   template <typename Sample>
   void Process(Sample** inputs, Sample** outputs, int32_t frames, bool accumulate);
+  // Asks the host whether it renders offline (op 23) and tells the core. The host
+  // answers for the thread that asks: the audio thread before every block, the main
+  // thread at resume (an early word makes the offline table storage there).
+  void AskProcessLevel();
   template <typename Sample>
   void SilenceOutputs(Sample** outputs, int32_t frames);
 

@@ -216,6 +216,11 @@ constexpr int32_t kBeginEdit = 43;
 constexpr int32_t kEndEdit = 44;
 }  // namespace host_op
 
+// Answers of host op 23 (kGetCurrentProcessLevel).
+namespace process_level {
+constexpr intptr_t kOffline = 4;  // an offline render: not real time
+}  // namespace process_level
+
 // Sizes of the text buffers hosts pass, including the terminating NUL.
 namespace text_size {
 constexpr int kParamLabel = 8;

@@ -352,6 +352,8 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
     PluginLockGuard guard(plug_->Lock());
     plug_->SetSampleRate(setup->sampleRate);
     plug_->SetBlockSize(setup->maxSamplesPerBlock);
+    // Said before activation: an offline render's table storage is made here.
+    plug_->SetOfflineProcessing(setup->processMode == kOffline);
     // The bypass switch stays as the host last set it: a host does not send an
     // unchanged bypass value again after a new setup.
     plug_->ResetFromHost();
@@ -472,6 +474,9 @@ tresult BRINDLE_VST3_API IPlugVST3::process(ProcessData* data) {
   HostCallWatch::Processing processing(watch_, "IPlugVST3::process");
   try {
     PluginLockGuard guard(plug_->Lock());
+    // Every block says its mode too (Ardour switches to offline while free-wheeling);
+    // the effect hears of a change before the block's parameter changes.
+    plug_->SetOfflineProcessing(data->processMode == kOffline);
     // Changes come first: a host may send a block of 0 samples and no buses
     // only to deliver them.
     // A preset moves every parameter: the host hears of the new values the way

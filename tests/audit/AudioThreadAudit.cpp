@@ -62,6 +62,12 @@ inline void CountRelease(void* p) {
 inline void CountWait() {
   if (t_armed) ++t_tally.waits;
 }
+inline void CountSystemCall() {
+  if (t_armed) {
+    ++t_tally.system_calls;
+    Trace();
+  }
+}
 
 template <typename F>
 F Next(const char* name) {
@@ -73,6 +79,8 @@ using CondWait = int (*)(pthread_cond_t*, pthread_mutex_t*);
 using CondTimedWait = int (*)(pthread_cond_t*, pthread_mutex_t*, const struct timespec*);
 using Join = int (*)(pthread_t, void**);
 using SemWait = int (*)(sem_t*);
+using SemPost = int (*)(sem_t*);
+using CondSignal = int (*)(pthread_cond_t*);
 using Sleep = int (*)(const struct timespec*, struct timespec*);
 using ClockSleep = int (*)(clockid_t, int, const struct timespec*, struct timespec*);
 using Yield = int (*)();
@@ -87,6 +95,9 @@ struct Real {
         cond_timedwait(Next<CondTimedWait>("pthread_cond_timedwait")),
         join(Next<Join>("pthread_join")),
         sem_wait(Next<SemWait>("sem_wait")),
+        sem_post(Next<SemPost>("sem_post")),
+        cond_signal(Next<CondSignal>("pthread_cond_signal")),
+        cond_broadcast(Next<CondSignal>("pthread_cond_broadcast")),
         nanosleep(Next<Sleep>("nanosleep")),
         clock_nanosleep(Next<ClockSleep>("clock_nanosleep")),
         sched_yield(Next<Yield>("sched_yield")),
@@ -96,6 +107,8 @@ struct Real {
   CondTimedWait cond_timedwait;
   Join join;
   SemWait sem_wait;
+  SemPost sem_post;
+  CondSignal cond_signal, cond_broadcast;
   Sleep nanosleep;
   ClockSleep clock_nanosleep;
   Yield sched_yield;
@@ -128,6 +141,7 @@ bool ContentionSeen() { return g_contention_seen.load(); }
 
 using audit::CountAllocation;
 using audit::CountRelease;
+using audit::CountSystemCall;
 using audit::CountWait;
 using audit::real;
 
@@ -251,6 +265,19 @@ extern "C" int sem_wait(sem_t* s) {
   CountWait();
   return real().sem_wait(s);
 }
+// Wakes: the kernel is entered (a futex wake) whenever a waiter may sleep.
+extern "C" int sem_post(sem_t* s) {
+  CountSystemCall();
+  return real().sem_post(s);
+}
+extern "C" int pthread_cond_signal(pthread_cond_t* c) {
+  CountSystemCall();
+  return real().cond_signal(c);
+}
+extern "C" int pthread_cond_broadcast(pthread_cond_t* c) {
+  CountSystemCall();
+  return real().cond_broadcast(c);
+}
 extern "C" int nanosleep(const struct timespec* t, struct timespec* rest) {
   CountWait();
   return real().nanosleep(t, rest);
@@ -275,5 +302,7 @@ extern "C" long syscall(long number, ...) {
     const int op = static_cast<int>(a[1]) & FUTEX_CMD_MASK;
     if (op == FUTEX_WAIT || op == FUTEX_WAIT_BITSET) CountWait();
   }
+  // A wake (std::atomic notify, a once-flag) or any other call into the kernel.
+  CountSystemCall();
   return real().syscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The audio-thread audit: while a thread is armed, every allocation, release
-// and wait it makes is counted. The test executable replaces the global
+// The audio-thread audit: while a thread is armed, every allocation, release,
+// wait and system call it makes is counted. The test executable replaces the global
 // allocation functions and the blocking calls of the C library; the modules,
 // loaded with dlopen, resolve those names to the executable's definitions, so
 // their calls are counted as well.
@@ -15,6 +15,10 @@ struct Tally {
   long releases = 0;        // operator delete, free
   long contended_locks = 0; // a mutex already held by another thread
   long waits = 0;           // condition waits, futex waits, joins, sleeps, yields
+  // Calls that enter the kernel, or may, to wake or signal another thread:
+  // semaphore posts, condition signals and broadcasts, and every syscall() (a
+  // futex wake among them). Each is a system call the audio thread can stall in.
+  long system_calls = 0;
 };
 
 // Arms or disarms counting for the calling thread.

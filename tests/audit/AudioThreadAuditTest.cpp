@@ -1,11 +1,15 @@
-// The audio thread allocates nothing, releases nothing and waits for nobody
-// during steady-state processing through every module: plain blocks, blocks with
-// automation, and blocks while a gain-table rebuild runs on its own thread; each
+// The audio thread allocates nothing, releases nothing, waits for nobody and makes
+// no system call during steady-state processing through every module: plain
+// blocks, blocks with automation, state loads, and blocks while a gain-table
+// rebuild runs on its own thread; each
 // with the plug-in's editor closed, and open with its live display drawing what
 // the audio thread hands it, idled on this thread all the while.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -137,6 +141,7 @@ bool WaitForIdleRebuilds(pid_t audio_thread) {
     EXPECT_EQ((tally).releases, 0) << what << ": releases";                    \
     EXPECT_EQ((tally).contended_locks, 0) << what << ": waits on held locks";  \
     EXPECT_EQ((tally).waits, 0) << what << ": blocking waits";                 \
+    EXPECT_EQ((tally).system_calls, 0) << what << ": system calls";            \
   } while (0)
 
 // A plug-in with its editor closed (false) or open (true).
@@ -209,6 +214,25 @@ TEST_P(Audit, SeesAnAllocationMadeInsideTheModule) {
   EXPECT_EQ(own.releases, 1);
 }
 
+// The detector of system calls: a semaphore post, a condition signal and a futex
+// wake made on the armed thread are each seen.
+TEST(AuditDetector, SeesTheWakeUpCallsMadeOnTheAudioThread) {
+  AudioThread audio;
+  sem_t semaphore;
+  sem_init(&semaphore, 0, 0);
+  pthread_cond_t condition = PTHREAD_COND_INITIALIZER;
+  int futex_word = 0;
+  const audit::Tally tally = audio.RunArmed([&] {
+    sem_post(&semaphore);
+    pthread_cond_signal(&condition);
+    pthread_cond_broadcast(&condition);
+    syscall(SYS_futex, &futex_word, FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+  });
+  EXPECT_EQ(tally.system_calls, 4);
+  pthread_cond_destroy(&condition);
+  sem_destroy(&semaphore);
+}
+
 TEST_P(Audit, SteadyProcessingAllocatesNothingAndWaitsForNobody) {
   const audit::Tally tally = audio.RunArmed([&] { Blocks(400, 4096); });
   EXPECT_QUIET(tally, "steady blocks");
@@ -241,7 +265,11 @@ TEST_P(Audit, ProcessingWhileTheGainTableRebuildsAllocatesNothingAndWaitsForNobo
         std::this_thread::sleep_for(std::chrono::microseconds(100));
       }
     });
-    const audit::Tally tally = audio.RunArmed([&] { Blocks(60, 512); });
+    // The worker starts the rebuild at its next look at the flags (it polls): the
+    // blocks go on until the watcher has seen it compute, or for long enough.
+    const audit::Tally tally = audio.RunArmed([&] {
+      for (int b = 0; b < 60 || (!saw_rebuild.load() && b < 20000); ++b) Blocks(1, 512);
+    });
     done.store(true);
     watcher.join();
     EXPECT_QUIET(tally, "blocks during a rebuild");
@@ -271,9 +299,28 @@ TEST_P(Audit, TheFirstBlockAfterARestartAtTheSameRateAllocatesNothing) {
   EXPECT_QUIET(tally, "first block after a restart");
 }
 
+// A host loads the state it saved (a session reload, an undo) while processing:
+// every parameter reaches the effect on the audio thread, none of them changed,
+// so no rebuild is asked for and nobody is woken.
+TEST_P(Audit, LoadingAnUnchangedStateWhileProcessingMakesNoSystemCall) {
+  ASSERT_TRUE(WaitForIdleRebuilds(audio.Tid()));
+  const std::vector<uint8_t> state = effect->SaveState();
+  audit::Tally total;
+  for (int round = 0; round < 10; ++round) {
+    ASSERT_TRUE(effect->RestoreState(state));  // the host's thread
+    const audit::Tally tally = audio.RunArmed([&] { Blocks(4, 512); });
+    total.allocations += tally.allocations;
+    total.releases += tally.releases;
+    total.contended_locks += tally.contended_locks;
+    total.waits += tally.waits;
+    total.system_calls += tally.system_calls;
+  }
+  EXPECT_QUIET(total, "blocks after state loads");
+}
+
 // Automation of Slope and Softness arrives on the audio thread (VST3 always,
 // VST2 as most hosts send it) and starts the gain-table rebuild from there: that
-// must only signal the curve's rebuild thread.
+// only raises a flag the curve's rebuild thread polls.
 TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
   // From an idle gain table (the rebuild started at initialisation has ended),
   // so that the change has to start a new rebuild rather than restart one.
@@ -285,6 +332,22 @@ TEST_P(Audit, AutomationOfSlopeAndSoftnessOnTheAudioThreadAllocatesNothing) {
     }
   });
   EXPECT_QUIET(tally, "curve automation");
+}
+
+// Offline, as the host said before activating: each Slope or Softness change builds
+// its table on the audio thread before the next block, into storage made at the
+// activation, so nothing is allocated, waited for or woken.
+TEST_P(Audit, OfflineAutomationOfSlopeAndSoftnessBuildsEachTableWithoutAllocating) {
+  ASSERT_TRUE(effect->SetOffline(true));
+  effect->Setup(48000, 4096, true);
+  runner.Run(*effect, source, 256, SampleFormat::kDouble, "offline warm-up");
+  const audit::Tally tally = audio.RunArmed([&] {
+    for (int b = 0; b < 8; ++b) {
+      effect->Automate(6 + b % 2, std::uniform_real_distribution<double>(0.0, 1.0)(random));
+      Blocks(1, 256);
+    }
+  });
+  EXPECT_QUIET(tally, "offline curve automation");
 }
 
 // Every plug-in with its editor closed; and open where the format shows it from

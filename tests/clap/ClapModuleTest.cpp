@@ -104,7 +104,7 @@ class ClapPluginModule : public ClapPluginTest {};
 TEST_P(ClapPluginModule, ExtensionsAnsweredAndUnknownOnesNull) {
   const clap::Plugin* p = In().Plugin();
   for (const char* id : {clap::kParamsExtension, clap::kAudioPortsExtension, clap::kStateExtension,
-                         clap::kLatencyExtension, clap::kPresetLoadExtension}) {
+                         clap::kLatencyExtension, clap::kPresetLoadExtension, clap::kRenderExtension}) {
     EXPECT_NE(p->get_extension(p, id), nullptr) << id;
   }
   // The gui only for a plug-in with an editor. The host's timer and descriptor
@@ -124,6 +124,21 @@ TEST_P(ClapPluginModule, ExtensionsAnsweredAndUnknownOnesNull) {
   EXPECT_EQ(p->get_extension(p, nullptr), nullptr);
   const auto* latency = In().Ext<clap::PluginLatency>(clap::kLatencyExtension);
   EXPECT_EQ(latency->get(p), static_cast<std::uint32_t>(Description().latency));
+}
+
+// The render mode: either of the two the interface has, before activation or while
+// active; any other answers false. Nothing in the effect needs real time.
+TEST_P(ClapPluginModule, RenderTakesTheRealtimeAndOfflineModesOnly) {
+  const clap::Plugin* p = In().Plugin();
+  const auto* render = In().Ext<clap::PluginRender>(clap::kRenderExtension);
+  ASSERT_NE(render, nullptr);
+  EXPECT_FALSE(render->has_hard_realtime_requirement(p));
+  for (const bool active : {false, true}) {
+    if (active) ASSERT_TRUE(In().Activate(48000, 1, 512));
+    EXPECT_TRUE(render->set(p, clap::render_mode::kOffline));
+    EXPECT_TRUE(render->set(p, clap::render_mode::kRealtime));
+    for (const std::int32_t unknown : {2, -1, 0x7fffffff}) EXPECT_FALSE(render->set(p, unknown)) << unknown;
+  }
 }
 
 // One port per bus: its name, channel count and type; the main flag on a main

@@ -197,4 +197,75 @@ namespace
     curve.set_output_sampling_rate(96000);
     expect_table_is(curve, 2.0);
   }
+
+  TEST(GainFilter, AnUnchangedSettingStartsNoRebuild)
+  {
+    // A state load or repeated automation stores the values the curve already has.
+    GatedCurve curve(16, 4);
+    curve.set_ratio(2);
+    curve.wait_for_rebuild();
+    curve.set_ratio(2);
+    EXPECT_FALSE(curve.is_rebuild_running());
+    curve.wait_for_rebuild();
+    EXPECT_EQ(curve.passes(), 1);
+    expect_table_is(curve, 2.0);
+  }
+
+  TEST(GainFilter, ImmediateRebuildsPutTheTableOfANewSettingInPlaceForTheNextBlock)
+  {
+    GatedCurve curve(16, 4);
+    SignalFeeder feeder(curve);
+    curve.prepare_immediate_rebuilds();
+    curve.set_immediate_rebuilds(true);
+    // A rebuild on the worker would be held here; none runs.
+    curve.close_at(0.25);
+    curve.set_ratio(2);
+    EXPECT_FALSE(curve.is_rebuild_running());
+    EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.0, 7.5, 7.5}));
+    curve.set_ratio(3);
+    EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.5, 11.25, 11.25}));
+    EXPECT_EQ(curve.passes(), 0);
+
+    // Back to background rebuilds: the worker makes the shared table of ratio 3, and
+    // until it arrives the curve's own table serves rather than the unquantised curve.
+    curve.set_immediate_rebuilds(false);
+    curve.wait_until_held();
+    EXPECT_TRUE(curve.is_rebuild_running());
+    EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.5, 11.25, 11.25}));
+    curve.open();
+    curve.wait_for_rebuild();
+    expect_table_is(curve, 3.0);
+    EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.5, 11.25, 11.25}));
+  }
+
+  TEST(GainFilter, SwitchingToImmediateRebuildsDuringARebuildBuildsTheLatestTableAtOnce)
+  {
+    GatedCurve curve(16, 4);
+    SignalFeeder feeder(curve);
+    curve.close_at(0.25);
+    curve.set_ratio(2);
+    curve.wait_until_held();
+    // Storage not prepared: made here (a host that switched to offline unannounced).
+    curve.set_immediate_rebuilds(true);
+    EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.0, 7.5, 7.5}));
+    curve.open();
+    curve.wait_for_rebuild();
+    EXPECT_EQ(feeder.feed(Samples{0.51, -0.3, 100}), (Samples{1.0, 7.5, 7.5}));
+  }
+
+  TEST(GainFilter, AnImmediateChangeRestartsTheBackgroundRebuildUnderWay)
+  {
+    // Left to finish, the worker's pass would hold the old ratio in its first entries
+    // and the new one in the others.
+    GatedCurve curve(16, 4);
+    curve.close_at(0.25);
+    curve.set_ratio(2);
+    curve.wait_until_held();
+    curve.set_immediate_rebuilds(true);
+    curve.set_ratio(3);
+    curve.open();
+    curve.wait_for_rebuild();
+    EXPECT_EQ(curve.passes(), 2);
+    expect_table_is(curve, 3.0);
+  }
 }

@@ -159,6 +159,60 @@ namespace
 
   INSTANTIATE_TEST_SUITE_P(TableSizes, GainRebuildConcurrency, testing::Values(1, 16, 4096, 262144));
 
+  TEST(GainRebuildConcurrencyOffline, ImmediateRebuildsSwitchedOnAndOffWhileTheWorkerRebuilds)
+  {
+    // A host that goes offline and back (LV2 free-wheeling) in the middle of changes,
+    // the worker's rebuilds running and restarting meanwhile.
+    Curve curve(1, 4096, 64);
+    curve.prepare_immediate_rebuilds();
+    Quor::InPointerFilter<double> reader(nullptr, 1, 0, false);
+    Quor::OutPointerFilter<double> writer(nullptr, 1, 0, false);
+    Quor::PipelineGlobalSinkFilter sink;
+    curve.set_input_port(0, &reader, 0);
+    writer.set_input_port(0, &curve, 0);
+    sink.add_filter(&writer);
+    for(Quor::BaseFilter* filter : {static_cast<Quor::BaseFilter*>(&reader), static_cast<Quor::BaseFilter*>(&curve),
+          static_cast<Quor::BaseFilter*>(&writer), static_cast<Quor::BaseFilter*>(&sink)})
+    {
+      filter->set_input_sampling_rate(44100);
+      filter->set_output_sampling_rate(44100);
+    }
+    std::vector<double> levels(256);
+    for(std::size_t k = 0; k < levels.size(); ++k)
+    {
+      levels[k] = static_cast<double>(k) * 0.25;
+    }
+    std::mutex lock;
+    std::atomic<bool> done{false};
+    bool gains_valid = true;
+    std::thread processing([&] {
+      std::vector<double> gains(levels.size());
+      std::mt19937 random(12);
+      while(!done.load())
+      {
+        std::this_thread::yield();
+        std::lock_guard<std::mutex> guard(lock);
+        // The mode switches on the processing thread, as the effect hears of it there.
+        if(random() % 8 == 0)
+        {
+          curve.set_immediate_rebuilds(!curve.has_immediate_rebuilds());
+        }
+        reader.set_pointer(levels.data(), static_cast<std::int64_t>(levels.size()));
+        writer.set_pointer(gains.data(), static_cast<std::int64_t>(gains.size()));
+        sink.process(static_cast<std::int64_t>(levels.size()));
+        gains_valid = gains_valid && all_gains_valid(gains);
+      }
+    });
+    const CurveSettings last = change_settings(curve, lock, 200, 31);
+    done.store(true);
+    processing.join();
+    EXPECT_TRUE(gains_valid);
+
+    curve.set_immediate_rebuilds(false);
+    curve.wait_for_rebuild();
+    expect_table_built_from(curve, last);
+  }
+
   TEST(GainRebuildConcurrencyInGraph, EffectGraphKeepsSplittingWhileTheCurveChanges)
   {
     BrindleBench::HandWiredEffectGraph graph;

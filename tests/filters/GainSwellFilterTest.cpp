@@ -90,6 +90,15 @@ namespace
     EXPECT_NEAR(curve.get_gain_table()[262143], 0.015625, 1e-6);
   }
 
+  TEST(GainSwellFilter, ADeferredCurveSetToItsInitialValuesStillGetsItsTable)
+  {
+    Curve curve(1, 4096, 64, Quor::DeferredTable{});
+    curve.set_softness(curve.get_softness());
+    curve.wait_for_rebuild();
+    ASSERT_NE(curve.get_gain_table(), nullptr);
+    expect_table_matches_curve(curve);
+  }
+
   TEST(GainSwellFilter, SettingsRebuildTheTable)
   {
     Curve curve(1, 262144, 64);

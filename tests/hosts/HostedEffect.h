@@ -45,6 +45,11 @@ class HostedEffect {
   virtual void Automate(int index, double normalized) = 0;
   // A preset switch by the host's own means (program change / the Preset parameter).
   virtual void SelectPreset(int preset) = 0;
+  // Offline (a render faster than real time) or real-time processing from the next
+  // Setup or block on, said by the format's own means: the VST3 process mode, the
+  // VST2 process level the host answers, the CLAP render extension, the LV2
+  // free-wheeling port. False when the module did not take it.
+  virtual bool SetOffline(bool offline) = 0;
   // One array per channel, Inputs() and Outputs() of them; an array may be
   // shared by an input and an output (in place).
   virtual void ProcessDouble(double* const* inputs, double* const* outputs, int frames) = 0;

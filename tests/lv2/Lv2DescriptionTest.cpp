@@ -87,9 +87,10 @@ const char* Lv2Unit(const std::string& unit) {
 
 TEST_P(Description, ControlPortsAreTheParametersInOrderWithPlainRangesUnitsAndChoices) {
   const auto& parameters = Plugin().parameters;
+  // And the free-wheeling port, last (its own case below).
   ASSERT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__ControlPort), Node(LV2_CORE__InputPort),
                                                nullptr),
-            static_cast<uint32_t>(parameters.size()));
+            static_cast<uint32_t>(parameters.size()) + 1);
   std::set<std::string> symbols;
   for (int i = 0; i < parameters.size(); ++i) {
     SCOPED_TRACE(i);
@@ -183,8 +184,8 @@ TEST_P(Description, AudioPortsAreTheChannelsBusByBusInPortGroupsMainBusesFirst) 
     }
     EXPECT_EQ(PluginValues(main_property), main_groups);
   }
-  EXPECT_EQ(lilv_plugin_get_num_ports(plugin), index + static_cast<uint32_t>(Plugin().meters.size()))
-      << "the meters after the audio ports";
+  EXPECT_EQ(lilv_plugin_get_num_ports(plugin), index + static_cast<uint32_t>(Plugin().meters.size()) + 1)
+      << "the meters and the free-wheeling port after the audio ports";
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__AudioPort), nullptr),
             static_cast<uint32_t>(audio_ports));
   EXPECT_FALSE(lilv_plugin_has_latency(plugin));
@@ -192,10 +193,11 @@ TEST_P(Description, AudioPortsAreTheChannelsBusByBusInPortGroupsMainBusesFirst) 
 
 // Added in a later minor version: after every earlier port, so that sessions keep
 // their port indices, and optional, so that hosts of that version need not know them.
+// (Only the free-wheeling port, added later still, follows them.)
 TEST_P(Description, MetersAreOptionalControlOutputsAfterEveryOtherPortInDecibels) {
   const auto& meters = Plugin().meters;
   ASSERT_GT(meters.size(), 0);
-  const uint32_t first = lilv_plugin_get_num_ports(plugin) - static_cast<uint32_t>(meters.size());
+  const uint32_t first = lilv_plugin_get_num_ports(plugin) - 1 - static_cast<uint32_t>(meters.size());
   EXPECT_EQ(first, static_cast<uint32_t>(Plugin().parameters.size() + plug::ChannelCount(Plugin().inputs) +
                                          plug::ChannelCount(Plugin().outputs)));
   EXPECT_EQ(lilv_plugin_get_num_ports_of_class(plugin, Node(LV2_CORE__ControlPort), Node(LV2_CORE__OutputPort),
@@ -221,6 +223,22 @@ TEST_P(Description, MetersAreOptionalControlOutputsAfterEveryOtherPortInDecibels
     lilv_node_free(max);
   }
   EXPECT_EQ(info->meter_symbols.size(), static_cast<size_t>(meters.size()));
+}
+
+// The host's word on offline renders (JACK's free-wheeling): the last port, after
+// the meters, so that every earlier port keeps its index; optional, hidden, a toggle.
+TEST_P(Description, TheLastPortIsTheOptionalHiddenFreeWheelingToggle) {
+  const uint32_t last = lilv_plugin_get_num_ports(plugin) - 1;
+  const LilvPort* port = lilv_plugin_get_port_by_index(plugin, last);
+  ASSERT_NE(port, nullptr);
+  EXPECT_EQ(lilv_plugin_get_port_by_designation(plugin, Node(LV2_CORE__InputPort), Node(LV2_CORE__freeWheeling)),
+            port);
+  EXPECT_TRUE(lilv_port_is_a(plugin, port, Node(LV2_CORE__ControlPort)));
+  EXPECT_STREQ(lilv_node_as_string(lilv_port_get_symbol(plugin, port)), "free_wheeling");
+  EXPECT_EQ(Values(lilv_port_get_properties(plugin, port)),
+            (std::set<std::string>{LV2_CORE__toggled, LV2_CORE__connectionOptional,
+                                   "http://lv2plug.in/ns/ext/port-props#notOnGUI"}));
+  EXPECT_EQ(info->free_wheeling, last);
 }
 
 // The DSP instance's meters reach their ports after each run, and a run with them
@@ -370,7 +388,8 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
 LV2_OVER_EVERY_PLUGIN(Description);
 
 // Sessions saved with the first plug-in name it, its ports and its presets so;
-// the bundle keeps every one of them, at their indices, with the meters after them.
+// the bundle keeps every one of them, at their indices, with the meters and then the
+// free-wheeling port after them.
 TEST(FirstPluginDescription, KeepsTheUriPortsPresetsAndUiItsSessionsName) {
   const Lv2PluginInfo* info = Lv2World::Built().Find("urn:dunmarsh:brindle");
   ASSERT_NE(info, nullptr);
@@ -382,7 +401,7 @@ TEST(FirstPluginDescription, KeepsTheUriPortsPresetsAndUiItsSessionsName) {
                {"threshold", "Threshold"}, {"slope", "Slope"},   {"softness", "Softness"},
                {"in", "In"},             {"out_transient", "Transient"}, {"out_sustain", "Sustain"},
                {"level_in", "Input Level"}, {"level_transient", "Transient Level"},
-               {"level_sustain", "Sustain Level"}};
+               {"level_sustain", "Sustain Level"}, {"free_wheeling", "Free-wheeling"}};
   ASSERT_EQ(info->port_count, std::size(ports));
   for (uint32_t i = 0; i < info->port_count; ++i) {
     const LilvPort* port = lilv_plugin_get_port_by_index(info->plugin, i);

@@ -102,7 +102,7 @@ TEST_F(InstalledBundle, Lv2lsListsEveryPluginAndLv2infoShowsPortsPresetsAndTheUi
     std::set<std::string> classes = {(*it)[1], (*it)[2]};
     ++kinds[*classes.begin() + "+" + *classes.rbegin()];
   }
-  EXPECT_EQ(kinds["ControlPort+InputPort"], 8);
+  EXPECT_EQ(kinds["ControlPort+InputPort"], 9) << "the parameters and the free-wheeling port";
   EXPECT_EQ(kinds["AudioPort+InputPort"], 1);
   EXPECT_EQ(kinds["AudioPort+OutputPort"], 2);
   EXPECT_EQ(kinds["ControlPort+OutputPort"], 3) << "the meters";
@@ -110,7 +110,8 @@ TEST_F(InstalledBundle, Lv2lsListsEveryPluginAndLv2infoShowsPortsPresetsAndTheUi
                                "http://lv2plug.in/ns/lv2core#connectionOptional",
                                "Serial Shaper", "Parallel Shaper", "urn:dunmarsh:brindle#ui",
                                "http://lv2plug.in/ns/extensions/ui#X11UI", "brindle_ui.so",
-                               "Symbol:      softness", "http://lv2plug.in/ns/lv2core#hardRTCapable"})
+                               "Symbol:      softness", "http://lv2plug.in/ns/lv2core#hardRTCapable",
+                               "Symbol:      free_wheeling", "http://lv2plug.in/ns/lv2core#freeWheeling"})
     EXPECT_NE(text.find(expected), std::string::npos) << expected << " not in:\n" << text;
 
   // What only the newer plug-ins have: a choice's labels, port groups.

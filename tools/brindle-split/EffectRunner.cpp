@@ -58,6 +58,9 @@ EffectRunner::EffectRunner(const plug::PluginDescription& plugin, const EffectSe
   // settings, not on a ramp to them from the defaults.
   host_.Plug().ResetFromHost();
   host_.Plug().WaitForBackgroundWork();
+  // A file is rendered offline: the table of the settings is in place from the
+  // first block (the wait above), as in every module's offline render.
+  host_.Plug().SetOfflineProcessing(true);
 }
 
 void EffectRunner::Process(double* const* inputs, double* const* outputs, int64_t frames) {

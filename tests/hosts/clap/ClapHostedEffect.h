@@ -57,6 +57,11 @@ class ClapEffect : public HostedEffect {
       throw std::runtime_error("preset load refused");
     }
   }
+  bool SetOffline(bool offline) override {
+    const auto* render = in_.Ext<clap::PluginRender>(clap::kRenderExtension);
+    return render != nullptr &&
+           render->set(in_.Plugin(), offline ? clap::render_mode::kOffline : clap::render_mode::kRealtime);
+  }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
     Check(in_.Process(inputs, outputs, static_cast<std::uint32_t>(frames), &events_));
   }

@@ -58,6 +58,7 @@ class Lv2Effect : public HostedEffect {
     if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate " + info_->uri);
     instance_->Deactivate();
     for (int i = 0; i < ParameterCount(); ++i) instance_->SetControl(i, Port(i));
+    instance_->SetFreeWheeling(offline_);
     instance_->Activate();
     const size_t frames = static_cast<size_t>(std::max(max_block, kMinimumBuffer));
     in_.assign(static_cast<size_t>(Inputs()), std::vector<float>(frames, 0.0f));
@@ -76,6 +77,11 @@ class Lv2Effect : public HostedEffect {
     const float port = static_cast<float>(p.minimum + span * shaped);
     instance_->SetControl(index, port);
     if (!std::isnan(port)) taken_[index] = std::clamp<double>(port, p.minimum, p.maximum);
+  }
+  bool SetOffline(bool offline) override {
+    offline_ = offline;
+    if (instance_) instance_->SetFreeWheeling(offline);
+    return info_->free_wheeling != lv2test::Lv2PluginInfo::kNoPort;
   }
   void SelectPreset(int preset) override {
     if (preset < 0 || preset >= static_cast<int>(presets_.size())) return;
@@ -153,6 +159,7 @@ class Lv2Effect : public HostedEffect {
   const lv2test::Lv2PluginInfo* info_;
   std::unique_ptr<lv2test::Lv2Instance> instance_;
   std::vector<double> taken_;
+  bool offline_ = false;  // the free-wheeling port's value, carried over to new instances
   std::vector<std::vector<float>> presets_;
   std::vector<std::vector<float>> in_, out_;
   std::vector<float*> in_pointers_, out_pointers_;

@@ -46,9 +46,14 @@ Lv2PluginInfo Describe(LilvWorld* world, const LilvPlugin* plugin) {
   LilvNode* input = lilv_new_uri(world, LV2_CORE__InputPort);
   LilvNode* control = lilv_new_uri(world, LV2_CORE__ControlPort);
   LilvNode* audio = lilv_new_uri(world, LV2_CORE__AudioPort);
+  LilvNode* free_wheeling = lilv_new_uri(world, LV2_CORE__freeWheeling);
+  if (const LilvPort* port = lilv_plugin_get_port_by_designation(plugin, input, free_wheeling))
+    info.free_wheeling = lilv_port_get_index(plugin, port);
+  lilv_node_free(free_wheeling);
   for (std::uint32_t i = 0; i < info.port_count; ++i) {
     const LilvPort* port = lilv_plugin_get_port_by_index(plugin, i);
     const bool is_input = lilv_port_is_a(plugin, port, input);
+    if (i == info.free_wheeling) continue;
     if (lilv_port_is_a(plugin, port, control) && is_input) {
       info.controls.push_back(i);
       info.control_symbols.push_back(lilv_node_as_string(lilv_port_get_symbol(plugin, port)));
@@ -174,6 +179,8 @@ Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& wor
   for (size_t i = 0; i < controls_.size(); ++i)
     descriptor_->connect_port(handle_, plugin.controls[i], &controls_[i]);
   for (size_t m = 0; m < meters_.size(); ++m) descriptor_->connect_port(handle_, plugin.meters[m], &meters_[m]);
+  if (plugin.free_wheeling != Lv2PluginInfo::kNoPort)
+    descriptor_->connect_port(handle_, plugin.free_wheeling, &free_wheeling_);
   Activate();
 }
 

@@ -55,6 +55,9 @@ struct Lv2PluginInfo {
   std::vector<std::string> control_symbols;  // by control, in that order
   std::vector<std::string> meter_symbols;    // by meter
   std::vector<float> defaults, minimum, maximum;  // by control
+  // The port designated lv2:freeWheeling (not among the controls), or kNoPort.
+  static constexpr std::uint32_t kNoPort = 0xFFFFFFFFu;
+  std::uint32_t free_wheeling = kNoPort;
   // The control that `port` is, or -1.
   int ControlOfPort(std::uint32_t port) const;
 };
@@ -127,6 +130,9 @@ class Lv2Instance {
   float Meter(std::uint32_t meter) const { return meters_[meter]; }
   // Leaves the meters unconnected from now on, as a host may (they are optional).
   void DisconnectMeters();
+  // What the host writes into the free-wheeling port for the next run (1 while it
+  // renders faster than real time, as JACK's free-wheeling mode does).
+  void SetFreeWheeling(bool on) { free_wheeling_ = on ? 1.0f : 0.0f; }
   // Connects the audio ports to the given buffers, one per audio input and per
   // audio output in port order (any may be the same; null leaves a port
   // unconnected as far as the plug-in knows), and runs.
@@ -157,6 +163,7 @@ class Lv2Instance {
   // a buffer moves); made with the instance, so that runs allocate nothing.
   std::vector<void*> connected_to_;
   std::vector<bool> connected_;
+  float free_wheeling_ = 0.0f;
 };
 
 }  // namespace lv2test

@@ -22,6 +22,10 @@ class Vst2Effect : public HostedEffect {
     in_.SetParameter(index, static_cast<float>(normalized));
   }
   void SelectPreset(int preset) override { in_.Call(vst2::op::kSetProgram, 0, preset); }
+  bool SetOffline(bool offline) override {
+    in_.process_level.store(offline ? vst2::process_level::kOffline : 2);
+    return true;
+  }
   void ProcessDouble(double* const* inputs, double* const* outputs, int frames) override {
     in_.Process64(inputs, outputs, frames);
   }

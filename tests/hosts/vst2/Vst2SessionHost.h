@@ -31,11 +31,16 @@ inline std::atomic<Vst2HostHook>& Vst2HostHookSlot() {
   return hook;
 }
 
-inline intptr_t Vst2HostCallback(vst2::EffectRecord*, int32_t opcode, int32_t, intptr_t,
+// Answers for the instance (its record's host field) where the answer is its own.
+inline intptr_t Vst2InstanceAnswer(vst2::EffectRecord* effect, int32_t opcode);
+
+inline intptr_t Vst2HostCallback(vst2::EffectRecord* effect, int32_t opcode, int32_t, intptr_t,
                                  void* ptr, float) {
   Vst2HostCalls().fetch_add(1, std::memory_order_relaxed);
   if (Vst2HostHook hook = Vst2HostHookSlot().load()) hook(opcode);
   switch (opcode) {
+    case vst2::host_op::kGetCurrentProcessLevel:
+      return Vst2InstanceAnswer(effect, opcode);
     case 1:  // host version
       return 2400;
     case 32:  // vendor string
@@ -56,6 +61,7 @@ class Vst2Instance {
   explicit Vst2Instance(Vst2Module& module) : effect(Create(module)) {
     if (effect == nullptr || effect->magic != vst2::kEffectMagic)
       throw std::runtime_error("VSTPluginMain failed");
+    effect->user = this;  // the host's field: its answers for this instance
     Call(vst2::op::kOpen);
   }
   ~Vst2Instance() {
@@ -105,6 +111,9 @@ class Vst2Instance {
   }
 
   vst2::EffectRecord* effect;
+  // What the host answers when asked for the process level (op 23): 2, the
+  // real-time audio thread, or 4 while it renders offline. Any thread.
+  std::atomic<intptr_t> process_level{2};
 
  private:
   static vst2::EffectRecord* Create(Vst2Module& module) {
@@ -113,5 +122,12 @@ class Vst2Instance {
     return entry(&Vst2HostCallback);
   }
 };
+
+inline intptr_t Vst2InstanceAnswer(vst2::EffectRecord* effect, int32_t opcode) {
+  // Asked while VSTPluginMain runs, the record is not the host's yet.
+  const auto* instance = effect != nullptr ? static_cast<const Vst2Instance*>(effect->user) : nullptr;
+  if (instance == nullptr) return 0;
+  return opcode == vst2::host_op::kGetCurrentProcessLevel ? instance->process_level.load() : 0;
+}
 
 }  // namespace testhost

@@ -24,6 +24,10 @@ class Vst3Effect : public HostedEffect {
     // A point late in the block: only the last point counts, at the block start.
     changes_.Add(Id(index), 0, normalized);
   }
+  bool SetOffline(bool offline) override {
+    in_.SetProcessMode(offline ? vst3::kOffline : vst3::kRealtime);
+    return true;
+  }
   void SelectPreset(int preset) override {
     // trunc(n * count) picks the preset: the middle of its interval.
     changes_.Add(testhost::kPresetParameter, 0, (preset + 0.5) / PresetCount());

@@ -254,7 +254,7 @@ class Vst3Instance {
   // Processing setup then activation, as hosts do on every rate change.
   bool Setup(double rate, int32 max_block, bool doubles) {
     if (active_) Deactivate();
-    ProcessSetup setup{kRealtime, doubles ? kSample64 : kSample32, max_block, rate};
+    ProcessSetup setup{process_mode_, doubles ? kSample64 : kSample32, max_block, rate};
     doubles_ = doubles;
     if (processor->setupProcessing(&setup) != kResultOk) return false;
     component->setActive(1);
@@ -262,6 +262,8 @@ class Vst3Instance {
     active_ = true;
     return true;
   }
+  // The mode the next setup and every block say (kRealtime, kOffline).
+  void SetProcessMode(int32 mode) { process_mode_ = mode; }
   void Deactivate() {
     processor->setProcessing(0);
     component->setActive(0);
@@ -342,7 +344,7 @@ class Vst3Instance {
     Lay(in, inputs_, inputs);
     Lay(out, outputs_, outputs);
     ProcessData data{};
-    data.processMode = kRealtime;
+    data.processMode = process_mode_;
     data.symbolicSampleSize = size;
     data.numSamples = frames;
     data.numInputs = inputs_.count;
@@ -371,6 +373,7 @@ class Vst3Instance {
   Widths outputs_;
   bool active_ = false;
   bool doubles_ = true;
+  int32 process_mode_ = kRealtime;
 };
 
 }  // namespace testhost
