@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/brindle-split/JsonText.h"
 #include "tools/brindle-split/OptionTable.h"
 #include "tools/brindle-split/SplitOptions.h"
 
@@ -134,6 +135,26 @@ std::string ParameterTable(const PluginCatalogue& plugin) {
     table += line + "\n";
   }
   return table;
+}
+
+std::string ParameterJson(const PluginCatalogue& plugin) {
+  std::string json = "[";
+  for (const ParameterInfo& info : plugin.parameters) {
+    if (json.size() > 1) json += ",";
+    json += "{\"option\":" + JsonString("--" + info.option) + ",\"name\":" + JsonString(info.name) +
+            ",\"unit\":" + JsonString(info.unit) + ",\"minimum\":" + JsonNumber(info.minimum) +
+            ",\"maximum\":" + JsonNumber(info.maximum) +
+            ",\"default\":" + JsonNumber(info.default_value);
+    if (info.IsChoice()) {
+      json += ",\"choices\":[";
+      for (size_t i = 0; i < info.choices.size(); ++i) {
+        json += (i == 0 ? "" : ",") + JsonString(info.choices[i]);
+      }
+      json += "]";
+    }
+    json += "}";
+  }
+  return json + "]\n";
 }
 
 }  // namespace split
