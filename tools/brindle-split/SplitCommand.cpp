@@ -287,7 +287,31 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
                stream);
     std::fflush(stream);
   }
+  // The effect's tables live while an instance holds them: instances kept
+  // through a batch whose inputs queue up save each input after the first
+  // from building them again. Made beside the first inputs, not before them.
+  std::vector<std::unique_ptr<EffectRunner>> table_keepers;
+  std::thread keeping;
+  if (static_cast<size_t>(workers) < ready.size()) {
+    keeping = std::thread([&, rate = static_cast<double>(ready.front().info.samplerate)] {
+      try {
+        const EffectSetup& setup = context.setup;
+        if (setup.linked && setup.pair != nullptr) {
+          table_keepers.push_back(
+              std::make_unique<EffectRunner>(*setup.pair, setup.pair_settings, rate, options.block_frames));
+        }
+        if (setup.single != nullptr) {
+          table_keepers.push_back(std::make_unique<EffectRunner>(*setup.single, setup.single_settings,
+                                                                 rate, options.block_frames));
+        }
+      } catch (...) {
+        // Only a saving: the inputs' own instances report what went wrong.
+      }
+    });
+  }
   if (!ready.empty()) RunAll(ready, outcomes, options, context, workers);
+  if (keeping.joinable()) keeping.join();
+  table_keepers.clear();
   for (const SplitOutcome& outcome : outcomes) failed = failed || !outcome.ok;
 
   if (Interrupted()) std::fputs(ErrorLine("interrupted").c_str(), stderr);

@@ -52,8 +52,14 @@ void FitToGrid(double scale, const double* input, double* transient, double* sus
   int64_t clips = 0;
   for (int64_t i = 0; i < frames; ++i) {
     // Steps are powers of two, so these are exact in double.
-    const double in_rounded = std::nearbyint(input[i] * scale + (kDither ? noise.Next() : 0.0));
-    const double held_rounded = std::nearbyint(sustain[i] * scale + (kDither ? noise.Next() : 0.0));
+    double in_scaled = input[i] * scale;
+    double held_scaled = sustain[i] * scale;
+    if constexpr (kDither) {
+      in_scaled += noise.Next();
+      held_scaled += noise.Next();
+    }
+    const double in_rounded = std::nearbyint(in_scaled);
+    const double held_rounded = std::nearbyint(held_scaled);
     const double in = std::clamp(in_rounded, lowest, highest);
     const double held = std::clamp(held_rounded, lowest, highest);
     const double rest = std::clamp(in - held, lowest, highest);
