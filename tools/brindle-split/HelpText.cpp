@@ -50,7 +50,19 @@ std::vector<std::string> DescriptionParagraphs(const EffectCatalogue& catalogue)
       "input sample for sample. Stems of lossy inputs (MP3, Ogg) are written as WAV, 32 bit "
       "float, unless --format or --type is given. Reads what libsndfile reads: WAV, AIFF, "
       "FLAC, Ogg, MP3 and more; - reads standard input. Several inputs are split at once, "
-      "across all cores.",
+      "across the cores the process may run on (-j sets how many).",
+      "What the stems promise, and where it ends: they add up to the input, integer stems "
+      "sample for sample, float stems within float rounding. A stem format that cannot hold "
+      "that is refused, naming the choices, unless an option accepts it: fewer bits than the "
+      "input's (--format 16 from 24 bit, integers from float or a decoded MP3) before any work, "
+      "unless --allow-fewer-bits or --dither; integer or lossy stems beyond full scale unless "
+      "--allow-clipping, before any work when the input's header states its peak (a float "
+      "WAV's PEAK chunk), else at the first such sample, leaving no stem of that input behind. "
+      "A lossy --type (ogg, opus, mp3) is taken as asked: its stems never add up exactly. "
+      "Whatever was accepted, the notes and warnings, -v and --json say how many samples "
+      "clipped and the largest sum error of the files as written (lossy ones decoded again "
+      "to measure). A shaped file beyond full scale of an integer format is held there with a "
+      "warning.",
       "With --link the channels are linked in pairs: 1+2, 3+4 and so on, each pair through one " +
           linked_splitter + " whose one detector hears both channels, so that a hit on one "
           "side moves both alike (Link 100 % unless --link-amount says otherwise). An odd last "
