@@ -94,7 +94,8 @@ class SplitStemFitRefuses : public SplitStemFit, public ::testing::WithParamInte
 // status 1, and no stem, temporary or folder of the run left behind.
 TEST_P(SplitStemFitRefuses, NamingTheChoices) {
   const Refusal& c = GetParam();
-  const std::string input = MakeInput("in.wav", c.format, c.peak, c.peak_chunk);
+  const std::string name = (c.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? "in.mp3" : "in.wav";
+  const std::string input = MakeInput(name, c.format, c.peak, c.peak_chunk);
   std::vector<std::string> args = {input, "-o", folder_ / "new/stems"};
   args.insert(args.end(), c.options.begin(), c.options.end());
   const ToolResult result = RunTool(kTool, args);
@@ -103,7 +104,7 @@ TEST_P(SplitStemFitRefuses, NamingTheChoices) {
   for (const std::string& message : c.messages) {
     EXPECT_NE(result.err.find(message), std::string::npos) << message << " in " << result.err;
   }
-  EXPECT_EQ(folder_.List(), std::vector<std::string>{"in.wav"});
+  EXPECT_EQ(folder_.List(), std::vector<std::string>{name});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -123,6 +124,13 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"hot_float_found_while_writing", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1.6, false,
                 {"--format", "24", "--allow-fewer-bits"},
                 {"go beyond full scale (first at", "none were written", "--allow-clipping"}},
+        // A decoded MP3 goes beyond full scale where its source did.
+        Refusal{"hot_mp3_into_integers", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1.3, false,
+                {"--format", "16"},
+                {"holds decoded (32 bit float) samples, which 16 bit stems would round"}},
+        Refusal{"hot_mp3_into_integers_accepting_fewer_bits", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III,
+                1.3, false, {"--format", "16", "--allow-fewer-bits"},
+                {"the stems of", "go beyond full scale (first at", "--format float"}},
         Refusal{"hot_float_into_mp3", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1.15, false, {"--type", "mp3"},
                 {"go beyond full scale", "Layer III stems keep only for players that decode to floats",
                  "--type wav --format float", "--allow-clipping"}}),
