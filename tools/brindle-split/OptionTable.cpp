@@ -81,8 +81,9 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
            std::to_string(kDefaultBlockFrames) + ")",
        ValueKind::kNumber},
       {OptionId::kJobs, 'j', "jobs", "N",
-       "use at most N threads in all (default: the cores this process may run on): N inputs "
-       "at a time, or fewer with the channels of each spread over the rest",
+       "run the effect on at most N threads at once (default: as many as the cores this "
+       "process may run on): N inputs at a time, or fewer with the channels of each spread "
+       "over the rest",
        ValueKind::kNumber},
       {OptionId::kPlot, 0, "plot", "FILE.svg",
        "also draw the input and both stems (or the shaped signal) over time, one lane per "

@@ -38,6 +38,7 @@ std::string FloatChoice(int stem_format);
 // fewer bits, or clip it where its peak is known to pass full scale
 // (`stated_peak`, e.g. from a PEAK chunk), unless accepted; the message names
 // the choices. What only the samples tell is found while writing (ClippedStems).
+// Called on the main thread, while planning.
 void CheckStemFit(const std::string& input_name, const SF_INFO& input,
                   std::optional<double> stated_peak, int stem_format,
                   const StemAcceptance& accepted);
