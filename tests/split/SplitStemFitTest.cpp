@@ -111,10 +111,12 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SplitStemFitRefuses,
     ::testing::Values(
         Refusal{"fewer_bits_from_24", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.8, true, {"--format", "16"},
-                {"holds 24 bit samples, which 16 bit stems would round", "leave out --format",
+                {"holds 24 bit samples, which 16 bit stems would round", "(--format 24)",
                  "--allow-fewer-bits", "--dither adds TPDF dither"}},
         Refusal{"integers_from_float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.8, true, {"--format", "24"},
                 {"holds 32 bit float samples, which 24 bit stems would round", "--format float"}},
+        Refusal{"flac_from_32_bit", SF_FORMAT_WAV | SF_FORMAT_PCM_32, 0.8, true, {"--type", "flac"},
+                {"holds 32 bit samples, which 24 bit stems would round", "(--type wav --format 32)"}},
         Refusal{"flac_from_float", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 0.8, true, {"--type", "flac"},
                 {"which 24 bit stems would round", "--type wav --format float"}},
         Refusal{"hot_float_with_its_peak_stated", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1.6, true,

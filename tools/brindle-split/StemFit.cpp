@@ -80,12 +80,31 @@ std::string SampleKind(int format) {
   return std::to_string(precision) + " bit";
 }
 
-std::string FloatChoice(int stem_format) {
+namespace {
+
+// "--format NAME", or "--type wav --format NAME" where the stems' type holds no such samples.
+std::string FormatChoice(int stem_format, int subtype, const std::string& name) {
   SF_INFO check{};
-  check.format = (stem_format & SF_FORMAT_TYPEMASK) | SF_FORMAT_FLOAT;
+  check.format = (stem_format & SF_FORMAT_TYPEMASK) | subtype;
   check.channels = 1;
   check.samplerate = 48000;
-  return sf_format_check(&check) != 0 ? "--format float" : "--type wav --format float";
+  return sf_format_check(&check) != 0 ? "--format " + name : "--type wav --format " + name;
+}
+
+// The --format that holds every sample of the input, in the stems' type if it can.
+std::string HoldingChoice(int stem_format, int input_format) {
+  switch (PrecisionOf(input_format)) {
+    case kDouble: return FormatChoice(stem_format, SF_FORMAT_DOUBLE, "double");
+    case 32: return FormatChoice(stem_format, SF_FORMAT_PCM_32, "32");
+    case kFloat: return FloatChoice(stem_format);
+    default: return FormatChoice(stem_format, SF_FORMAT_PCM_24, "24");
+  }
+}
+
+}  // namespace
+
+std::string FloatChoice(int stem_format) {
+  return FormatChoice(stem_format, SF_FORMAT_FLOAT, "float");
 }
 
 void CheckStemFit(const std::string& input_name, const SF_INFO& input,
@@ -96,9 +115,8 @@ void CheckStemFit(const std::string& input_name, const SF_INFO& input,
   if (fit.fewer_bits && !accepted.fewer_bits) {
     throw SplitError(Quoted(input_name) + " holds " + SampleKind(input.format) + " samples, which " +
                      stems + " would round, so that the stems add up to the input only within a "
-                     "step of theirs; keep the input's sample format (" +
-                     (fit.input_unbounded ? FloatChoice(stem_format) : "leave out --format") +
-                     "), or accept the rounding with --allow-fewer-bits (--dither adds TPDF "
+                     "step of theirs; choose stems that hold them (" +
+                     HoldingChoice(stem_format, input.format) + "), or accept the rounding with --allow-fewer-bits (--dither adds TPDF "
                      "dither)");
   }
   // An integer grid surely clips such an input; a codec's stems may still
