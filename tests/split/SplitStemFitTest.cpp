@@ -205,6 +205,18 @@ TEST_F(SplitStemFit, LossyStemsReportTheErrorOfTheirDecodedSum) {
             (std::vector<std::string>{"take.sustain.mp3", "take.transient.mp3"}));
   const ToolResult json = RunTool(kTool, {input, "--json", "--type", "mp3", "-o", folder_ / "j"});
   EXPECT_NE(json.out.find("\"lossy\":true"), std::string::npos) << json.out;
+  // From a pipe, which cannot be read twice, the measure is the same.
+  testing::ToolLaunch piped;
+  piped.input_file = input;
+  piped.input_through_pipe = true;
+  const ToolResult streamed =
+      RunTool(kTool, {"-", "--name", "take", "--json", "--type", "mp3", "-o", folder_ / "p"}, piped);
+  ASSERT_EQ(streamed.exit_code, 0) << streamed.err;
+  EXPECT_NEAR(NumberAfter(streamed.out, "largest_sum_error"), NumberAfter(json.out, "largest_sum_error"),
+              1e-12)
+      << streamed.out;
+  EXPECT_EQ(TempFolder::List(folder_ / "p"),
+            (std::vector<std::string>{"take.sustain.mp3", "take.transient.mp3"}));
 }
 
 TEST_F(SplitStemFit, StemsThatHoldTheInputSayNothingMore) {
