@@ -186,6 +186,27 @@ TEST_F(SplitStemFit, FewerBitsAcceptedSayWithinHowMuchTheStemsAddUp) {
   EXPECT_EQ(testing::ReadText(folder_ / "again/take.sustain.wav"), outputs[1]);
 }
 
+TEST_F(SplitStemFit, AShapedFileIsDitheredToo) {
+  const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 0.8);
+  EXPECT_EQ(RunTool(kTool, {input, "--shape", "--format", "16", "-o", folder_ / "r"}).exit_code, 1);
+  const ToolResult rounded =
+      RunTool(kTool, {input, "--shape", "--json", "--format", "16", "--allow-fewer-bits", "-o", folder_ / "r"});
+  const ToolResult dithered =
+      RunTool(kTool, {input, "--shape", "--json", "--format", "16", "--dither", "-o", folder_ / "d"});
+  ASSERT_EQ(rounded.exit_code, 0) << rounded.err;
+  ASSERT_EQ(dithered.exit_code, 0) << dithered.err;
+  EXPECT_NE(dithered.out.find("\"dithered\":true"), std::string::npos) << dithered.out;
+  EXPECT_NE(testing::ReadText(folder_ / "r/take.shaped.wav"), testing::ReadText(folder_ / "d/take.shaped.wav"));
+  // At 0 dB the shaped file is the input rounded: within a step and a half, dithered.
+  const SoundFile in = ReadSoundFile(input);
+  const SoundFile shaped = ReadSoundFile(folder_ / "d/take.shaped.wav");
+  ASSERT_EQ(shaped.samples.size(), in.samples.size());
+  double worst = 0.0;
+  for (size_t i = 0; i < in.samples.size(); ++i) worst = std::max(worst, std::fabs(shaped.samples[i] - in.samples[i]));
+  EXPECT_GT(worst, 0.5 / 32768.0);
+  EXPECT_LE(worst, 1.5 / 32768.0 + 1e-12);
+}
+
 TEST_F(SplitStemFit, LossyStemsReportTheErrorOfTheirDecodedSum) {
   const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0.8);
   const ToolResult result = RunTool(kTool, {input, "-v", "--type", "mp3", "-o", folder_ / "out"});

@@ -169,7 +169,7 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
                       clips[c], noise[c]);
           if (targets.stop_at_clip && clips[c].count > 0) throw ClippedStems(clips[c]);
         } else {
-          storage.FitShaped(chunk.output_of[0][c], frames, chunk.start, channel, clips[c]);
+          storage.FitShaped(chunk.output_of[0][c], frames, chunk.start, channel, clips[c], noise[c]);
         }
         if (targets.statistics) statistics[c].Add(storage, in, outputs, parts, frames);
       };

@@ -98,13 +98,15 @@ void StemStorage::Fit(const double* input, double* transient, double* sustain, i
 }
 
 void StemStorage::FitShaped(double* shaped, int64_t frames, int64_t first_frame, int channel,
-                            ClipTally& clipped) const {
+                            ClipTally& clipped, DitherNoise& noise) const {
   if (scale_ <= 0.0) return;
   const double step = 1.0 / scale_;
   const double lowest = -scale_;
   const double highest = scale_ - 1.0;
   for (int64_t i = 0; i < frames; ++i) {
-    const double rounded = std::nearbyint(shaped[i] * scale_);
+    double scaled = shaped[i] * scale_;
+    if (dither_) scaled += noise.Next();
+    const double rounded = std::nearbyint(scaled);
     const double held = std::clamp(rounded, lowest, highest);
     if (held != rounded && clipped.count++ == 0) {
       clipped.first_frame = first_frame + i;

@@ -50,10 +50,10 @@ class StemStorage {
            int64_t first_frame, int channel, ClipTally& clipped, DitherNoise& noise) const;
 
   // The same for one channel of a shaped signal: rounded to nearest on an
-  // integer grid, and held at its ends (counted in `clipped`; `first_frame` is
+  // integer grid (dithered as Fit is), and held at its ends (counted in `clipped`; `first_frame` is
   // the block's position in the file).
   void FitShaped(double* shaped, int64_t frames, int64_t first_frame, int channel,
-                 ClipTally& clipped) const;
+                 ClipTally& clipped, DitherNoise& noise) const;
 
   // The value the file will hold for `value` (after Fit, for integer grids).
   double Stored(double value) const;
