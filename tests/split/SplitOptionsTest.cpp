@@ -294,7 +294,42 @@ INSTANTIATE_TEST_SUITE_P(
                        "(\"Linked\" is a preset of Brindle Stereo, for --link alone)"},
         BadCommandLine{{"a.wav", "--shape", "--link", "--preset", "Loud"},
                        "unknown preset \"Loud\" for --shape --link; presets: \"Neutral\""},
-        BadCommandLine{{"--list-params", "--listen", "mix"}, "it needs --shape"}));
+        BadCommandLine{{"--list-params", "--listen", "mix"}, "it needs --shape"},
+        // The stems go into a folder: neither a stream nor a file name.
+        BadCommandLine{{"a.wav", "-o", "-"}, "the stems are files in a folder, not a stream"},
+        BadCommandLine{{"a.wav", "-o", "stems.wav"}, "-o stems.wav: -o names the folder"},
+        BadCommandLine{{"a.wav", "--output=mix.FLAC"}, "not a file; give a folder"},
+        // --name only names standard input's stems.
+        BadCommandLine{{"a.wav", "--name", "kick"}, "--name names the stems of standard input, but no input is -"},
+        BadCommandLine{{"a.wav", "-n", "--skip-existing"}, "-n and --skip-existing: give one"},
+        BadCommandLine{{"a.wav", "-j", "0"}, "-j 0 is not a whole number from 1 to 1024"},
+        BadCommandLine{{"a.wav", "--jobs", "two"}, "--jobs two is not a whole number"},
+        BadCommandLine{{"a.wav", "-j"}, "-j needs a number of threads"},
+        // A value whose spaces would hide where it starts is shown in quotes.
+        BadCommandLine{{"a.wav", "--attack", " 5"}, "--attack \" 5\" is not a number"},
+        BadCommandLine{{"a.wav", "--block", "64 "}, "--block \"64 \" is not a whole number"},
+        BadCommandLine{{"a.wav", "--shape", "--listen", " mix"}, "--listen \" mix\" is not a choice"},
+        BadCommandLine{{"a.wav", "--plot", " p.png"}, "--plot \" p.png\": the plot is an SVG"},
+        BadCommandLine{{"a.wav", "--format", "1\"6"}, "unknown --format \"1\\\"6\""}));
+
+TEST(ParseSplitOptions, ReadsTheStemAndRunOptions) {
+  const ParseResult result = Parse({"-", "--name", "kick", "-j4", "--skip-existing",
+                                    "--allow-clipping", "--dither", "-o", "out.wav/"});
+  ASSERT_TRUE(result.ok) << result.error;
+  const SplitOptions& o = result.options;
+  EXPECT_EQ(o.stdin_name, "kick");
+  EXPECT_EQ(o.jobs, 4);
+  EXPECT_TRUE(o.skip_existing);
+  EXPECT_FALSE(o.no_clobber);
+  EXPECT_TRUE(o.allow_clipping);
+  // Dither rounds to fewer bits, so it accepts them.
+  EXPECT_TRUE(o.dither);
+  EXPECT_TRUE(o.allow_fewer_bits);
+  // A name ending in a slash is a folder, whatever it is called.
+  EXPECT_EQ(o.output_folder, "out.wav/");
+  EXPECT_FALSE(Parse({"a.wav"}).options.allow_fewer_bits);
+  EXPECT_EQ(Parse({"a.wav"}).options.jobs, 0);
+}
 
 TEST(HelpText, NamesEveryOptionAndPreset) {
   const std::string text = UsageText(BrindleLikeCatalogue());

@@ -563,7 +563,7 @@ TEST_F(SplitTool, AnInterruptedRunLeavesNothingBehind) {
 
 TEST_F(SplitTool, LossyInputsGiveLosslessStemsThatAddUpWithANote) {
   const std::string input = MakeInput("v.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 2, 1.0);
-  const ToolResult result = RunTool(kTool, {input, "-q"});
+  const ToolResult result = RunTool(kTool, {input});
   ASSERT_EQ(result.exit_code, 0) << result.err;
   EXPECT_NE(result.err.find("note: \"" + input + "\" is in a lossy format"), std::string::npos)
       << result.err;
@@ -578,6 +578,10 @@ TEST_F(SplitTool, LossyInputsGiveLosslessStemsThatAddUpWithANote) {
     worst = std::max(worst, std::fabs(t.samples[i] + s.samples[i] - in.samples[i]));
   }
   EXPECT_LT(worst, 1e-6);
+  // -q keeps the note to itself, as it does the summary.
+  const ToolResult quiet = RunTool(kTool, {input, "-q", "-o", folder_ / "quiet"});
+  ASSERT_EQ(quiet.exit_code, 0) << quiet.err;
+  EXPECT_EQ(quiet.err, "");
   // Asked for, a lossy type is written as asked, without a note.
   const ToolResult asked = RunTool(kTool, {input, "-q", "--type", "ogg", "-o", folder_ / "ogg"});
   ASSERT_EQ(asked.exit_code, 0) << asked.err;

@@ -1,13 +1,23 @@
 #include "tools/brindle-split/ChannelWorkers.h"
 
+#include <sched.h>
+
 #include <algorithm>
 
 namespace split {
 
-int DefaultThreadCount(int channels) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::max(1, std::min(channels, cores));
+int AvailableCores() {
+  // The process's own set (taskset, cgroups' cpusets) before the machine's count.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return count;
+  }
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
+
+int DefaultThreadCount(int channels) { return std::max(1, std::min(channels, AvailableCores())); }
 
 ChannelWorkers::ChannelWorkers(int channels, int threads)
     : channels_(std::max(0, channels)), thread_count_(std::max(1, std::min(threads, channels_))) {

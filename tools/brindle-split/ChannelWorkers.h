@@ -42,6 +42,9 @@ class ChannelWorkers {
   std::exception_ptr error_;
 };
 
+// The cores this process may run on (its CPU affinity), at least 1.
+int AvailableCores();
+
 // The thread count for `channels` channels on this machine.
 int DefaultThreadCount(int channels);
 

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <optional>
 
+#include "tools/brindle-split/DecodedStems.h"
 #include "tools/brindle-split/FolderLock.h"
 #include "tools/brindle-split/InterruptFlag.h"
 #include "tools/brindle-split/PendingFile.h"
 #include "tools/brindle-split/SplitError.h"
+#include "tools/brindle-split/StemFit.h"
 #include "tools/brindle-split/SplitRenderer.h"
 #include "tools/brindle-split/SvgPlot.h"
 #include "tools/brindle-split/WaveformSummary.h"
@@ -118,6 +120,30 @@ std::string PlotOf(const std::string& name, const std::vector<WaveformSummary>& 
   return RenderSvgPlot(title, traces, sample_rate);
 }
 
+// "within 1.53e-05"
+std::string Within(double error) {
+  char text[48];
+  std::snprintf(text, sizeof text, "within %.3g", error);
+  return text;
+}
+
+std::string StemClipWarning(const std::string& input, int stem_format, const ClipTally& clipped,
+                            double sum_error, int sample_rate) {
+  const bool one = clipped.count == 1;
+  char first[96];
+  std::snprintf(first, sizeof first, " (the first at %.6f s, channel %d)",
+                static_cast<double>(clipped.first_frame) / sample_rate, clipped.first_channel + 1);
+  const std::string what =
+      HoldsExactSamples(stem_format)
+          ? std::string(one ? ", and was" : ", and were") + " held there, as " +
+                DescribeFormat(stem_format) + " holds nothing beyond it"
+          : ", which the lossy " + DescribeFormat(stem_format) +
+                " stems keep only for players that decode to floats";
+  return std::to_string(clipped.count) + (one ? " sample" : " samples") + " of the stems of " +
+         Quoted(input) + " went beyond full scale" + what + first +
+         ": the stems add up to the input only " + Within(sum_error);
+}
+
 std::string ClipWarning(const std::string& output, const ClipTally& clipped, int sample_rate) {
   char text[512];
   std::snprintf(text, sizeof text,
@@ -142,6 +168,18 @@ PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options) {
   plan.info = reader->Info();
   plan.stated_frames = reader->StatedFrames();
   plan.stem_format = ChooseStemFormat(plan.info, options.stem_format);
+  plan.fit = FitOf(plan.stem_format.format, plan.info.format);
+  StemAcceptance accepted;
+  accepted.clipping = options.allow_clipping;
+  accepted.fewer_bits = options.allow_fewer_bits;
+  accepted.dither = options.dither;
+  CheckStemFit(plan.display_name, plan.info,
+               plan.fit.input_unbounded ? StatedPeak(reader->Handle(), plan.info.channels)
+                                        : std::nullopt,
+               plan.stem_format.format, accepted);
+  plan.dither = options.dither && plan.fit.fewer_bits;
+  // A shaped file that clips is written with a warning, as it always was.
+  plan.stop_at_clip = !options.allow_clipping && !options.shape;
   SF_INFO stems = plan.info;
   stems.format = plan.stem_format.format;
   if (!CanWriteFormat(stems)) {
@@ -219,7 +257,7 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
 
   std::vector<WaveformSummary> input_summary;
   std::vector<std::vector<WaveformSummary>> output_summaries;
-  const StemStorage storage(stems.format);
+  const StemStorage storage(stems.format, plan.dither);
   targets.input = reader.get();
   targets.storage = &storage;
   if (plot_file) {
@@ -228,14 +266,51 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
   }
   targets.written_frames = &written_frames;
   targets.channel_threads = context.channel_threads;
-  targets.statistics = context.statistics;
+  // The notes of stems that cannot add up exactly say within how much.
+  targets.statistics = context.statistics || !plan.fit.Exact();
+  targets.stop_at_clip = plan.stop_at_clip;
+  // Lossy stems are measured decoded, against the input as split.
+  std::optional<PendingFile> input_copy_file;
+  std::unique_ptr<AudioWriter> input_copy;
+  if (plan.fit.lossy) {
+    input_copy_file.emplace(plan.outputs[0] + ".input");
+    SF_INFO copy = reader->Info();
+    const int precision = copy.format & SF_FORMAT_SUBMASK;
+    copy.format = SF_FORMAT_W64 |
+                  (precision == SF_FORMAT_PCM_32 || precision == SF_FORMAT_DOUBLE ? SF_FORMAT_DOUBLE
+                                                                                  : SF_FORMAT_FLOAT);
+    input_copy = std::make_unique<AudioWriter>(input_copy_file->Descriptor(),
+                                               input_copy_file->TemporaryPath(), copy);
+    targets.input_copy = input_copy.get();
+  }
   targets.cancelled = [] { return Interrupted(); };
 
-  const RenderResult rendered = RenderSplit(context.setup, context.block_frames, targets);
+  RenderResult rendered;
+  try {
+    rendered = RenderSplit(context.setup, context.block_frames, targets);
+  } catch (const ClippedStems& clipped) {
+    throw SplitError(ClippingRefusal(plan.display_name, stems.format,
+                                     static_cast<double>(clipped.First().first_frame) /
+                                         reader->SampleRate(),
+                                     clipped.First().first_channel));
+  }
   outcome.frames = rendered.frames;
   outcome.statistics = rendered.statistics;
+  outcome.clipped = rendered.clipped.count;
+  outcome.lossy = plan.fit.lossy;
+  outcome.dithered = plan.dither;
 
   for (const auto& writer : writers) writer->Close();
+  if (input_copy) {
+    input_copy->Close();
+    std::vector<std::string> written;
+    for (const auto& file : output_files) written.push_back(file->TemporaryPath());
+    const StemStatistics decoded = MeasureDecoded(input_copy_file->TemporaryPath(), written);
+    outcome.statistics.peak = decoded.peak;
+    outcome.statistics.energy = decoded.energy;
+    outcome.statistics.samples = decoded.samples;
+    outcome.statistics.largest_sum_error = decoded.largest_sum_error;
+  }
   if (plot_file) {
     WriteAll(*plot_file, PlotOf(FileNameOf(plan.display_name), input_summary, output_summaries,
                                 reader->SampleRate()));
@@ -256,8 +331,30 @@ void RunPlannedSplit(PlannedSplit& plan, const SplitContext& context,
     outcome.warnings.push_back(
         NonFiniteWarning(plan.display_name, rendered.non_finite, reader->SampleRate()));
   }
+  const double sum_error = outcome.statistics.largest_sum_error;
   if (rendered.clipped.count > 0) {
-    outcome.warnings.push_back(ClipWarning(plan.outputs[0], rendered.clipped, reader->SampleRate()));
+    outcome.warnings.push_back(
+        outcome.shaped ? ClipWarning(plan.outputs[0], rendered.clipped, reader->SampleRate())
+                       : StemClipWarning(plan.display_name, stems.format, rendered.clipped,
+                                         sum_error, reader->SampleRate()));
+  }
+  if (plan.fit.fewer_bits) {
+    const std::string rounding = " of " + Quoted(plan.display_name) + (outcome.shaped ? " rounds" : " round") +
+                                 " its " + SampleKind(reader->Format()) + " samples" +
+                                 (plan.dither ? " with TPDF dither" : "");
+    outcome.notes.push_back("the " + SampleKind(stems.format) +
+                            (outcome.shaped ? " shaped file" + rounding
+                                            : " stems" + rounding + ": they add up to the input " +
+                                                  Within(sum_error)));
+  }
+  if (plan.fit.lossy) {
+    outcome.notes.push_back(
+        "the " + DescribeFormat(stems.format) + (outcome.shaped ? " shaped file" : " stems") +
+        " of " + Quoted(plan.display_name) + (outcome.shaped ? " is" : " are") +
+        " lossy: decoded, " +
+        (outcome.shaped ? "it differs from the input " + Within(sum_error)
+                        : "they add up to the input " + Within(sum_error) +
+                              " (a lossless --type gives stems that add up)"));
   }
   if (plan.stated_frames > rendered.frames) {
     outcome.warnings.push_back(TruncationWarning(plan.display_name, rendered.frames,

@@ -11,6 +11,7 @@
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/EffectSetup.h"
 #include "tools/brindle-split/InputList.h"
+#include "tools/brindle-split/StemFit.h"
 #include "tools/brindle-split/StemFormat.h"
 #include "tools/brindle-split/StemPaths.h"
 #include "tools/brindle-split/StemSamples.h"
@@ -26,6 +27,9 @@ struct PlannedSplit {
   SF_INFO info{};
   int64_t stated_frames = -1;  // -1: unknown
   StemFormat stem_format;
+  StemFit fit;                // what the stems' format cannot hold of the input
+  bool dither = false;        // TPDF dither where the stems round to fewer bits
+  bool stop_at_clip = false;  // refuse stems that go beyond full scale
   StemPaths paths;
   // What the run writes, in the setup's output order: the transient and the
   // sustain stem, or the shaped file.
@@ -33,7 +37,8 @@ struct PlannedSplit {
   std::unique_ptr<AudioReader> reader;  // kept open only for streams (standard input, pipes)
 };
 
-// Reads the input's header and names its stems; throws SplitError.
+// Reads the input's header, names its stems, and refuses (SplitError) stems
+// whose format cannot hold the input unless the options accept that.
 PlannedSplit PlanSplit(const SplitJob& job, const SplitOptions& options);
 
 // The files a plan would write that exist already.
@@ -54,7 +59,10 @@ struct SplitOutcome {
   int64_t frames = 0;
   StemPaths paths;
   std::string plot_file;
-  StemStatistics statistics;
+  StemStatistics statistics;  // of lossy stems, as decoded
+  int64_t clipped = 0;        // samples held at full scale (accepted by --allow-clipping)
+  bool lossy = false;         // lossy stems
+  bool dithered = false;      // rounded to fewer bits with TPDF dither
   std::vector<std::string> notes;     // e.g. lossless stems for a lossy input
   std::vector<std::string> warnings;  // e.g. a truncated file
   std::vector<std::string> replaced;  // files that existed and were replaced

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/brindle-split/JsonText.h"
 #include "tools/brindle-split/OptionTable.h"
 #include "tools/brindle-split/SplitOptions.h"
 
@@ -49,7 +50,19 @@ std::vector<std::string> DescriptionParagraphs(const EffectCatalogue& catalogue)
       "input sample for sample. Stems of lossy inputs (MP3, Ogg) are written as WAV, 32 bit "
       "float, unless --format or --type is given. Reads what libsndfile reads: WAV, AIFF, "
       "FLAC, Ogg, MP3 and more; - reads standard input. Several inputs are split at once, "
-      "across all cores.",
+      "across the cores the process may run on (-j sets how many).",
+      "What the stems promise, and where it ends: they add up to the input, integer stems "
+      "sample for sample, float stems within float rounding. A stem format that cannot hold "
+      "that is refused, naming the choices, unless an option accepts it: fewer bits than the "
+      "input's (--format 16 from 24 bit, integers from float or a decoded MP3) before any work, "
+      "unless --allow-fewer-bits or --dither; integer or lossy stems beyond full scale unless "
+      "--allow-clipping, before any work when the input's header states its peak (a float "
+      "WAV's PEAK chunk), else at the first such sample, leaving no stem of that input behind. "
+      "A lossy --type (ogg, opus, mp3) is taken as asked: its stems never add up exactly. "
+      "Whatever was accepted, the notes and warnings, -v and --json say how many samples "
+      "clipped and the largest sum error of the files as written (lossy ones decoded again "
+      "to measure). A shaped file beyond full scale of an integer format is held there with a "
+      "warning.",
       "With --link the channels are linked in pairs: 1+2, 3+4 and so on, each pair through one " +
           linked_splitter + " whose one detector hears both channels, so that a hit on one "
           "side moves both alike (Link 100 % unless --link-amount says otherwise). An odd last "
@@ -142,6 +155,26 @@ std::string ParameterTable(const PluginCatalogue& plugin) {
     table += line + "\n";
   }
   return table;
+}
+
+std::string ParameterJson(const PluginCatalogue& plugin) {
+  std::string json = "[";
+  for (const ParameterInfo& info : plugin.parameters) {
+    if (json.size() > 1) json += ",";
+    json += "{\"option\":" + JsonString("--" + info.option) + ",\"name\":" + JsonString(info.name) +
+            ",\"unit\":" + JsonString(info.unit) + ",\"minimum\":" + JsonNumber(info.minimum) +
+            ",\"maximum\":" + JsonNumber(info.maximum) +
+            ",\"default\":" + JsonNumber(info.default_value);
+    if (info.IsChoice()) {
+      json += ",\"choices\":[";
+      for (size_t i = 0; i < info.choices.size(); ++i) {
+        json += (i == 0 ? "" : ",") + JsonString(info.choices[i]);
+      }
+      json += "]";
+    }
+    json += "}";
+  }
+  return json + "]\n";
 }
 
 }  // namespace split

@@ -18,4 +18,8 @@ std::string UsageText(const EffectCatalogue& catalogue);
 // parameter of one plug-in.
 std::string ParameterTable(const PluginCatalogue& plugin);
 
+// The same with --json: one array of {"option", "name", "unit", "minimum",
+// "maximum", "default"} objects (and "choices" for a choice), on one line.
+std::string ParameterJson(const PluginCatalogue& plugin);
+
 }  // namespace split

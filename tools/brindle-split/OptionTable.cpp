@@ -39,6 +39,9 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
       {OptionId::kNoClobber, 'n', "no-clobber", "",
        "replace no existing file: stop before any work if a stem, a shaped file or the plot "
        "exists"},
+      {OptionId::kSkipExisting, 0, "skip-existing", "",
+       "leave out each input any of whose stems (or shaped file, or plot) exists, replacing "
+       "nothing, and split the others; the summary names those left out"},
       {OptionId::kFormat, 0, "format", "FORMAT",
        "sample format of the stems or shaped files: " + JoinNames(SampleFormatNames()) +
            " (default: the input's)",
@@ -46,6 +49,18 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
       {OptionId::kType, 0, "type", "TYPE",
        "file type of the stems or shaped files: " + JoinNames(FileTypeNames()) + " (default: the input's)",
        ValueKind::kChoice, FileTypeNames()},
+      {OptionId::kAllowFewerBits, 0, "allow-fewer-bits", "",
+       "accept stems with a coarser sample format than the input's (e.g. --format 16 from 24 "
+       "bit, or integers from float): they add up to the input rounded to it, and the summary "
+       "says within how much; without it such a format is refused before any work"},
+      {OptionId::kDither, 0, "dither", "",
+       "round to a coarser sample format with TPDF dither (implies --allow-fewer-bits); the "
+       "same input still gives the same bytes"},
+      {OptionId::kAllowClipping, 0, "allow-clipping", "",
+       "accept integer or lossy stems that go beyond full scale (from a hot float or decoded "
+       "input): they are held there, and the summary says how many samples clipped; without "
+       "it such stems are refused, before any work when the input's header states its peak, "
+       "else at the first such sample, leaving no stem behind"},
       {OptionId::kName, 0, "name", "STEM",
        "name the stems of standard input (-) STEM.transient.EXT and STEM.sustain.EXT, or "
        "STEM.shaped.EXT with --shape (default: stdin)",
@@ -66,16 +81,22 @@ std::vector<OptionSpec> GeneralOptions(const EffectCatalogue& catalogue) {
        "frames per processing block, 1 to " + std::to_string(kMaximumBlockFrames) + " (default " +
            std::to_string(kDefaultBlockFrames) + ")",
        ValueKind::kNumber},
+      {OptionId::kJobs, 'j', "jobs", "N",
+       "run the effect on at most N threads at once (default: as many as the cores this "
+       "process may run on): N inputs at a time, or fewer with the channels of each spread "
+       "over the rest",
+       ValueKind::kNumber},
       {OptionId::kPlot, 0, "plot", "FILE.svg",
        "also draw the input and both stems (or the shaped signal) over time, one lane per "
        "channel (one input only)",
        ValueKind::kSvgFile},
       {OptionId::kJson, 0, "json", "",
-       "print one JSON object per input on standard output (paths, format, statistics)"},
+       "print one JSON object per input on standard output (paths, format, statistics); "
+       "with --list-params, the parameters as a JSON array"},
       {OptionId::kVerbose, 'v', "verbose", "",
        "also show the effective settings and the stems' peak, RMS and sum error"},
       {OptionId::kQuiet, 'q', "quiet", "",
-       "print only warnings and errors (no progress bar, no summary)"},
+       "print only warnings and errors (no progress bar, no summary, no notes)"},
       {OptionId::kListParams, 0, "list-params", "",
        "list the parameters with unit, range and default (of the plug-in --link and --shape "
        "pick)"},
@@ -111,8 +132,10 @@ std::string OptionSynopsis(const OptionSpec& option) {
 
 std::vector<ExitStatus> ExitStatuses() {
   return {{"0", "every input was split and all its files written"},
-          {"1", "an input could not be read, split or written (the others still were), or "
-                "-n found a file it would replace"},
+          {"1", "an input could not be read, split or written (the others still were), its "
+                "stems could not hold it (clipping, fewer bits) without the option that accepts "
+                "that, -n found a file it would replace, or standard output could not be "
+                "written"},
           {"2", "a bad command line"},
           {"128+N", "stopped by signal N (130 for Ctrl-C, 143 for SIGTERM, 129 for SIGHUP)"}};
 }

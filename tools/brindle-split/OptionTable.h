@@ -13,7 +13,8 @@ enum class ValueKind { kNone, kFolder, kFile, kSvgFile, kChoice, kNumber, kText 
 
 enum class OptionId {
   kOutput, kRecursive, kNoClobber, kFormat, kType, kName, kLink, kShape, kPreset, kBlock, kPlot,
-  kJson, kVerbose, kQuiet, kListParams, kVersion, kHelp, kParameter
+  kJson, kVerbose, kQuiet, kListParams, kVersion, kHelp, kParameter,
+  kSkipExisting, kJobs, kAllowClipping, kAllowFewerBits, kDither
 };
 
 // One command-line option: what --help, the man page and the shell completion

@@ -19,6 +19,7 @@
 
 #include "BrindleVersion.h"
 #include "framework/plug/IPlugBase.h"
+#include "tools/brindle-split/ChannelWorkers.h"
 #include "tools/brindle-split/EffectCatalogue.h"
 #include "tools/brindle-split/EffectRunner.h"
 #include "tools/brindle-split/EffectSetup.h"
@@ -61,7 +62,6 @@ void EnsureFolder(const std::string& folder, std::vector<std::string>& created) 
   }
 }
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // What the workers print, and the progress line, through one lock: a message
 // clears the line first, and the next update draws it again.
@@ -154,7 +154,9 @@ void RunAll(std::vector<PlannedSplit>& plans, std::vector<SplitOutcome>& outcome
   const auto report = [&](SplitOutcome& outcome) {
     std::string out;
     std::string err;
-    for (const std::string& note : outcome.notes) err += ErrorLine("note: " + note);
+    if (!options.quiet) {
+      for (const std::string& note : outcome.notes) err += ErrorLine("note: " + note);
+    }
     for (const std::string& warning : outcome.warnings) err += ErrorLine("warning: " + warning);
     if (!outcome.ok) err += ErrorLine(outcome.error);
     if (options.json) {
@@ -271,6 +273,21 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
     }
   }
 
+  if (options.skip_existing) {
+    std::vector<PlannedSplit> free;
+    for (PlannedSplit& plan : plans) {
+      const std::vector<std::string> existing = ExistingOutputs(plan);
+      if (existing.empty()) {
+        free.push_back(std::move(plan));
+      } else if (options.json) {
+        std::fputs((JsonSkipped(plan.display_name, existing) + "\n").c_str(), stdout);
+      } else if (!options.quiet) {
+        std::fputs(HumanSkipped(plan.display_name, existing).c_str(), stdout);
+      }
+    }
+    plans = std::move(free);
+  }
+
   if (options.no_clobber) {
     std::string existing;
     for (const PlannedSplit& plan : plans) {
@@ -300,9 +317,11 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
 
   std::vector<SplitOutcome> outcomes(ready.size());
   for (size_t i = 0; i < ready.size(); ++i) outcomes[i].input = ready[i].display_name;
-  const int workers = std::max(1, std::min<int>(Cores(), static_cast<int>(ready.size())));
+  // -j bounds the threads in all: inputs at a time, then channels of each.
+  const int threads = options.jobs > 0 ? options.jobs : AvailableCores();
+  const int workers = std::max(1, std::min<int>(threads, static_cast<int>(ready.size())));
   context.block_frames = options.block_frames;
-  context.channel_threads = std::max(1, Cores() / workers);
+  context.channel_threads = std::max(1, threads / workers);
   context.statistics = options.json || options.verbose;
   if (options.verbose && !ready.empty()) {
     // Standard output is the scripts' with --json.
@@ -313,7 +332,31 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
                stream);
     std::fflush(stream);
   }
+  // The effect's tables live while an instance holds them: instances kept
+  // through a batch whose inputs queue up save each input after the first
+  // from building them again. Made beside the first inputs, not before them.
+  std::vector<std::unique_ptr<EffectRunner>> table_keepers;
+  std::thread keeping;
+  if (static_cast<size_t>(workers) < ready.size()) {
+    keeping = std::thread([&, rate = static_cast<double>(ready.front().info.samplerate)] {
+      try {
+        const EffectSetup& setup = context.setup;
+        if (setup.linked && setup.pair != nullptr) {
+          table_keepers.push_back(
+              std::make_unique<EffectRunner>(*setup.pair, setup.pair_settings, rate, options.block_frames));
+        }
+        if (setup.single != nullptr) {
+          table_keepers.push_back(std::make_unique<EffectRunner>(*setup.single, setup.single_settings,
+                                                                 rate, options.block_frames));
+        }
+      } catch (...) {
+        // Only a saving: the inputs' own instances report what went wrong.
+      }
+    });
+  }
   if (!ready.empty()) RunAll(ready, outcomes, options, context, workers);
+  if (keeping.joinable()) keeping.join();
+  table_keepers.clear();
   for (const SplitOutcome& outcome : outcomes) failed = failed || !outcome.ok;
 
   if (Interrupted()) std::fputs(ErrorLine("interrupted").c_str(), stderr);
@@ -334,18 +377,29 @@ int Run(const std::vector<std::string>& args) {
   } else if (parsed.options.show_version) {
     std::fputs("brindle-split " BRINDLE_VERSION_STRING "\n", stdout);
   } else if (parsed.options.list_params) {
-    std::fputs(ParameterTable(catalogue.For(parsed.options.Role())).c_str(), stdout);
+    const PluginCatalogue& plugin = catalogue.For(parsed.options.Role());
+    std::fputs((parsed.options.json ? ParameterJson(plugin) : ParameterTable(plugin)).c_str(), stdout);
   } else {
     return Split(parsed.options, catalogue);
   }
   return 0;
 }
 
+// What was printed must have reached standard output (a full disk, a closed
+// pipe): a script reading it would otherwise take a cut summary for the whole.
+int CheckStandardOutput(int status) {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const int error = errno;
+  std::fprintf(stderr, "brindle-split: cannot write to standard output: %s\n",
+               std::strerror(error != 0 ? error : EIO));
+  return status == 0 ? 1 : status;
+}
+
 }  // namespace
 
 int RunSplitCommand(const std::vector<std::string>& args) {
   try {
-    return Run(args);
+    return CheckStandardOutput(Run(args));
   } catch (const SplitError& error) {
     std::fflush(stdout);
     std::fprintf(stderr, "brindle-split: %s\n", error.what());

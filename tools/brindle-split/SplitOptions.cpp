@@ -1,6 +1,7 @@
 #include "tools/brindle-split/SplitOptions.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <charconv>
@@ -35,14 +36,34 @@ bool LooksDecimal(const std::string& text) {
   return i == text.size();
 }
 
-bool ParseBlockFrames(const std::string& text, int* frames) {
+// A whole number from 1 to `maximum`, in plain digits.
+bool ParseCount(const std::string& text, int maximum, int* count) {
   double value = 0.0;
   if (text.find_first_not_of("0123456789") != std::string::npos || !ParseDecimal(text, &value)) {
     return false;
   }
-  if (value < 1 || value > kMaximumBlockFrames) return false;
-  *frames = static_cast<int>(value);
+  if (value < 1 || value > maximum) return false;
+  *count = static_cast<int>(value);
   return true;
+}
+
+bool ParseBlockFrames(const std::string& text, int* frames) {
+  return ParseCount(text, kMaximumBlockFrames, frames);
+}
+
+// Whether a name ends in the extension of an audio file type (what -o would
+// take for a file name by mistake).
+bool NamesAnAudioFile(const std::string& name) {
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || name.find('/', dot) != std::string::npos) return false;
+  const std::string extension = name.substr(dot + 1);
+  for (const FileTypeChoice& choice : FileTypeChoices()) {
+    if (strcasecmp(choice.name.c_str(), extension.c_str()) == 0) return true;
+  }
+  for (const char* other : {"aif", "oga", "wave"}) {
+    if (strcasecmp(other, extension.c_str()) == 0) return true;
+  }
+  return false;
 }
 
 ParseResult Fail(std::string message) {
@@ -91,28 +112,54 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
     case OptionId::kJson: options.json = true; break;
     case OptionId::kRecursive: options.recursive = true; break;
     case OptionId::kNoClobber: options.no_clobber = true; break;
+    case OptionId::kSkipExisting: options.skip_existing = true; break;
+    case OptionId::kAllowClipping: options.allow_clipping = true; break;
+    case OptionId::kAllowFewerBits: options.allow_fewer_bits = true; break;
+    case OptionId::kDither:
+      options.dither = true;
+      options.allow_fewer_bits = true;
+      break;
+    case OptionId::kJobs:
+      if (!ParseCount(value, kMaximumJobs, &options.jobs)) {
+        return spelled + " " + ShownValue(value) + " is not a whole number from 1 to " +
+               std::to_string(kMaximumJobs);
+      }
+      break;
     case OptionId::kLink: options.link = true; break;
     case OptionId::kShape: options.shape = true; break;
-    case OptionId::kOutput:
+    case OptionId::kOutput: {
       if (value.empty()) return spelled + " needs a folder";
+      if (value == kStandardInput) {
+        return spelled + " -: the stems are files in a folder, not a stream; give a folder "
+               "(e.g. -o .)";
+      }
+      struct stat status {};
+      const bool is_folder = stat(value.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+      if (!is_folder && NamesAnAudioFile(value)) {
+        return spelled + " " + ShownValue(value) + ": " + spelled +
+               " names the folder the stems go into (each named after its input), not a file; "
+               "give a folder";
+      }
       options.output_folder = value;
       break;
+    }
     case OptionId::kName:
       if (value.empty() || value.find('/') != std::string::npos || value == "." || value == "..") {
         return "--name needs a file name without a folder, e.g. --name kick";
       }
       options.stdin_name = value;
+      options.stdin_named = true;
       break;
     case OptionId::kPlot:
       if (value.empty()) return "--plot needs a file name, e.g. --plot split.svg";
       if (!EndsWith(value, ".svg")) {
-        return "--plot " + value + ": the plot is an SVG picture; give a name ending in .svg";
+        return "--plot " + ShownValue(value) + ": the plot is an SVG picture; give a name ending in .svg";
       }
       options.plot_file = value;
       break;
     case OptionId::kBlock:
       if (!ParseBlockFrames(value, &options.block_frames)) {
-        return "--block " + value + " is not a whole number from 1 to " +
+        return "--block " + ShownValue(value) + " is not a whole number from 1 to " +
                std::to_string(kMaximumBlockFrames);
       }
       break;
@@ -124,7 +171,7 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
           return "";
         }
       }
-      return "unknown --format \"" + value + "\"; formats: " + JoinNames(SampleFormatNames());
+      return "unknown --format " + QuotedValue(value) + "; formats: " + JoinNames(SampleFormatNames());
     case OptionId::kType:
       for (const FileTypeChoice& choice : FileTypeChoices()) {
         if (strcasecmp(choice.name.c_str(), value.c_str()) == 0) {
@@ -132,7 +179,7 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
           return "";
         }
       }
-      return "unknown --type \"" + value + "\"; types: " + JoinNames(FileTypeNames());
+      return "unknown --type " + QuotedValue(value) + "; types: " + JoinNames(FileTypeNames());
     case OptionId::kParameter: {
       const ParameterInfo* found = nullptr;
       for (const OfferedParameter& offered : parameters) {
@@ -143,7 +190,7 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
       if (info.IsChoice()) {
         const std::optional<double> choice = ChoiceValue(info, value);
         if (!choice) {
-          return spelled + " " + value + " is not a choice of " + info.name + ": " +
+          return spelled + " " + ShownValue(value) + " is not a choice of " + info.name + ": " +
                  DescribeRange(info);
         }
         given.settings.push_back({spelled, info.id, *choice});
@@ -151,11 +198,11 @@ std::string Apply(const OptionSpec& option, const std::string& spelled, const st
       }
       double plain = 0.0;
       if (!ParseDecimal(value, &plain)) {
-        return spelled + " " + value + " is not a number; " + info.name + " takes " +
+        return spelled + " " + ShownValue(value) + " is not a number; " + info.name + " takes " +
                DescribeRange(info);
       }
       if (plain < info.minimum || plain > info.maximum) {
-        return spelled + " " + value + " is outside the range of " + info.name + ": " +
+        return spelled + " " + ShownValue(value) + " is outside the range of " + info.name + ": " +
                DescribeRange(info);
       }
       given.settings.push_back({spelled, info.id, plain});
@@ -229,6 +276,7 @@ std::string MissingValue(const OptionSpec& option, const std::string& spelled,
     case OptionId::kOutput: return spelled + " needs a folder";
     case OptionId::kPlot: return "--plot needs a file name, e.g. --plot split.svg";
     case OptionId::kBlock: return "--block needs a number of frames";
+    case OptionId::kJobs: return spelled + " needs a number of threads";
     case OptionId::kPreset: return "--preset needs a name; presets: " + DescribePresets(catalogue);
     case OptionId::kParameter:
       for (const OfferedParameter& offered : catalogue.AllParameters()) {
@@ -244,6 +292,20 @@ std::string MissingValue(const OptionSpec& option, const std::string& spelled,
 }
 
 }  // namespace
+
+std::string QuotedValue(const std::string& value) {
+  std::string quoted = "\"";
+  for (char c : value) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string ShownValue(const std::string& value) {
+  const bool plain = !value.empty() && value.find_first_of(" \t\n\"'\\") == std::string::npos;
+  return plain ? value : QuotedValue(value);
+}
 
 bool ParseDecimal(const std::string& text, double* value) {
   if (!LooksDecimal(text)) return false;
@@ -394,6 +456,14 @@ ParseResult ParseSplitOptions(const std::vector<std::string>& args,
     int from_stdin = 0;
     for (const std::string& input : options.inputs) from_stdin += input == kStandardInput;
     if (from_stdin > 1) return Fail("standard input (-) can be read only once");
+    if (options.stdin_named && from_stdin == 0) {
+      return Fail("--name names the stems of standard input, but no input is - (the stems of a "
+                  "file are named after it)");
+    }
+    if (options.no_clobber && options.skip_existing) {
+      return Fail("-n and --skip-existing: give one (-n stops before any work if a file exists, "
+                  "--skip-existing leaves out the inputs whose files exist)");
+    }
     if (!options.plot_file.empty() && (options.inputs.size() > 1 || options.recursive)) {
       return Fail("--plot draws one input; give one input file (or plot each on its own)");
     }

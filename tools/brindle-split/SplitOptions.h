@@ -12,6 +12,7 @@ namespace split {
 
 constexpr int kDefaultBlockFrames = 4096;
 constexpr int kMaximumBlockFrames = 1 << 16;
+constexpr int kMaximumJobs = 1024;
 
 // The input name that stands for standard input.
 inline constexpr const char* kStandardInput = "-";
@@ -28,8 +29,14 @@ struct SplitOptions {
   std::string output_folder;           // empty: beside each input
   bool recursive = false;
   bool no_clobber = false;
+  bool skip_existing = false;          // leave out inputs whose outputs exist
   StemFormatRequest stem_format;
+  bool allow_clipping = false;
+  bool allow_fewer_bits = false;       // also set by --dither
+  bool dither = false;
+  int jobs = 0;                        // threads in all; 0: as the cores allow
   std::string stdin_name = "stdin";    // the stems' name for "-"
+  bool stdin_named = false;            // --name given
   bool link = false;                   // channels linked in pairs
   bool shape = false;                  // one shaped file instead of two stems
   std::optional<int> preset;           // index into the role's presets
@@ -65,6 +72,13 @@ ParseResult ParseSplitOptions(const std::vector<std::string>& args,
 // digits with an optional point, an optional exponent; nothing else (no
 // spaces, no hexadecimal, no infinity).
 bool ParseDecimal(const std::string& text, double* value);
+
+// A value in double quotes, its quotes and backslashes escaped.
+std::string QuotedValue(const std::string& value);
+
+// A value as error messages show it: as given, or in double quotes when it is
+// empty or has spaces or quotes that would hide where it starts and ends.
+std::string ShownValue(const std::string& value);
 
 // Finds a preset by exact name, else by a unique case-insensitive match.
 std::optional<int> FindPreset(const PluginCatalogue& plugin, const std::string& name);

@@ -157,15 +157,19 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
       // Each channel's own, so that the workers share nothing.
       std::vector<StemStatistics> statistics(channel_count);
       std::vector<ClipTally> clips(channel_count);
+      std::vector<DitherNoise> noise;
+      for (int c = 0; c < channels; ++c) noise.emplace_back(c);
       const auto fit = [&](int channel, const Chunk& chunk, int64_t frames) {
         const size_t c = static_cast<size_t>(channel);
         const double* in = chunk.input_of[c];
         const double* outputs[StemStatistics::kMaximumParts] = {};
         for (int p = 0; p < parts; ++p) outputs[p] = chunk.output_of[static_cast<size_t>(p)][c];
         if (parts == 2) {
-          storage.Fit(in, chunk.output_of[0][c], chunk.output_of[1][c], frames);
+          storage.Fit(in, chunk.output_of[0][c], chunk.output_of[1][c], frames, chunk.start, channel,
+                      clips[c], noise[c]);
+          if (targets.stop_at_clip && clips[c].count > 0) throw ClippedStems(clips[c]);
         } else {
-          storage.FitShaped(chunk.output_of[0][c], frames, chunk.start, channel, clips[c]);
+          storage.FitShaped(chunk.output_of[0][c], frames, chunk.start, channel, clips[c], noise[c]);
         }
         if (targets.statistics) statistics[c].Add(storage, in, outputs, parts, frames);
       };
@@ -273,6 +277,7 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
       SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
                        result.non_finite);
       summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
+      if (targets.input_copy) targets.input_copy->Write(chunk.mixed_input.data(), chunk.frames);
       if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
       result.frames += chunk.frames;
       to_process.Push(slot);

@@ -8,6 +8,7 @@
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/EffectSetup.h"
 #include "tools/brindle-split/NonFiniteSamples.h"
+#include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/StemSamples.h"
 #include "tools/brindle-split/WaveformSummary.h"
 
@@ -30,11 +31,28 @@ struct RenderTargets {
   std::atomic<int64_t>* written_frames = nullptr;
   // Whether to gather RenderResult::statistics (a pass over the outputs).
   bool statistics = false;
+  // Stems whose format cannot hold a sample stop the render at the first one
+  // (with ClippedStems) instead of being held at full scale and counted.
+  bool stop_at_clip = false;
+  // Optional: the input as split (non-finite samples silenced), written here
+  // as it is read, to measure lossy stems against once decoded.
+  AudioWriter* input_copy = nullptr;
   // Threads for the channel groups (0: one per group, as the cores allow).
   int channel_threads = 0;
   // Polled between chunks on the calling thread; a true answer stops the
   // render with SplitError.
   std::function<bool()> cancelled;
+};
+
+// What stops a render with RenderTargets::stop_at_clip: the first clip.
+class ClippedStems : public SplitError {
+ public:
+  explicit ClippedStems(const ClipTally& first)
+      : SplitError("a stem goes beyond full scale"), first_(first) {}
+  const ClipTally& First() const { return first_; }
+
+ private:
+  ClipTally first_;
 };
 
 // The frames read and written per round: a whole number of blocks, about
@@ -44,7 +62,7 @@ int64_t ChunkFramesFor(int block_frames, int channels);
 struct RenderResult {
   int64_t frames = 0;
   NonFiniteTally non_finite;  // input samples read as silence
-  ClipTally clipped;          // shaped samples held at full scale
+  ClipTally clipped;          // samples the outputs' format could not hold
   StemStatistics statistics;  // of the outputs as stored, when asked for
 };
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/brindle-split/ChannelGroups.h"
+#include "tools/brindle-split/JsonText.h"
 #include "tools/brindle-split/SplitError.h"
 
 namespace split {
@@ -13,13 +14,6 @@ std::string Decibels(double value) {
   if (!(value > 0.0)) return "-inf dBFS";
   char text[32];
   std::snprintf(text, sizeof text, "%.2f dBFS", 20.0 * std::log10(value));
-  return text;
-}
-
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "null";
-  char text[40];
-  std::snprintf(text, sizeof text, "%.9g", value);
   return text;
 }
 
@@ -35,31 +29,6 @@ bool Contains(const std::vector<std::string>& items, const std::string& item) {
   }
   return false;
 }
-
-}  // namespace
-
-std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"': quoted += "\\\""; break;
-      case '\\': quoted += "\\\\"; break;
-      case '\n': quoted += "\\n"; break;
-      case '\t': quoted += "\\t"; break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
-          quoted += escaped;
-        } else {
-          quoted += c;
-        }
-    }
-  }
-  return quoted + "\"";
-}
-
-namespace {
 
 // "channels 1+2, 3+4, channel 5 alone (Link 100.0 %)": channels counted from 1.
 std::string LinkedChannels(const SplitOutcome& outcome) {
@@ -126,11 +95,26 @@ std::string HumanSummary(const SplitOutcome& outcome, bool verbose) {
       text += "  stems:     " + DescribeFormat(outcome.stem_format) + "\n";
       text += "  transient peak " + Decibels(s.peak[0]) + ", RMS " + Decibels(s.Rms(0)) +
               "; sustain peak " + Decibels(s.peak[1]) + ", RMS " + Decibels(s.Rms(1)) + "\n";
-      text += std::string("  largest sum error: ") +
+      text += std::string("  largest sum error") + (outcome.lossy ? " (decoded)" : "") + ": " +
               (s.largest_sum_error == 0.0 ? "0 (the stems add up exactly)" : error) + "\n";
+    }
+    if (outcome.clipped > 0) {
+      text += "  clipped:   " + std::to_string(outcome.clipped) + " sample" +
+              (outcome.clipped == 1 ? "" : "s") + " held at full scale\n";
     }
   }
   return text;
+}
+
+std::string HumanSkipped(const std::string& input, const std::vector<std::string>& existing) {
+  std::string text = "skipped " + Quoted(input) + ": ";
+  for (size_t i = 0; i < existing.size(); ++i) text += (i == 0 ? "" : ", ") + Quoted(existing[i]);
+  return text + (existing.size() == 1 ? " exists" : " exist") + "\n";
+}
+
+std::string JsonSkipped(const std::string& input, const std::vector<std::string>& existing) {
+  return "{\"input\":" + JsonString(input) + ",\"ok\":true,\"skipped\":true,\"existing\":" +
+         JsonList(existing) + "}";
 }
 
 std::string JsonSummary(const SplitOutcome& outcome) {
@@ -161,6 +145,11 @@ std::string JsonSummary(const SplitOutcome& outcome) {
   json += ",\"plot\":" + (outcome.plot_file.empty() ? "null" : JsonString(outcome.plot_file));
   json += std::string(outcome.shaped ? ",\"largest_change\":" : ",\"largest_sum_error\":") +
           JsonNumber(s.largest_sum_error);
+  // Samples held at full scale (with --allow-clipping), and whether the
+  // statistics are of decoded lossy files and the rounding dithered.
+  json += ",\"clipped_samples\":" + std::to_string(outcome.clipped);
+  json += std::string(",\"lossy\":") + (outcome.lossy ? "true" : "false");
+  json += std::string(",\"dithered\":") + (outcome.dithered ? "true" : "false");
   json += ",\"replaced\":" + JsonList(outcome.replaced);
   json += ",\"notes\":" + JsonList(outcome.notes);
   json += ",\"warnings\":" + JsonList(outcome.warnings);

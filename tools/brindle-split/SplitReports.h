@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "tools/brindle-split/FileSplit.h"
+#include "tools/brindle-split/JsonText.h"
 
 namespace split {
 
@@ -21,9 +23,14 @@ std::string HumanSummary(const SplitOutcome& outcome, bool verbose);
 // and "largest_change" in place of "stem_format", the stems and
 // "largest_sum_error"; a linked one has "link": {"amount": PERCENT,
 // "pairs": [[0,1],...], "alone": [CHANNEL...]}, channels counted from 0.
+// It also holds "clipped_samples" (held at full scale, with --allow-clipping),
+// "lossy" (the statistics are of the decoded files) and "dithered".
 std::string JsonSummary(const SplitOutcome& outcome);
 
-// A JSON string literal.
-std::string JsonString(const std::string& text);
+// An input that --skip-existing left out, for people ("skipped \"a.wav\":
+// \"a.sustain.wav\" exists") and scripts ({"input", "ok": true, "skipped":
+// true, "existing": [...]}).
+std::string HumanSkipped(const std::string& input, const std::vector<std::string>& existing);
+std::string JsonSkipped(const std::string& input, const std::vector<std::string>& existing);
 
 }  // namespace split
