@@ -574,7 +574,9 @@ tresult IPlugVST3::ReadParameterBlock(IBStream* state) {
   // keeps its live bytes instead of mixing old and new ones.
   const int whole = delivered - delivered % static_cast<int>(sizeof(double));
   std::memcpy(chunk.Data(), incoming.Data(), static_cast<size_t>(whole));
-  plug_->LoadState(chunk, 0);
+  // A value that is not a finite number: refused, nothing changes (the bypass
+  // neither), and the host keeps what it stored.
+  if (plug_->LoadState(chunk, 0) < 0) return kResultFalse;
   int32_t bypass = 0;
   unsigned char bytes[4] = {};
   if (delivered < expected || vst3stream::ReadUpTo(state, bytes, 4) != 4) return kResultFalse;
