@@ -11,6 +11,7 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/SampleRateRange.h"
 
 namespace plug {
 
@@ -554,8 +555,7 @@ void IPlugBase::SetOutputConnected(int channel, bool connected) {
 // ---- Host entry points ----
 
 void IPlugBase::SetSampleRate(double rate) {
-  // The graph runs at the rate truncated to a positive int32.
-  if (!(rate >= 1.0 && rate <= static_cast<double>(INT32_MAX))) return;
+  if (!AcceptedSampleRate(rate)) return;
   PluginLockGuard guard(lock_);
   sample_rate_ = rate;
 }

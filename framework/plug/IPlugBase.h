@@ -16,6 +16,7 @@
 #include "PluginDescription.h"
 #include "PluginLock.h"
 #include "PresetSlot.h"
+#include "SampleRateRange.h"
 #include "StateChunk.h"
 
 namespace plug {
@@ -213,7 +214,7 @@ class IPlugBase {
   // Setup entries (any thread but the audio thread, while the host does not
   // process; each takes the processing lock):
   // Stores the rate; the adapter calls Reset (ResetFromHost) as its interface
-  // prescribes. A rate that is not a number or lies outside [1, INT32_MAX] is
+  // prescribes. A rate outside AcceptedSampleRate (SampleRateRange.h) is
   // ignored: the graph runs at the rate truncated to a positive int32.
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.

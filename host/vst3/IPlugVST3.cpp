@@ -9,6 +9,7 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/SampleRateRange.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -344,8 +345,8 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
   }
   watch_.SetupCall("IPlugVST3::setupProcessing");
   if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
-  if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
-      setup->maxSamplesPerBlock <= 0) {
+  // A rate the framework does not run at is refused, not stored and ignored.
+  if (!AcceptedSampleRate(setup->sampleRate) || setup->maxSamplesPerBlock <= 0) {
     return kInvalidArgument;
   }
   try {
