@@ -1,6 +1,6 @@
 #pragma once
 
-#include <climits>
+#include <cstdint>
 
 namespace plug {
 
