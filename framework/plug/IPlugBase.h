@@ -291,7 +291,7 @@ class IPlugBase {
   void NotifyRestored(const std::vector<double>& previous);
   std::vector<double> CurrentValues() const;
   // Whether every value the slot records from `position` hold, as
-  // UnserializePresets would read them, is a finite number.
+  // UnserializePresets would read them, is a finite number. Under the state lock.
   bool PresetValuesFinite(const StateChunk& chunk, int position) const;
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
