@@ -11,6 +11,7 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/SampleRateRange.h"
 
 namespace plug {
 
@@ -349,8 +350,7 @@ int IPlugBase::UnserializeParamsCodec(const StateChunk& chunk, int position) noe
       const codec::Pair pair = codec::PairAt(chunk, extent, k);
       const int index = ParameterIndexOfId(description_, pair.id);
       if (index < 0) continue;  // another build's parameter, or the framework's own
-      if (std::isfinite(pair.value)) restored[static_cast<size_t>(index)] = pair.value;
-      else restored[static_cast<size_t>(index)] = parameters_[static_cast<size_t>(index)].Default();
+      restored[static_cast<size_t>(index)] = pair.value;  // finite: Scan saw to it
     }
     for (size_t i = 0; i < parameters_.size(); ++i) parameters_[i].Set(restored[i]);
     NotifyRestored(previous);
@@ -364,6 +364,8 @@ int IPlugBase::UnserializeParamsCodec(const StateChunk& chunk, int position) noe
 int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
+    // A damaged block is refused before any value changes.
+    if (!chunk.DoublesFinite(position, ParameterCount())) return -1;
     const std::vector<double> previous = CurrentValues();
 
     for (PlugParameter& parameter : parameters_) {
@@ -375,7 +377,7 @@ int IPlugBase::UnserializeParams(const StateChunk& chunk, int position) noexcept
         position = -1;
         break;
       }
-      // Clamped into the range; a stored NaN is ignored.
+      // Clamped into the range.
       parameter.Set(value);
       position = next;
     }
@@ -422,6 +424,8 @@ bool IPlugBase::LoadFullState(const StateChunk& state) noexcept {
     }
     // Any version: the parameter block follows the header alike (or stands alone).
     ReadChunkHeader(state, position);
+    // A damaged block changes nothing, not even the current slot.
+    if (!state.DoublesFinite(position, ParameterCount())) return false;
     position = LoadState(state, position);
     ModifyCurrentPreset();
     if (position < 0) return false;
@@ -449,9 +453,37 @@ bool IPlugBase::SerializePresets(StateChunk& chunk) noexcept {
   }
 }
 
+bool IPlugBase::PresetValuesFinite(const StateChunk& chunk, int position) const {
+  // The slot records as UnserializePresets reads them; where they end or break
+  // off, its own rules apply.
+  const bool codec_layout = description_.state_layout == StateLayout::kParameterCodec;
+  for (int slot = 0; slot < PresetCount() && position >= 0; ++slot) {
+    int32_t length = 0;
+    position = chunk.GetInt32(&length, position);
+    if (position < 0 || length < 0 || length > chunk.Size() - position) return true;
+    uint8_t initialised = 0;
+    position = chunk.GetByte(&initialised, position + length);
+    if (position < 0 || initialised == 0) continue;
+    if (codec_layout) {
+      codec::Extent values;
+      if (!codec::ScanBytes(chunk, position, &values)) return true;
+      if (!codec::Scan(chunk, position, &values)) return false;
+      position = values.end;
+    } else {
+      if (!chunk.DoublesFinite(position, ParameterCount())) return false;
+      const int64_t end = static_cast<int64_t>(position) + 8 * static_cast<int64_t>(ParameterCount());
+      if (end > chunk.Size()) return true;
+      position = static_cast<int>(end);
+    }
+  }
+  return true;
+}
+
 int IPlugBase::UnserializePresets(const StateChunk& chunk, int position) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
+    // A bank with a damaged value anywhere is refused before any slot changes.
+    if (!PresetValuesFinite(chunk, position)) return -1;
     for (PresetSlot& slot : presets_) {
       if (position < 0) break;
       int32_t length = 0;
@@ -523,8 +555,7 @@ void IPlugBase::SetOutputConnected(int channel, bool connected) {
 // ---- Host entry points ----
 
 void IPlugBase::SetSampleRate(double rate) {
-  // The graph runs at the rate truncated to a positive int32.
-  if (!(rate >= 1.0 && rate <= static_cast<double>(INT32_MAX))) return;
+  if (!AcceptedSampleRate(rate)) return;
   PluginLockGuard guard(lock_);
   sample_rate_ = rate;
 }

@@ -16,6 +16,7 @@
 #include "PluginDescription.h"
 #include "PluginLock.h"
 #include "PresetSlot.h"
+#include "SampleRateRange.h"
 #include "StateChunk.h"
 
 namespace plug {
@@ -160,7 +161,9 @@ class IPlugBase {
   // current slot. Parameter block: also a bare block without the header, through
   // LoadState (same clamping and short-data rules). Codec: through LoadState, and
   // the bypass switch (off when the state has none); a state that is not whole, or
-  // of a newer major version, changes nothing. True when the data was read
+  // of a newer major version, changes nothing. In either layout a stored value
+  // that is not a finite number changes nothing (false), so that the host keeps
+  // the values it stored itself. True when the data was read
   // completely; the controls are then refreshed. While processing is on the
   // values reach the effect at the next block.
   bool LoadFullState(const StateChunk& state) noexcept;
@@ -172,18 +175,19 @@ class IPlugBase {
 
   // The parameter block layout: one double per parameter in index order.
   bool SerializeParams(StateChunk& chunk) noexcept;
-  // Stored values are clamped into their ranges; a stored NaN leaves the
-  // parameter as it was. The first parameter without its 8 bytes becomes 0.0
-  // clamped into its range and reading stops (answers -1); every parameter is
-  // notified either way.
+  // Stored values are clamped into their ranges. The first parameter without
+  // its 8 bytes becomes 0.0 clamped into its range and reading stops (answers
+  // -1); every parameter is notified either way. A block holding a value that is
+  // not a finite number (NaN, an infinity) is damaged: it changes nothing, no
+  // parameter is notified, and the answer is -1.
   int UnserializeParams(const StateChunk& chunk, int position) noexcept;
   // The codec layout (ParameterCodec.h): every parameter's pair in index order.
   bool SerializeParamsCodec(StateChunk& chunk) noexcept;
   // Reads a codec state at `position`: known IDs take their values (clamped into
-  // range; a value that is not finite, or no pair at all, gives the default),
-  // unknown IDs are skipped; every parameter is notified. A state that is not
-  // whole or has a newer major version changes nothing and answers -1; otherwise
-  // the position after it.
+  // range; no pair at all gives the default), unknown IDs are skipped; every
+  // parameter is notified. A state that is not whole, has a newer major version
+  // or holds a value that is not a finite number (in any pair) changes nothing
+  // and answers -1; otherwise the position after it.
   int UnserializeParamsCodec(const StateChunk& chunk, int position) noexcept;
   // Appends every slot in order: int32 name length, the name's bytes, one byte
   // 1 or 0 for initialised and, when initialised, the slot's parameter block.
@@ -192,6 +196,8 @@ class IPlugBase {
   // length or name gets an empty name (earlier slots keep the names read for
   // them) and keeps its flag and values; a negative name length stops reading
   // with the slot untouched. Names stop at a stored NUL and at 255 characters.
+  // Records holding a value that is not a finite number, in any slot, change
+  // nothing (answers -1).
   int UnserializePresets(const StateChunk& chunk, int position) noexcept;
 
   // ---- Channels (the configuration is constant; the connections are set by the
@@ -219,7 +225,7 @@ class IPlugBase {
   // Setup entries (any thread but the audio thread, while the host does not
   // process; each takes the processing lock):
   // Stores the rate; the adapter calls Reset (ResetFromHost) as its interface
-  // prescribes. A rate that is not a number or lies outside [1, INT32_MAX] is
+  // prescribes. A rate outside AcceptedSampleRate (SampleRateRange.h) is
   // ignored: the graph runs at the rate truncated to a positive int32.
   void SetSampleRate(double rate);
   // Sizes the scratch arrays (not on the audio thread); values below 1 are ignored.
@@ -305,6 +311,9 @@ class IPlugBase {
   // while processing is on, else now against the values before (`previous`).
   void NotifyRestored(const std::vector<double>& previous);
   std::vector<double> CurrentValues() const;
+  // Whether every value the slot records from `position` hold, as
+  // UnserializePresets would read them, is a finite number. Under the state lock.
+  bool PresetValuesFinite(const StateChunk& chunk, int position) const;
   // Runs OnParameterChanged; when it throws, the parameter goes back to `previous`
   // and the effect is notified of that instead (answers false).
   bool NotifyChanged(int index, double previous) noexcept;

@@ -1,5 +1,6 @@
 #include "framework/plug/ParameterCodec.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace plug {
@@ -28,6 +29,16 @@ void PutPair(StateChunk& chunk, Pair pair) {
 }
 
 bool Scan(const StateChunk& chunk, int position, Extent* extent) {
+  Extent whole;
+  if (extent == nullptr || !ScanBytes(chunk, position, &whole)) return false;
+  for (std::uint32_t k = 0; k < whole.count; ++k) {
+    if (!std::isfinite(PairAt(chunk, whole, k).value)) return false;
+  }
+  *extent = whole;
+  return true;
+}
+
+bool ScanBytes(const StateChunk& chunk, int position, Extent* extent) {
   if (extent == nullptr || position < 0) return false;
   if (static_cast<std::int64_t>(position) + kHeaderBytes > chunk.Size()) return false;
   const std::uint8_t* header = chunk.Data() + position;

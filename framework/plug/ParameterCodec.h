@@ -45,9 +45,14 @@ struct Extent {
   int end = -1;             // position after the last pair
 };
 // Checks that a whole state of a version this reader takes starts at `position`:
-// the magic, a major version not newer than ours and every pair's bytes. False
-// (and `extent` untouched) for anything else.
+// the magic, a major version not newer than ours, every pair's bytes and every
+// pair's value a finite number (a state holding NaN or an infinity, whichever
+// pair holds it, is damaged: it is not taken, so that a host keeps what it
+// stored itself). False (and `extent` untouched) for anything else.
 bool Scan(const StateChunk& chunk, int position, Extent* extent);
+// The same without looking at the values: whether the bytes of a whole state
+// of a version this reader takes start at `position`.
+bool ScanBytes(const StateChunk& chunk, int position, Extent* extent);
 // Pair `index` of a scanned state (index below extent.count).
 Pair PairAt(const StateChunk& chunk, const Extent& extent, std::uint32_t index);
 

@@ -1,6 +1,7 @@
 #include "framework/plug/StateChunk.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace plug {
@@ -80,6 +81,17 @@ int StateChunk::GetByte(uint8_t* out, int position) const {
   if (out == nullptr || !Holds(Size(), position, 1)) return -1;
   *out = bytes_[static_cast<size_t>(position)];
   return position + 1;
+}
+
+bool StateChunk::DoublesFinite(int position, int count) const {
+  if (position < 0) return true;
+  for (int i = 0; i < count; ++i) {
+    double value = 0.0;
+    position = GetDouble(&value, position);
+    if (position < 0) return true;  // the data ends: the readers' short-data rules apply
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
 }
 
 }  // namespace plug

@@ -34,6 +34,11 @@ class StateChunk {
   int GetDouble(double* out, int position) const;
   int GetByte(uint8_t* out, int position) const;
 
+  // Whether each of the (at most `count`) whole doubles stored from `position`
+  // is a finite number: what a reader checks before it applies any of them. A
+  // negative position holds none (true).
+  bool DoublesFinite(int position, int count) const;
+
  private:
   std::vector<uint8_t> bytes_;
 };

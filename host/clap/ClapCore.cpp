@@ -166,7 +166,7 @@ bool ClapCore::LoadFactoryPreset(int index) {
 }
 
 bool ClapCore::Configure(double sample_rate, std::uint32_t max_frames) {
-  if (!(sample_rate >= 1.0 && sample_rate <= static_cast<double>(INT32_MAX)) || max_frames < 1) {
+  if (!AcceptedSampleRate(sample_rate) || max_frames < 1) {
     return false;
   }
   try {

@@ -77,8 +77,9 @@ class ClapCore {
   bool LoadBlock(const StateChunk& block);
   // StateLayout::kParameterCodec: the parameters and the bypass switch in one
   // codec state (IPlugBase::SaveFullState). Loading refuses, changing nothing,
-  // a state that is not whole or of a newer major version. (Stepped parameters
-  // take whole values, as SetPlain gives them, after either load.)
+  // a state that is not whole, of a newer major version or holding a value that
+  // is not a finite number. (Stepped parameters take whole values, as SetPlain
+  // gives them, after either load.)
   bool SaveCodecState(StateChunk& state) const;
   bool LoadCodecState(const StateChunk& state);
 

@@ -80,7 +80,8 @@ bool ClapPlugin::LoadCodecState(const clap::InputStream* stream) {
       !AtEnd(stream)) {
     return false;
   }
-  // The codec refuses, changing nothing, a newer major version.
+  // The codec refuses, changing nothing, a newer major version or a value that
+  // is not a finite number.
   return core_.LoadCodecState(state);
 }
 

@@ -10,6 +10,7 @@
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
 #include "framework/plug/ModuleContents.h"
+#include "framework/plug/SampleRateRange.h"
 #include "host/lv2/Lv2Plugin.h"
 
 namespace {
@@ -27,7 +28,7 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
     return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere,
                                                  "not one of the module's descriptors");
   }
-  if (!(rate >= 1.0 && rate <= 2147483647.0)) {
+  if (!plug::AcceptedSampleRate(rate)) {
     return plug::diagnostics::Misuse<LV2_Handle>(nullptr, kWhere,
                                                  "sample rate outside 1 .. 2147483647");
   }

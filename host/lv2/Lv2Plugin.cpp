@@ -58,7 +58,9 @@ void Lv2Plugin::ApplyControls() {
   for (std::uint32_t i = 0; i < layout_.ControlCount(); ++i) {
     if (controls_[i] == nullptr) continue;
     const float value = *controls_[i];
-    if (std::isnan(value) || SameBits(value, applied_[i])) continue;
+    // A value that is not finite (a damaged session or preset) is no setting:
+    // the parameter keeps the last one.
+    if (!std::isfinite(value) || SameBits(value, applied_[i])) continue;
     applied_[i] = value;
     core_.SetPlain(static_cast<int>(i), static_cast<double>(value));
   }

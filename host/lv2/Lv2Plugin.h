@@ -38,8 +38,8 @@ class Lv2Plugin {
   void Activate();
   // Instantiation thread.
   void Deactivate();
-  // Audio thread: applies changed control values (clamped; not-a-number keeps the
-  // last value), then processes. Reads each input sample before writing an output,
+  // Audio thread: applies changed control values (clamped; a value that is not
+  // finite keeps the last one), then processes. Reads each input sample before writing an output,
   // so an input may share a buffer with any output. Then the meters into the meter
   // ports the host connected (none connected: the effect is not asked to measure).
   // No allocation, no blocking.

@@ -356,7 +356,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 
     case vst2::op::kSetSampleRate:
       // The core ignores a rate it cannot run at; the effect then stays as it was.
-      if (!(opt >= 1.0f && static_cast<double>(opt) <= static_cast<double>(INT32_MAX))) return 0;
+      if (!AcceptedSampleRate(static_cast<double>(opt))) return 0;
       plug.SetSampleRate(static_cast<double>(opt));
       plug.ResetFromHost();
       return 0;

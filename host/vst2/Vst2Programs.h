@@ -33,6 +33,10 @@ namespace plug {
 //   program outside the list selects nothing; a chunk without the header is a
 //   program chunk.
 //
+// In either layout a chunk holding a value that is not a finite number (in any
+// parameter, pair or slot) is refused whole and changes nothing: hosts then keep
+// the values they stored themselves.
+//
 // Every function runs on the dispatcher's thread (any but the audio thread) and
 // takes the state lock for the whole change.
 

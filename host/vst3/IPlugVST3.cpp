@@ -9,6 +9,7 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/SampleRateRange.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -344,8 +345,8 @@ tresult BRINDLE_VST3_API IPlugVST3::setupProcessing(ProcessSetup* setup) {
   }
   watch_.SetupCall("IPlugVST3::setupProcessing");
   if (!IsSampleSize(setup->symbolicSampleSize)) return kResultFalse;
-  if (!std::isfinite(setup->sampleRate) || setup->sampleRate <= 0.0 ||
-      setup->maxSamplesPerBlock <= 0) {
+  // A rate the framework does not run at is refused, not stored and ignored.
+  if (!AcceptedSampleRate(setup->sampleRate) || setup->maxSamplesPerBlock <= 0) {
     return kInvalidArgument;
   }
   try {
@@ -579,7 +580,9 @@ tresult IPlugVST3::ReadParameterBlock(IBStream* state) {
   // keeps its live bytes instead of mixing old and new ones.
   const int whole = delivered - delivered % static_cast<int>(sizeof(double));
   std::memcpy(chunk.Data(), incoming.Data(), static_cast<size_t>(whole));
-  plug_->LoadState(chunk, 0);
+  // A value that is not a finite number: refused, nothing changes (the bypass
+  // neither), and the host keeps what it stored.
+  if (plug_->LoadState(chunk, 0) < 0) return kResultFalse;
   int32_t bypass = 0;
   unsigned char bytes[4] = {};
   if (delivered < expected || vst3stream::ReadUpTo(state, bytes, 4) != 4) return kResultFalse;

@@ -175,6 +175,8 @@ class IPlugVST3 final : public vst3::IComponent,
   // description's layout: for the parameter block the effect's parameter block,
   // then the bypass flag as a little-endian int32 (68 bytes for the eight); for
   // the parameter codec one codec state with the parameters and the bypass switch.
+  // Reading refuses (kResultFalse, nothing changed) a state holding a value that
+  // is not a finite number, so that the host keeps the values it stored.
   vst3::tresult WriteState(vst3::IBStream* state);
   vst3::tresult ReadState(vst3::IBStream* state);
   vst3::tresult ReadParameterBlock(vst3::IBStream* state);

@@ -193,7 +193,6 @@ TEST_P(ClapCodecState, LoadsWhatTheCodecReads) {
       {"a pair of a later build", Codec({{4000, 1.0}, {kPowerId, 55.0}, {kBypassPair, 1.0}}), kPowerId, 55.0, true},
       {"a later minor version", Codec({{kPowerId, 55.0}}, 1, 7), kPowerId, 55.0, false},
       {"a value above the range", Codec({{last.id, last.maximum + 1e9}}), last.id, last.maximum, false},
-      {"a value that is not a number", Codec({{kPowerId, std::nan("")}, {kBypassPair, 1.0}}), kPowerId, 10.0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -230,6 +229,8 @@ TEST_P(ClapCodecState, RefusedLoadsChangeNothing) {
       {"a count beyond the bytes", huge_count, SIZE_MAX},
       {"the original's parameter block", block, SIZE_MAX},
       {"a stream that errs part-way", good, 20},
+      {"a value that is not a number", Codec({{kPowerId, std::nan("")}, {kBypassPair, 1.0}}), SIZE_MAX},
+      {"an infinite bypass pair", Codec({{kPowerId, 55.0}, {kBypassPair, INFINITY}}), SIZE_MAX},
   };
   EventList events;
   events.ParamValue(kThresholdId, -44.0);

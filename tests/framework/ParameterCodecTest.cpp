@@ -101,7 +101,12 @@ TEST(ParameterCodec, StatesOfOtherBuildsLoadByIdOrChangeNothing) {
       {"unknown IDs skipped", State({{99, 5.0}, {7, 3.0}, {0xFFFF0042u, 1.0}}), true, {3.0, 10.0, 1.0}},
       {"the last of a repeated ID wins", State({{7, 3.0}, {7, 4.0}}), true, {4.0, 10.0, 1.0}},
       {"out of range clamped", State({{7, 100.0}, {3, -5.0}, {20, 9.0}}), true, {12.0, 1.0, 2.0}},
-      {"not a number gives the default", State({{7, kNaN}, {3, kInf}, {20, 2.0}}), true, {0.0, 10.0, 2.0}},
+      // A value that is not finite, in any pair, is damage: the host keeps its own.
+      {"not a number", State({{7, kNaN}, {3, 20.0}, {20, 2.0}}), false, unchanged},
+      {"+infinity", State({{7, 3.0}, {3, kInf}, {20, 2.0}}), false, unchanged},
+      {"-infinity", State({{7, 3.0}, {3, 20.0}, {20, -kInf}}), false, unchanged},
+      {"not a number in an unknown ID's pair", State({{7, 3.0}, {99, kNaN}}), false, unchanged},
+      {"infinity in the bypass pair", State({{7, 3.0}, {codec::kBypassId, kInf}}), false, unchanged},
       {"a newer minor version", State({{7, 2.0}}, Header{"Brps", 1, 7}), true, {2.0, 10.0, 1.0}},
       {"a newer major version", State({{7, 2.0}}, Header{"Brps", 2, 0}), false, unchanged},
       {"version 0", State({{7, 2.0}}, Header{"Brps", 0, 0}), false, unchanged},

@@ -15,11 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::FuzzPlug plug;
   const int end = plug.UnserializeParams(chunk, start);
   FUZZ_CHECK(fuzz::ParametersInRange(plug));
-  FUZZ_CHECK(plug.notifications == 8);
-  if (start >= 0 && start + 64 <= chunk.Size()) {
-    FUZZ_CHECK(end == start + 64);
+  if (!chunk.DoublesFinite(start, 8)) {
+    // A value that is not finite: refused whole, nothing heard of it.
+    FUZZ_CHECK(end == -1 && plug.notifications == 0);
   } else {
-    FUZZ_CHECK(end < 0);
+    FUZZ_CHECK(plug.notifications == 8);
+    if (start >= 0 && start + 64 <= chunk.Size()) {
+      FUZZ_CHECK(end == start + 64);
+    } else {
+      FUZZ_CHECK(end < 0);
+    }
   }
 
   // What was restored saves and restores to the same bits.

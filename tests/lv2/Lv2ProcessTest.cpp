@@ -153,13 +153,15 @@ TEST_P(Lv2Process, AnInputMayShareItsBufferWithAnyOutput) {
   }
 }
 
+// A value that is not finite (from a damaged session or preset, or careless
+// automation) is no setting: the parameter keeps the one it had.
 TEST_P(Lv2Process, CarelessControlValuesAreClampedOrIgnored) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
   struct Case {
     float value;
     bool keeps_previous;  // else: the value clamped into the port's range
-  } const cases[] = {{nan, true}, {inf, false}, {-inf, false}, {1e30f, false}, {-1e30f, false},
+  } const cases[] = {{nan, true}, {inf, true}, {-inf, true}, {1e30f, false}, {-1e30f, false},
                      {-0.0f, false}};
   const Channels input = Input(info->audio_inputs.size());
   for (uint32_t control = 0; control < info->controls.size(); ++control) {

@@ -152,12 +152,10 @@ TEST_P(Vst2CodecChunks, MissingIdsTakeTheirDefaultsAndUnknownIdsAreSkipped) {
   EXPECT_EQ(plugin->GetChunk(kProgram), CodecState(WithBypass(DefaultPairs())));
 }
 
-TEST_P(Vst2CodecChunks, ValuesOutsideTheRangeAreClampedAndThoseThatAreNoNumbersDefault) {
+TEST_P(Vst2CodecChunks, ValuesOutsideTheRangeAreClamped) {
   Pairs pairs = DefaultPairs();
   pairs[0].second = 1e300;
   pairs[5].second = -1e9;
-  pairs[6].second = NAN;
-  pairs[7].second = INFINITY;
   EXPECT_EQ(plugin->SetChunk(kProgram, CodecState(pairs)), 1);
   Pairs expected = DefaultPairs();
   expected[0].second = 100.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "tests/vst3/Vst3Fixture.h"
 
@@ -120,9 +121,24 @@ TEST_F(BusTest, SetupAt32And64Bits) {
   EXPECT_EQ(effect_->Setup(kSample64, 4096, 96000.0), kResultOk);
   EXPECT_EQ(effect_->Setup(2, 512), kResultFalse);
   EXPECT_EQ(effect_->Setup(kSample32, 0), kInvalidArgument);
-  EXPECT_EQ(effect_->Setup(kSample32, 512, 0.0), kInvalidArgument);
-  EXPECT_EQ(effect_->Setup(kSample32, 512, std::nan("")), kInvalidArgument);
   EXPECT_EQ(effect_->processor->setupProcessing(nullptr), kInvalidArgument);
+}
+
+// The rates the framework runs at (plug::AcceptedSampleRate) are taken; any
+// other is refused rather than taken and then ignored.
+TEST_F(BusTest, SetupTakesTheRatesTheFrameworkRunsAtAndRefusesOthers) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double rate;
+    tresult answer;
+  } const cases[] = {
+      {1.0, kResultOk},          {8000.0, kResultOk},          {44100.0, kResultOk},
+      {768000.0, kResultOk},     {2147483647.0, kResultOk},    {0.0, kInvalidArgument},
+      {-44100.0, kInvalidArgument}, {1e-300, kInvalidArgument}, {0.999, kInvalidArgument},
+      {2147483648.0, kInvalidArgument}, {3e9, kInvalidArgument}, {inf, kInvalidArgument},
+      {-inf, kInvalidArgument},  {std::nan(""), kInvalidArgument},
+  };
+  for (const Case& c : cases) EXPECT_EQ(effect_->Setup(kSample32, 512, c.rate), c.answer) << c.rate;
 }
 
 TEST_F(BusTest, ActivationLatencyAndTail) {

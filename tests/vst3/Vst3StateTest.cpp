@@ -118,8 +118,10 @@ TEST_F(StateTest, ExtraBytesAreIgnored) {
 }
 
 TEST_F(StateTest, GarbageValuesStayInsideTheRanges) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const std::vector<double> garbage = {std::nan(""), -inf, inf, 1e308, -1e308, 0.0, 1e-300,
+  // Finite ones: a value that is not finite refuses the whole state
+  // (tests/torture/NonFiniteStateTest.cpp).
+  const double most = std::numeric_limits<double>::max();
+  const std::vector<double> garbage = {-most, most, 1e308, -1e308, 0.0, 1e-300, -1e-310,
                                        -12345.0};
   MemoryStream stream(StateOf(garbage, 0x7F7F7F7F));
   ASSERT_EQ(effect_->controller->setControllerState(&stream), kResultOk);
@@ -161,9 +163,9 @@ class BrokenStream final : public Counted<IBStream> {
 TEST_F(StateTest, MisbehavingStreamsAreAnsweredSafely) {
   BrokenStream stream;
   EXPECT_EQ(effect_->controller->getControllerState(&stream), kResultFalse);
-  // 0xFF bytes read as doubles are not numbers: every parameter keeps its value.
+  // 0xFF bytes read as doubles are not numbers: refused, every parameter keeps its value.
   const std::vector<double> before = effect_->NormalizedValues();
-  EXPECT_EQ(effect_->controller->setControllerState(&stream), kResultOk);
+  EXPECT_EQ(effect_->controller->setControllerState(&stream), kResultFalse);
   EXPECT_EQ(effect_->NormalizedValues(), before);
   EXPECT_EQ(stream.References(), 1);
 }

@@ -5,8 +5,8 @@
 // values: a normalised value becomes the plain value the effect's own taper
 // gives it (values outside [0, 1] land outside the port's range, a value that is
 // not a number is written as it is: the plug-in must cope); the value read back
-// is the one the plug-in takes from the port (clamped; a not-a-number leaves the
-// previous one). The state is the control ports' values as doubles in port
+// is the one the plug-in takes from the port (clamped; a value that is not
+// finite leaves the previous one). The state is the control ports' values as doubles in port
 // order, as hosts save them. 64-bit blocks travel as 32-bit samples (LV2 has no
 // other), through buffers made at Setup, in parts of at most their length.
 
@@ -76,7 +76,7 @@ class Lv2Effect : public HostedEffect {
                                                                 : normalized;
     const float port = static_cast<float>(p.minimum + span * shaped);
     instance_->SetControl(index, port);
-    if (!std::isnan(port)) taken_[index] = std::clamp<double>(port, p.minimum, p.maximum);
+    if (std::isfinite(port)) taken_[index] = std::clamp<double>(port, p.minimum, p.maximum);
   }
   bool SetOffline(bool offline) override {
     offline_ = offline;
@@ -125,7 +125,7 @@ class Lv2Effect : public HostedEffect {
     std::memcpy(values.data(), state.data(), state.size());
     for (int i = 0; i < ParameterCount(); ++i) {
       const plug::ParameterDescription& p = Parameter(i);
-      if (std::isnan(values[i])) continue;
+      if (!std::isfinite(values[i])) continue;
       taken_[i] = std::clamp(values[i], p.minimum, p.maximum);
       instance_->SetControl(i, Port(i));
     }
