@@ -72,8 +72,10 @@ TEST_F(SplitBatch, WalksFoldersKeepingTheirLayoutUnderTheOutputFolder) {
   // Stems and shaped files of an earlier run beside the inputs are not split again.
   MakeInput("kit/kick.transient.wav");
   MakeInput("kit/kick.shaped.wav");
-  const ToolResult result = RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "out"});
+  const ToolResult result = RunTool(kTool, {"-r", folder_ / "kit", "-o", folder_ / "out"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  // -q keeps notes to itself, these too.
+  EXPECT_EQ(RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "quiet"}).err, "");
   EXPECT_EQ(TempFolder::List(folder_ / "out"),
             (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav", "toms"}));
   EXPECT_EQ(TempFolder::List(folder_ / "out/toms"),
@@ -215,8 +217,10 @@ TEST_F(SplitBatch, RecursionFollowsNoLinkToAFolderAndSaysSo) {
   symlink("..", (folder_ / "kit/up").c_str());                              // a loop
   symlink("../elsewhere", (folder_ / "kit/more").c_str());                  // another tree
   symlink("../elsewhere/snare.wav", (folder_ / "kit/snare.wav").c_str());  // a file: split
-  const ToolResult result = RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "out"});
+  const ToolResult result = RunTool(kTool, {"-r", folder_ / "kit", "-o", folder_ / "out"});
   ASSERT_EQ(result.exit_code, 0) << result.err;
+  // -q keeps notes to itself, these too.
+  EXPECT_EQ(RunTool(kTool, {"-rq", folder_ / "kit", "-o", folder_ / "quiet"}).err, "");
   EXPECT_EQ(TempFolder::List(folder_ / "out"),
             (std::vector<std::string>{"kick.sustain.wav", "kick.transient.wav", "snare.sustain.wav",
                                       "snare.transient.wav"}));

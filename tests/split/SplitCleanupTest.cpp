@@ -99,7 +99,7 @@ TEST_F(SplitCleanup, TheNextRunRemovesWhatAKilledRunLeft) {
   utimensat(AT_FDCWD, (out + "/.kick.wav.Ab12Cd").c_str(), long_ago, 0);
 
   const std::string input = MakeInput("take.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 0.3);
-  const ToolResult rerun = RunTool(kTool, {input, "-q", "-o", out});
+  const ToolResult rerun = RunTool(kTool, {input, "-o", out});
   ASSERT_EQ(rerun.exit_code, 0) << rerun.err;
   EXPECT_EQ(TempFolder::List(out), (std::vector<std::string>{".kick.wav.Ab12Cd", "take.sustain.wav",
                                                              "take.transient.wav"}));

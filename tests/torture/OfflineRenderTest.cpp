@@ -87,10 +87,14 @@ Channels RenderModule(const HostedPlugin& hosted, const Channels& in, bool offli
   std::unique_ptr<HostedEffect> effect = MakeEffect(hosted);
   Channels x = in;
   Channels y(static_cast<size_t>(effect->Outputs()), std::vector<float>(x[0].size()));
-  if (said == Said::kBeforeActivation) EXPECT_TRUE(effect->SetOffline(offline));
+  if (said == Said::kBeforeActivation) {
+    EXPECT_TRUE(effect->SetOffline(offline));
+  }
   LoadCurveSettings(*effect, kAtActivation);
   effect->Setup(kRate, kBlock, /*doubles=*/false);
-  if (said == Said::kWhileProcessing) EXPECT_TRUE(effect->SetOffline(offline));
+  if (said == Said::kWhileProcessing) {
+    EXPECT_TRUE(effect->SetOffline(offline));
+  }
   for (int b = 0; b < kBlocks; ++b) {
     if (change && b == kChangeBlock) LoadCurveSettings(*effect, kMidRender);
     effect->ProcessFloat(Pointers(x, b * kBlock).data(), Pointers(y, b * kBlock).data(), kBlock, false);

@@ -95,7 +95,7 @@ std::string ErrorLine(const std::string& message) { return "brindle-split: " + m
 
 // Removes what killed runs left in the folders this run writes into, each
 // folder once, and says so.
-void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans) {
+void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans, bool quiet) {
   std::set<std::pair<dev_t, ino_t>> seen;
   for (const PlannedSplit& plan : plans) {
     for (const std::string& folder : {plan.paths.folder, plan.plot_file.empty() ? std::string()
@@ -104,6 +104,7 @@ void RemoveStaleTemporariesOf(const std::vector<PlannedSplit>& plans) {
       if (folder.empty() || stat(folder.c_str(), &status) != 0) continue;
       if (!seen.insert({status.st_dev, status.st_ino}).second) continue;
       for (const std::string& path : RemoveStaleTemporaries(folder)) {
+        if (quiet) continue;
         std::fputs(ErrorLine("note: removed " + Quoted(path) +
                              ", an unfinished file of an earlier run that was killed")
                        .c_str(),
@@ -232,7 +233,9 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
 
   const InputList list = ListInputs(options);
   for (const InputError& error : list.errors) fail(error.input, error.message);
-  for (const std::string& note : list.notes) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
+  if (!options.quiet) {
+    for (const std::string& note : list.notes) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
+  }
   if (options.verbose) {
     for (const std::string& note : list.skipped) std::fputs(ErrorLine("note: " + note).c_str(), stderr);
   }
@@ -313,7 +316,7 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
     }
   }
 
-  RemoveStaleTemporariesOf(ready);
+  RemoveStaleTemporariesOf(ready, options.quiet);
 
   std::vector<SplitOutcome> outcomes(ready.size());
   for (size_t i = 0; i < ready.size(); ++i) outcomes[i].input = ready[i].display_name;
