@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "BrindleVersion.h"
 #include "tests/clap/ClapFixture.h"
 
 namespace clap_test {
@@ -86,7 +87,7 @@ TEST(ClapModule, TheOriginalKeepsItsIdentity) {
   EXPECT_STREQ(d->id, "com.dunmarsh.brindle");
   EXPECT_STREQ(d->name, "Brindle");
   EXPECT_STREQ(d->vendor, "Dunmarsh");
-  EXPECT_STREQ(d->version, "1.1.0");
+  EXPECT_STREQ(d->version, BRINDLE_VERSION_STRING);
   EXPECT_EQ(FeaturesOf(*d), (std::vector<std::string>{"audio-effect", "transient-shaper", "mono"}));
 }
 
@@ -134,7 +135,9 @@ TEST_P(ClapPluginModule, RenderTakesTheRealtimeAndOfflineModesOnly) {
   ASSERT_NE(render, nullptr);
   EXPECT_FALSE(render->has_hard_realtime_requirement(p));
   for (const bool active : {false, true}) {
-    if (active) ASSERT_TRUE(In().Activate(48000, 1, 512));
+    if (active) {
+      ASSERT_TRUE(In().Activate(48000, 1, 512));
+    }
     EXPECT_TRUE(render->set(p, clap::render_mode::kOffline));
     EXPECT_TRUE(render->set(p, clap::render_mode::kRealtime));
     for (const std::int32_t unknown : {2, -1, 0x7fffffff}) EXPECT_FALSE(render->set(p, unknown)) << unknown;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BrindleVersion.h"
 #include "tests/vst3/ArdourHarness.h"
 #include "tests/hosts/vst3/Vst3TestModule.h"
 
@@ -76,7 +77,7 @@ TEST(ArdourScanTest, ArdourAcceptsEveryClassOfTheBundle) {
     EXPECT_EQ(Attribute(info, "name"), expected.name);
     EXPECT_EQ(Attribute(info, "vendor"), "Dunmarsh") << expected.name;
     EXPECT_EQ(Attribute(info, "category"), "Fx|Dynamics") << expected.name;
-    EXPECT_EQ(Attribute(info, "version"), "1.1.0") << expected.name;
+    EXPECT_EQ(Attribute(info, "version"), BRINDLE_VERSION_STRING) << expected.name;
     EXPECT_EQ(Attribute(info, "n_inputs"), expected.inputs) << expected.name;
     EXPECT_EQ(Attribute(info, "n_outputs"), expected.outputs) << expected.name;
     EXPECT_EQ(Attribute(info, "n_aux_inputs"), "0") << expected.name;

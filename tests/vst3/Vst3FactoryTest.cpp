@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "BrindleVersion.h"
 #include "tests/vst3/Vst3Fixture.h"
 
 namespace vst3test {
@@ -98,7 +99,7 @@ TEST_F(FactoryTest, ClassInfo2) {
   EXPECT_EQ(info.classFlags, 2u);
   EXPECT_STREQ(info.subCategories, "Fx|Dynamics");
   EXPECT_STREQ(info.vendor, "");
-  EXPECT_STREQ(info.version, "1.1.0");
+  EXPECT_STREQ(info.version, BRINDLE_VERSION_STRING);
   EXPECT_STREQ(info.sdkVersion, "VST 3.6.0");
   factory2->release();
 }
@@ -116,7 +117,7 @@ TEST_F(FactoryTest, ClassInfoUnicode) {
   EXPECT_EQ(info.classFlags, 2u);
   EXPECT_STREQ(info.subCategories, "Fx|Dynamics");
   EXPECT_EQ(Narrow(info.vendor, 64), "");
-  EXPECT_EQ(Narrow(info.version, 64), "1.1.0");
+  EXPECT_EQ(Narrow(info.version, 64), BRINDLE_VERSION_STRING);
   EXPECT_EQ(Narrow(info.sdkVersion, 64), "VST 3.6.0");
   factory3->release();
 }
