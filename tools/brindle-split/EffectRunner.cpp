@@ -58,9 +58,10 @@ EffectRunner::EffectRunner(const plug::PluginDescription& plugin, const EffectSe
   // settings, not on a ramp to them from the defaults.
   host_.Plug().ResetFromHost();
   host_.Plug().WaitForBackgroundWork();
-  // A file is rendered offline: the table of the settings is in place from the
-  // first block (the wait above), as in every module's offline render.
-  host_.Plug().SetOfflineProcessing(true);
+  // The table of the settings is now in place from the first block, as in every
+  // module's offline render. No setting changes while a file renders, so the tool
+  // does not switch the effect to offline processing: that would only reserve each
+  // channel a table's storage (2 MiB) that no change ever fills.
 }
 
 void EffectRunner::Process(double* const* inputs, double* const* outputs, int64_t frames) {
