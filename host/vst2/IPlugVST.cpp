@@ -13,6 +13,7 @@
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
 #include "framework/plug/ParameterSnapshot.h"
+#include "framework/plug/SinglePrecisionEcho.h"
 #include "framework/plug/PluginLock.h"
 #include "host/vst2/HostText.h"
 #include "host/vst2/Vst2Programs.h"
@@ -218,6 +219,9 @@ void IPlugVST::SetParameterEntry(vst2::EffectRecord* effect, int32_t index, floa
                                                    "parameter index out of range");
           return;
         }
+        // A host writing back the value it read (or was told of by automate)
+        // leaves the exact value in place.
+        if (IsSinglePrecisionEcho(self->plug_->GetParameterNormalized(index), value)) return;
         self->plug_->SetParameterFromHost(index, static_cast<double>(value));
       },
       [] {});

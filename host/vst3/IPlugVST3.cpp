@@ -9,6 +9,7 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/SinglePrecisionEcho.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
 #include "host/vst3/Vst3Stream.h"
@@ -372,7 +373,9 @@ bool IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
     return preset >= 0 && plug_->SelectPresetFromAudioThread(preset);
   } else {
     const int index = vst3params::EffectIndex(*plug_, id);
-    if (index >= 0) plug_->SetParameterFromHost(index, normalized);
+    // Ardour sends back, in single precision, the values it was told of.
+    if (index >= 0 && !IsSinglePrecisionEcho(plug_->GetParameterNormalized(index), normalized))
+      plug_->SetParameterFromHost(index, normalized);
   }
   return false;
 }

@@ -136,6 +136,18 @@ TEST_P(Vst2Programs, ChoosingAProgramAutomatesEveryValueItChanges) {
   EXPECT_TRUE(plugin->Calls().empty());
 }
 
+// A host writing back each value as it read it (VST2's values are single
+// precision) leaves a program's exact values: the program chunk stays the same.
+TEST_P(Vst2Programs, WritingBackTheValuesReadLeavesAProgramExact) {
+  for (intptr_t program = 0; program < static_cast<intptr_t>(Case().programs.size()); ++program) {
+    SCOPED_TRACE(Case().programs[static_cast<size_t>(program)]);
+    Select(program);
+    const std::vector<uint8_t> exact = plugin->GetChunk(1);
+    for (int i = 0; i < Case().parameters; ++i) plugin->SetParameter(i, plugin->GetParameter(i));
+    EXPECT_EQ(plugin->GetChunk(1), exact);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plugins, Vst2Programs, ::testing::ValuesIn(PluginCases()), CaseName);
 
 using Vst2BrindlePrograms = Vst2StartedPluginTest;

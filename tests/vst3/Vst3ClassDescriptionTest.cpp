@@ -291,6 +291,29 @@ TEST_P(ClassDescriptionTest, PresetsFollowTheDescription) {
   }
 }
 
+// Ardour keeps values in single precision and sends back those it was told of,
+// on the controller and with a block: a preset's exact values stay (the
+// shapers' neutral settings hand the input on bit for bit only at them).
+TEST_P(ClassDescriptionTest, AHostsSinglePrecisionEchoLeavesAPresetsValuesExact) {
+  const plug::Table<plug::PresetDescription> presets = Description().presets;
+  const std::vector<ParamID> ids = effect_->EffectParameterIds();
+  for (int32 p = 0; p < presets.size(); ++p) {
+    SCOPED_TRACE(presets[p].name);
+    TestParameterChanges select;
+    select.Add(kPresetId, presets.size() > 1 ? static_cast<double>(p) / (presets.size() - 1) : 0.0);
+    ASSERT_EQ(effect_->Flush(&select), kResultOk);
+    const std::vector<uint8_t> exact = effect_->ComponentState();
+    TestParameterChanges echo;
+    for (ParamID id : ids) {
+      const float stored = static_cast<float>(effect_->controller->getParamNormalized(id));
+      ASSERT_EQ(effect_->controller->setParamNormalized(id, stored), kResultOk);
+      echo.Add(id, stored);
+    }
+    ASSERT_EQ(effect_->Flush(&echo), kResultOk);
+    EXPECT_EQ(effect_->ComponentState(), exact);
+  }
+}
+
 TEST_P(ClassDescriptionTest, AnEditorOnlyWhenTheDescriptionHasOne) {
   IPlugView* view = effect_->controller->createView("editor");
   EXPECT_EQ(view != nullptr, Description().has_editor);
