@@ -9,6 +9,7 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/ParameterSnapshot.h"
 #include "framework/plug/SinglePrecisionEcho.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
@@ -728,12 +729,33 @@ ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
 
 tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
   try {
+    if (id == vst3params::kPresetId) return SelectPresetFromController(value);
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
     return vst3params::StoreValueOnly(*plug_, index, value) ? kResultOk : kResultFalse;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::setParamNormalized");
   }
+}
+
+// The controller's thread (the host's interface thread). Ardour chooses a preset
+// by setting the Preset parameter here, then sends the same value with a block:
+// the preset is applied here, and each value it changed reaches the host as an
+// edit (begin, perform, end), which Ardour records as its own. Not through
+// restartComponent: Ardour holds a lock across this call that its
+// restartComponent waits for. The block's selection later finds the values in
+// place and reports them once more through the output changes.
+tresult IPlugVST3::SelectPresetFromController(ParamValue value) {
+  const int preset = vst3params::PresetForValue(*plug_, value);
+  if (preset < 0) return kResultFalse;
+  const ParameterSnapshot before(*plug_);
+  if (!plug_->SelectPreset(preset)) return kResultFalse;
+  before.ForEachChanged([this](int index, double normalized) {
+    BeginEdit(index);
+    PerformEdit(index, normalized);
+    EndEdit(index);
+  });
+  return kResultOk;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {
