@@ -233,12 +233,53 @@ bool IPlugBase::SelectPresetFromAudioThread(int index) noexcept {
       requested_preset_.store(index, std::memory_order_relaxed);
       return false;
     }
-    return SelectPreset(index);
+    if (index < 0 || index >= PresetCount()) return false;
+    const PresetSlot& slot = presets_[static_cast<size_t>(index)];
+    // An empty slot becomes a user preset, made by the general path (which
+    // allocates: the one case that does).
+    if (!slot.initialised) return SelectPreset(index);
+    if (!ApplyPresetValues(slot.values)) return false;
+    current_preset_ = index;
+    OnPresetsChanged();
+    RefreshControls();
+    return true;
   } catch (...) {
     diagnostics::ReportFailureFromAudioThread("IPlugBase::SelectPresetFromAudioThread",
                                               "exception swallowed");
     return false;
   }
+}
+
+bool IPlugBase::ApplyPresetValues(const StateChunk& values) {
+  if (description_.state_layout == StateLayout::kParameterCodec) {
+    codec::Extent extent;
+    if (!codec::Scan(values, 0, &extent)) return false;
+    // As UnserializeParamsCodec reads them, without its lists: the last pair of
+    // a parameter wins; one without a pair, or not finite, takes its default.
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+      PlugParameter& parameter = parameters_[i];
+      double value = parameter.Default();
+      for (std::uint32_t k = 0; k < extent.count; ++k) {
+        const codec::Pair pair = codec::PairAt(values, extent, k);
+        if (pair.id == parameter.Id()) value = std::isfinite(pair.value) ? pair.value : parameter.Default();
+      }
+      parameter.Set(value);
+    }
+  } else {
+    // As UnserializeParams reads a block.
+    int position = 0;
+    for (PlugParameter& parameter : parameters_) {
+      double value = 0.0;
+      position = values.GetDouble(&value, position);
+      if (position < 0) {
+        parameter.Set(0.0);
+        break;
+      }
+      parameter.Set(value);
+    }
+  }
+  for (int i = 0; i < ParameterCount(); ++i) MarkPending(i);
+  return true;
 }
 
 void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {

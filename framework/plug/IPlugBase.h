@@ -130,7 +130,11 @@ class IPlugBase {
   bool SelectPreset(int index) noexcept;
   // Audio thread, under the processing lock (a host's preset parameter arriving
   // with a block): selects at once when the state lock is free, else the request
-  // waits for the next block start (answers false then). Never waits on a lock.
+  // waits for the next block start (answers false then). Never waits on a lock
+  // and allocates nothing: the slot's values go into the parameters as
+  // LoadParameters reads them (an effect whose LoadState keeps more than the
+  // parameters would need its own hook here) and reach the effect with the
+  // block. Only an empty slot, which becomes a user preset, allocates.
   bool SelectPresetFromAudioThread(int index) noexcept;
   // Stores the live values into the current slot and, with a non-empty name,
   // renames it (at most kMaxPresetNameLength characters).
@@ -278,6 +282,10 @@ class IPlugBase {
  private:
   // Builds the scratch for `frames` aside and swaps it in (under `lock` when given).
   void BuildScratch(int frames, PluginLock* lock);
+  // Audio thread, state lock held: a slot's values (the description's layout)
+  // into the parameters, each marked for the effect; allocates nothing. False
+  // for values that are not a codec state of this reader.
+  bool ApplyPresetValues(const StateChunk& values);
   // Defines the parameters and the first preset slots from the description.
   void DefineFromDescription();
   // Notifies every parameter that `assign` may have changed: at the next block
