@@ -448,23 +448,24 @@ bool IPlugBase::SaveFullState(StateChunk& state) noexcept {
   }
 }
 
-bool IPlugBase::LoadFullState(const StateChunk& state) noexcept {
+bool IPlugBase::LoadFullState(const StateChunk& state, CurrentSlot slot) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
+    const bool store_into_slot = slot == CurrentSlot::kTakesTheState;
     int position = 0;
     if (description_.state_layout == StateLayout::kParameterCodec) {
       codec::Extent extent;
       if (!codec::Scan(state, 0, &extent)) return false;
       if (UnserializeParamsCodec(state, 0) < 0) return false;
       SetBypassed(BypassPairOf(state, extent));
-      ModifyCurrentPreset();
+      if (store_into_slot) ModifyCurrentPreset();
       RefreshControls();
       return true;
     }
     // Any version: the parameter block follows the header alike (or stands alone).
     ReadChunkHeader(state, position);
     position = LoadState(state, position);
-    ModifyCurrentPreset();
+    if (store_into_slot) ModifyCurrentPreset();
     if (position < 0) return false;
     RefreshControls();
     return true;

@@ -149,14 +149,19 @@ class IPlugBase {
   // FullState.h, then SaveState. With kParameterCodec: SaveState's pairs and the
   // bypass switch's, in one ParameterCodec state.
   bool SaveFullState(StateChunk& state) noexcept;
-  // Restores what SaveFullState wrote, then stores the live values into the
-  // current slot. Parameter block: also a bare block without the header, through
+  // What a restored state does to the current preset slot: VST2's programs keep
+  // their edits (the state is stored into the slot); a format whose presets are
+  // a list the host chooses from (VST3's) keeps its factory presets as they are.
+  enum class CurrentSlot { kTakesTheState, kKeepsItsValues };
+  // Restores what SaveFullState wrote, then (by `slot`) stores the live values
+  // into the current slot. Parameter block: also a bare block without the header, through
   // LoadState (same clamping and short-data rules). Codec: through LoadState, and
   // the bypass switch (off when the state has none); a state that is not whole, or
   // of a newer major version, changes nothing. True when the data was read
   // completely; the controls are then refreshed. While processing is on the
   // values reach the effect at the next block.
-  bool LoadFullState(const StateChunk& state) noexcept;
+  bool LoadFullState(const StateChunk& state,
+                     CurrentSlot slot = CurrentSlot::kTakesTheState) noexcept;
 
   // The parameters alone in the description's layout: appended to `chunk`.
   bool SaveParameters(StateChunk& chunk) noexcept;

@@ -613,8 +613,10 @@ tresult IPlugVST3::ReadCodecState(IBStream* state) {
   if (vst3stream::ReadUpTo(state, chunk.Data() + codec::kHeaderBytes, pairs) != pairs) {
     return kResultFalse;
   }
-  // A state that is not whole, or of a newer major version, changes nothing.
-  return plug_->LoadFullState(chunk) ? kResultOk : kResultFalse;
+  // A state that is not whole, or of a newer major version, changes nothing. The
+  // factory presets stay as they are: a host chooses them from the list.
+  return plug_->LoadFullState(chunk, IPlugBase::CurrentSlot::kKeepsItsValues) ? kResultOk
+                                                                               : kResultFalse;
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {

@@ -365,6 +365,28 @@ TEST_P(ClassDescriptionTest, AHostsSinglePrecisionEchoLeavesAPresetsValuesExact)
   }
 }
 
+// A session's state restored into a fresh instance sets the parameters and
+// leaves the factory presets as they are: choosing the first one afterwards
+// (where the instance started) gives the preset, not the session's values.
+TEST_P(ClassDescriptionTest, ARestoredStateLeavesTheFactoryPresetsAsTheyAre) {
+  const plug::Table<plug::PresetDescription> presets = Description().presets;
+  const std::vector<ParamID> ids = effect_->EffectParameterIds();
+  TestParameterChanges away;
+  for (ParamID id : ids) away.Add(id, 0.37);
+  ASSERT_EQ(effect_->Flush(&away), kResultOk);
+  MemoryStream session(effect_->ComponentState());
+  std::unique_ptr<Vst3TestEffect> fresh = NewEffect();
+  fresh->Prepare();
+  ASSERT_EQ(fresh->component->setState(&session), kResultOk);
+  ASSERT_EQ(fresh->NormalizedValues(), effect_->NormalizedValues());
+  ASSERT_EQ(fresh->controller->setParamNormalized(kPresetId, 0.0), kResultOk);
+  for (const plug::ParameterDescription& expected : Description().parameters) {
+    const double plain = fresh->controller->normalizedParamToPlain(
+        expected.id, fresh->controller->getParamNormalized(expected.id));
+    EXPECT_NEAR(plain, PresetValue(presets[0], expected), 1e-9) << expected.name;
+  }
+}
+
 TEST_P(ClassDescriptionTest, AnEditorOnlyWhenTheDescriptionHasOne) {
   IPlugView* view = effect_->controller->createView("editor");
   EXPECT_EQ(view != nullptr, Description().has_editor);
