@@ -234,12 +234,53 @@ bool IPlugBase::SelectPresetFromAudioThread(int index) noexcept {
       requested_preset_.store(index, std::memory_order_relaxed);
       return false;
     }
-    return SelectPreset(index);
+    if (index < 0 || index >= PresetCount()) return false;
+    const PresetSlot& slot = presets_[static_cast<size_t>(index)];
+    // An empty slot becomes a user preset, made by the general path (which
+    // allocates: the one case that does).
+    if (!slot.initialised) return SelectPreset(index);
+    if (!ApplyPresetValues(slot.values)) return false;
+    current_preset_ = index;
+    OnPresetsChanged();
+    RefreshControls();
+    return true;
   } catch (...) {
     diagnostics::ReportFailureFromAudioThread("IPlugBase::SelectPresetFromAudioThread",
                                               "exception swallowed");
     return false;
   }
+}
+
+bool IPlugBase::ApplyPresetValues(const StateChunk& values) {
+  if (description_.state_layout == StateLayout::kParameterCodec) {
+    codec::Extent extent;
+    if (!codec::Scan(values, 0, &extent)) return false;
+    // As UnserializeParamsCodec reads them, without its lists: the last pair of
+    // a parameter wins; one without a pair, or not finite, takes its default.
+    for (size_t i = 0; i < parameters_.size(); ++i) {
+      PlugParameter& parameter = parameters_[i];
+      double value = parameter.Default();
+      for (std::uint32_t k = 0; k < extent.count; ++k) {
+        const codec::Pair pair = codec::PairAt(values, extent, k);
+        if (pair.id == parameter.Id()) value = std::isfinite(pair.value) ? pair.value : parameter.Default();
+      }
+      parameter.Set(value);
+    }
+  } else {
+    // As UnserializeParams reads a block.
+    int position = 0;
+    for (PlugParameter& parameter : parameters_) {
+      double value = 0.0;
+      position = values.GetDouble(&value, position);
+      if (position < 0) {
+        parameter.Set(0.0);
+        break;
+      }
+      parameter.Set(value);
+    }
+  }
+  for (int i = 0; i < ParameterCount(); ++i) MarkPending(i);
+  return true;
 }
 
 void IPlugBase::ModifyCurrentPreset(const char* name) noexcept {
@@ -409,16 +450,17 @@ bool IPlugBase::SaveFullState(StateChunk& state) noexcept {
   }
 }
 
-bool IPlugBase::LoadFullState(const StateChunk& state) noexcept {
+bool IPlugBase::LoadFullState(const StateChunk& state, CurrentSlot slot) noexcept {
   try {
     PluginLockGuard guard(state_lock_);
+    const bool store_into_slot = slot == CurrentSlot::kTakesTheState;
     int position = 0;
     if (description_.state_layout == StateLayout::kParameterCodec) {
       codec::Extent extent;
       if (!codec::Scan(state, 0, &extent)) return false;
       if (UnserializeParamsCodec(state, 0) < 0) return false;
       SetBypassed(BypassPairOf(state, extent));
-      ModifyCurrentPreset();
+      if (store_into_slot) ModifyCurrentPreset();
       RefreshControls();
       return true;
     }
@@ -427,7 +469,7 @@ bool IPlugBase::LoadFullState(const StateChunk& state) noexcept {
     // A damaged block changes nothing, not even the current slot.
     if (!state.DoublesFinite(position, ParameterCount())) return false;
     position = LoadState(state, position);
-    ModifyCurrentPreset();
+    if (store_into_slot) ModifyCurrentPreset();
     if (position < 0) return false;
     RefreshControls();
     return true;

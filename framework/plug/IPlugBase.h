@@ -142,7 +142,11 @@ class IPlugBase {
   bool SelectPreset(int index) noexcept;
   // Audio thread, under the processing lock (a host's preset parameter arriving
   // with a block): selects at once when the state lock is free, else the request
-  // waits for the next block start (answers false then). Never waits on a lock.
+  // waits for the next block start (answers false then). Never waits on a lock
+  // and allocates nothing: the slot's values go into the parameters as
+  // LoadParameters reads them (an effect whose LoadState keeps more than the
+  // parameters would need its own hook here) and reach the effect with the
+  // block. Only an empty slot, which becomes a user preset, allocates.
   bool SelectPresetFromAudioThread(int index) noexcept;
   // Stores the live values into the current slot and, with a non-empty name,
   // renames it (at most kMaxPresetNameLength characters).
@@ -157,8 +161,12 @@ class IPlugBase {
   // FullState.h, then SaveState. With kParameterCodec: SaveState's pairs and the
   // bypass switch's, in one ParameterCodec state.
   bool SaveFullState(StateChunk& state) noexcept;
-  // Restores what SaveFullState wrote, then stores the live values into the
-  // current slot. Parameter block: also a bare block without the header, through
+  // What a restored state does to the current preset slot: VST2's programs keep
+  // their edits (the state is stored into the slot); a format whose presets are
+  // a list the host chooses from (VST3's) keeps its factory presets as they are.
+  enum class CurrentSlot { kTakesTheState, kKeepsItsValues };
+  // Restores what SaveFullState wrote, then (by `slot`) stores the live values
+  // into the current slot. Parameter block: also a bare block without the header, through
   // LoadState (same clamping and short-data rules). Codec: through LoadState, and
   // the bypass switch (off when the state has none); a state that is not whole, or
   // of a newer major version, changes nothing. In either layout a stored value
@@ -166,7 +174,8 @@ class IPlugBase {
   // the values it stored itself. True when the data was read
   // completely; the controls are then refreshed. While processing is on the
   // values reach the effect at the next block.
-  bool LoadFullState(const StateChunk& state) noexcept;
+  bool LoadFullState(const StateChunk& state,
+                     CurrentSlot slot = CurrentSlot::kTakesTheState) noexcept;
 
   // The parameters alone in the description's layout: appended to `chunk`.
   bool SaveParameters(StateChunk& chunk) noexcept;
@@ -305,6 +314,10 @@ class IPlugBase {
  private:
   // Builds the scratch for `frames` aside and swaps it in (under `lock` when given).
   void BuildScratch(int frames, PluginLock* lock);
+  // Audio thread, state lock held: a slot's values (the description's layout)
+  // into the parameters, each marked for the effect; allocates nothing. False
+  // for values that are not a codec state of this reader.
+  bool ApplyPresetValues(const StateChunk& values);
   // Defines the parameters and the first preset slots from the description.
   void DefineFromDescription();
   // Notifies every parameter that `assign` may have changed: at the next block

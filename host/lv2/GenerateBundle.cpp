@@ -295,12 +295,20 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
         << "    lv2:requiredFeature ui:parent ;\n"
         // Not ui:fixedSize: MusE 4.1 then ignores the UI's own resize request and
         // never shows the window; ui:noUserResize keeps hosts from resizing it.
-        << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:noUserResize ;\n"
+        << "    lv2:optionalFeature ui:idleInterface , ui:touch , ui:noUserResize ,\n"
+        // The DSP instance's control values (Lv2ControlValues.h), for the knobs.
+        << "        <http://lv2plug.in/ns/ext/instance-access> ,\n"
+        << "        <http://lv2plug.in/ns/ext/data-access> ;\n"
         << "    lv2:extensionData ui:idleInterface";
-    // The meters' values for the editor's display.
-    for (const plug::MeterDescription& meter : plugin.meters) {
+    // Every control port's value, so that the knobs follow whatever the host sets
+    // (a preset it applies among them: hosts that read these notify only the
+    // ports named); and the meters' values for the editor's display.
+    std::vector<const char*> notified;
+    for (const plug::ParameterDescription& parameter : plugin.parameters) notified.push_back(parameter.symbol);
+    for (const plug::MeterDescription& meter : plugin.meters) notified.push_back(meter.symbol);
+    for (const char* symbol : notified) {
       out << " ;\n    ui:portNotification [\n        ui:plugin " << uri << " ;\n        lv2:symbol "
-          << TurtleString(meter.symbol) << " ;\n        ui:notifyType ui:floatProtocol\n    ]";
+          << TurtleString(symbol) << " ;\n        ui:notifyType ui:floatProtocol\n    ]";
     }
     out << " .\n";
   }

@@ -5,12 +5,14 @@
 
 #include <lv2/core/lv2.h>
 
+#include <limits>
 #include <vector>
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
 #include "framework/plug/ModuleContents.h"
 #include "framework/plug/SampleRateRange.h"
+#include "host/lv2/Lv2ControlValues.h"
 #include "host/lv2/Lv2Plugin.h"
 
 namespace {
@@ -85,8 +87,25 @@ void Cleanup(LV2_Handle handle) {
   plug::Barrier("LV2 cleanup", [&] { delete AsPlugin(handle); });
 }
 
-// Discovery thread: the module offers no extension.
-const void* ExtensionData(const char*) { return nullptr; }
+// Any thread (the module's UI): what the instance runs with, lock-free.
+float ControlValue(LV2_Handle handle, uint32_t port) {
+  if (handle == nullptr) return std::numeric_limits<float>::quiet_NaN();
+  return AsPlugin(handle)->ControlValue(port);
+}
+
+const lv2::Lv2ControlValues kControlValues = {ControlValue};
+
+// Any thread (a host's discovery, or its data-access for the module's UI): the
+// control values for the module's UI under each plug-in's URI for them.
+const void* ExtensionData(const char* uri) {
+  if (uri == nullptr) return nullptr;
+  return plug::Barrier("LV2 extension_data", static_cast<const void*>(nullptr), [&]() -> const void* {
+    for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
+      if (lv2::ControlValuesUri(*plugin) == uri) return &kControlValues;
+    }
+    return nullptr;
+  });
+}
 
 // One per plug-in, made on the first call; the URIs are the descriptions' own.
 const std::vector<LV2_Descriptor>& Descriptors() {

@@ -54,6 +54,11 @@ bool Lv2Plugin::ConnectPort(std::uint32_t port, void* data) {
   return true;
 }
 
+float Lv2Plugin::ControlValue(std::uint32_t port) const {
+  if (port >= layout_.ControlCount()) return std::numeric_limits<float>::quiet_NaN();
+  return static_cast<float>(core_.Plain(static_cast<int>(port)));
+}
+
 void Lv2Plugin::ApplyControls() {
   for (std::uint32_t i = 0; i < layout_.ControlCount(); ++i) {
     if (controls_[i] == nullptr) continue;

@@ -46,6 +46,9 @@ class Lv2Plugin {
   void Run(std::uint32_t frames);
   // Audio thread, after a failed run: zeros in every connected output.
   void Silence(std::uint32_t frames);
+  // Any thread (the module's UI, through Lv2ControlValues): the value the effect
+  // runs with for control port `port`; NaN for a port that is not a control.
+  float ControlValue(std::uint32_t port) const;
   // The order of the host's calls, for the diagnostics.
   plug::HostCallWatch& Watch() { return watch_; }
 

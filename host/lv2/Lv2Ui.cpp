@@ -28,13 +28,16 @@ constexpr double kUiMeterReportsPerSecond = 25.0;
 
 Lv2Ui::Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent,
              LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
-             const LV2UI_Resize* resize)
+             const LV2UI_Resize* resize, LV2_Handle instance, const Lv2ControlValues* values)
     : layout_(plugin),
       core_(plug::CreatePlug(plugin), kUiRate, kUiPiece),
       write_(write),
       controller_(controller),
       touch_(touch),
       gesture_open_(static_cast<size_t>(core_.ParameterCount()), false),
+      instance_(instance),
+      values_(values != nullptr && values->value != nullptr && instance != nullptr ? values : nullptr),
+      followed_(static_cast<size_t>(core_.ParameterCount()), std::nanf("")),
       meters_(layout_.MeterCount()) {
   for (int m = 0; m < plugin.meters.size(); ++m) meters_[static_cast<size_t>(m)] = plugin.meters[m].minimum;
   if (parent == 0 || write == nullptr) throw std::invalid_argument("no parent or write function");
@@ -145,8 +148,22 @@ int Lv2Ui::Idle() {
     meters_shown_ = now;
     meters_arrived_ = false;
   }
+  FollowInstance();
   core_.EditorIdle();
   return core_.EditorOpen() ? 0 : 1;
+}
+
+void Lv2Ui::FollowInstance() {
+  if (values_ == nullptr) return;
+  for (int i = 0; i < core_.ParameterCount(); ++i) {
+    const size_t k = static_cast<size_t>(i);
+    // A knob being dragged stays with the hand; it follows once let go.
+    if (gesture_open_[k]) continue;
+    const float value = values_->value(instance_, static_cast<std::uint32_t>(i));
+    if (std::isnan(value) || value == followed_[k]) continue;
+    followed_[k] = value;
+    core_.SetPlain(i, static_cast<double>(value));
+  }
 }
 
 void Lv2Ui::Touch(int parameter_index, bool grabbed) {

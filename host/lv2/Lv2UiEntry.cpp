@@ -5,6 +5,8 @@
 // Every function runs on the host's UI thread.
 
 #include <lv2/core/lv2.h>
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/ui/ui.h>
 
 #include <cstdint>
@@ -70,10 +72,20 @@ LV2UI_Handle Instantiate(const LV2UI_Descriptor* descriptor, const char* plugin_
   if (!has_parent || parent == nullptr)
     return plug::diagnostics::Misuse<LV2UI_Handle>(nullptr, kWhere, "no ui:parent window");
   return plug::Barrier(kWhere, LV2UI_Handle{nullptr}, [&]() -> LV2UI_Handle {
+    // The DSP instance's control values, where the host gives access to them.
+    LV2_Handle instance = const_cast<void*>(FeatureData(features, LV2_INSTANCE_ACCESS_URI, nullptr));
+    const auto* data = static_cast<const LV2_Extension_Data_Feature*>(
+        FeatureData(features, LV2_DATA_ACCESS_URI, nullptr));
+    const auto* values =
+        data != nullptr && data->data_access != nullptr
+            ? static_cast<const lv2::Lv2ControlValues*>(
+                  data->data_access(lv2::ControlValuesUri(*plugin).c_str()))
+            : nullptr;
     auto* ui = new lv2::Lv2Ui(
         *plugin, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(parent)), write, controller,
         static_cast<const LV2UI_Touch*>(FeatureData(features, LV2_UI__touch, nullptr)),
-        static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize, nullptr)));
+        static_cast<const LV2UI_Resize*>(FeatureData(features, LV2_UI__resize, nullptr)),
+        instance, values);
     *widget = reinterpret_cast<LV2UI_Widget>(static_cast<uintptr_t>(ui->Widget()));
     return ui;
   });

@@ -12,6 +12,8 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/EntryBarrier.h"
+#include "framework/plug/ParameterSnapshot.h"
+#include "framework/plug/SinglePrecisionEcho.h"
 #include "framework/plug/PluginLock.h"
 #include "host/vst2/HostText.h"
 #include "host/vst2/Vst2Programs.h"
@@ -217,6 +219,9 @@ void IPlugVST::SetParameterEntry(vst2::EffectRecord* effect, int32_t index, floa
                                                    "parameter index out of range");
           return;
         }
+        // A host writing back the value it read (or was told of by automate)
+        // leaves the exact value in place.
+        if (IsSinglePrecisionEcho(self->plug_->GetParameterNormalized(index), value)) return;
         self->plug_->SetParameterFromHost(index, static_cast<double>(value));
       },
       [] {});
@@ -301,13 +306,14 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
   // Events come with the audio thread's blocks: the processing lock. The editor's
   // opcodes draw and take no lock. Every other opcode reads or writes presets,
   // state or setup: the state lock, which the audio thread never takes (the setup
-  // entries take the processing lock themselves).
+  // entries take the processing lock themselves). Set program takes it for the
+  // change alone and tells the host afterwards.
   const bool editor_call = opcode == vst2::op::kEditGetRect || opcode == vst2::op::kEditOpen ||
                            opcode == vst2::op::kEditClose || opcode == vst2::op::kEditIdle;
   std::unique_lock<PluginLock> guard;
   if (opcode == vst2::op::kProcessEvents)
     guard = std::unique_lock<PluginLock>(plug_->Lock());
-  else if (!editor_call)
+  else if (!editor_call && opcode != vst2::op::kSetProgram)
     guard = std::unique_lock<PluginLock>(plug_->StateLock());
   IPlugBase& plug = *plug_;
   const PluginDescription& description = plug.Description();
@@ -468,7 +474,13 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
 intptr_t IPlugVST::SetProgram(intptr_t value) {
   // The edits of the program being left stay in its slot (for effects that do
   // not save state as chunks); an invalid number selects nothing.
-  ChangeProgram(*plug_, ToIndex(value));
+  const ParameterSnapshot before(*plug_);
+  if (!ChangeProgram(*plug_, ToIndex(value))) return 0;
+  // The host records what the program changed as it records the editor's edits,
+  // then reads the program's name and the displays again. Called outside the
+  // state lock: a host may answer from another thread that needs it.
+  before.ForEachChanged([this](int index, double normalized) { PerformEdit(index, normalized); });
+  CallHost(vst2::host_op::kUpdateDisplay, 0, 0, nullptr, 0.0f);
   return 0;
 }
 

@@ -24,7 +24,8 @@ namespace plug {
 // run under the core's processing lock; the editor opcodes run on the interface
 // thread under no lock; set/get parameter come from any thread and take no lock;
 // every other opcode runs under the core's state lock (the setup opcodes then take
-// the processing lock inside the core).
+// the processing lock inside the core); set program holds it for the change and
+// reports the changed values to the host after releasing it.
 class IPlugVST final : public HostSeam {
  public:
   // Largest chunk accepted from a host.
@@ -81,6 +82,8 @@ class IPlugVST final : public HostSeam {
   void SilenceOutputs(Sample** outputs, int32_t frames);
 
   // Opcode handlers that need more than a line.
+  // The dispatcher's thread: selects the program, then automates each parameter
+  // it changed and asks the host to update its display.
   intptr_t SetProgram(intptr_t value);
   intptr_t GetChunk(int32_t index, void* ptr);
   intptr_t SetChunk(int32_t index, intptr_t size, const void* data);

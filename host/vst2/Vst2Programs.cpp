@@ -50,7 +50,9 @@ bool RestoreCodecBank(IPlugBase& plug, const StateChunk& chunk, int position) {
 bool ChangeProgram(IPlugBase& plug, int index) noexcept {
   try {
     PluginLockGuard guard(plug.StateLock());
-    if (!plug.Description().saves_state_as_chunks) plug.ModifyCurrentPreset();
+    // The program chosen again is loaded again: a user who turned knobs gets it back.
+    const bool leaving = index != plug.CurrentPresetIndex();
+    if (leaving && !plug.Description().saves_state_as_chunks) plug.ModifyCurrentPreset();
     return plug.SelectPreset(index);
   } catch (...) {
     diagnostics::ReportCurrentException("ChangeProgram");

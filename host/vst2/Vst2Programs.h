@@ -42,6 +42,8 @@ namespace plug {
 
 // Set program: the edits of the program being left stay in its slot (unless the
 // effect saves state as chunks), then `index` is selected; false when it is not.
+// The current program chosen again is loaded again from its slot (the edits made
+// since it was chosen are dropped).
 bool ChangeProgram(IPlugBase& plug, int index) noexcept;
 
 // Get bank chunk: into `chunk` (emptied first) the bank of the plug-in's layout,

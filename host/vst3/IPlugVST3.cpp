@@ -9,6 +9,8 @@
 
 #include "framework/plug/Diagnostics.h"
 #include "framework/plug/ParameterCodec.h"
+#include "framework/plug/ParameterSnapshot.h"
+#include "framework/plug/SinglePrecisionEcho.h"
 #include "framework/plug/SampleRateRange.h"
 #include "host/vst3/Vst3Parameters.h"
 #include "host/vst3/Vst3References.h"
@@ -375,7 +377,9 @@ bool IPlugVST3::ApplyParameterChange(ParamID id, double normalized) {
     return preset >= 0 && plug_->SelectPresetFromAudioThread(preset);
   } else {
     const int index = vst3params::EffectIndex(*plug_, id);
-    if (index >= 0) plug_->SetParameterFromHost(index, normalized);
+    // Ardour sends back, in single precision, the values it was told of.
+    if (index >= 0 && !IsSinglePrecisionEcho(plug_->GetParameterNormalized(index), normalized))
+      plug_->SetParameterFromHost(index, normalized);
   }
   return false;
 }
@@ -617,8 +621,10 @@ tresult IPlugVST3::ReadCodecState(IBStream* state) {
   if (vst3stream::ReadUpTo(state, chunk.Data() + codec::kHeaderBytes, pairs) != pairs) {
     return kResultFalse;
   }
-  // A state that is not whole, or of a newer major version, changes nothing.
-  return plug_->LoadFullState(chunk) ? kResultOk : kResultFalse;
+  // A state that is not whole, or of a newer major version, changes nothing. The
+  // factory presets stay as they are: a host chooses them from the list.
+  return plug_->LoadFullState(chunk, IPlugBase::CurrentSlot::kKeepsItsValues) ? kResultOk
+                                                                               : kResultFalse;
 }
 
 int32 BRINDLE_VST3_API IPlugVST3::getParameterCount() {
@@ -733,12 +739,33 @@ ParamValue BRINDLE_VST3_API IPlugVST3::getParamNormalized(ParamID id) {
 
 tresult BRINDLE_VST3_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value) {
   try {
+    if (id == vst3params::kPresetId) return SelectPresetFromController(value);
     const int index = vst3params::EffectIndex(*plug_, id);
     if (index < 0) return kResultFalse;
     return vst3params::StoreValueOnly(*plug_, index, value) ? kResultOk : kResultFalse;
   } catch (...) {
     return diagnostics::Swallowed(kInternalError, "IPlugVST3::setParamNormalized");
   }
+}
+
+// The controller's thread (the host's interface thread). Ardour chooses a preset
+// by setting the Preset parameter here, then sends the same value with a block:
+// the preset is applied here, and each value it changed reaches the host as an
+// edit (begin, perform, end), which Ardour records as its own. Not through
+// restartComponent: Ardour holds a lock across this call that its
+// restartComponent waits for. The block's selection later finds the values in
+// place and reports them once more through the output changes.
+tresult IPlugVST3::SelectPresetFromController(ParamValue value) {
+  const int preset = vst3params::PresetForValue(*plug_, value);
+  if (preset < 0) return kResultFalse;
+  const ParameterSnapshot before(*plug_);
+  if (!plug_->SelectPreset(preset)) return kResultFalse;
+  before.ForEachChanged([this](int index, double normalized) {
+    BeginEdit(index);
+    PerformEdit(index, normalized);
+    EndEdit(index);
+  });
+  return kResultOk;
 }
 
 tresult BRINDLE_VST3_API IPlugVST3::setComponentHandler(IComponentHandler* handler) {

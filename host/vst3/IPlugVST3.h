@@ -171,6 +171,9 @@ class IPlugVST3 final : public vst3::IComponent,
   template <typename Sample>
   void MarkConnected(Sample* const* in, int inputs, Sample* const* out, int outputs);
   void ReleaseHostObjects();
+  // setParamNormalized of the Preset parameter: applies the preset it names and
+  // tells the component handler of every value that changed.
+  vst3::tresult SelectPresetFromController(vst3::ParamValue value);
   // UI thread. The state the component and the controller share, in the
   // description's layout: for the parameter block the effect's parameter block,
   // then the bypass flag as a little-endian int32 (68 bytes for the eight); for

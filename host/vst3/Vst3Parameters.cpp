@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "framework/plug/SinglePrecisionEcho.h"
 #include "host/vst3/Vst3Text.h"
 
 namespace vst3params {
@@ -98,7 +99,10 @@ int PresetForValue(const plug::IPlugBase& plug, double normalized) {
 
 bool StoreValueOnly(plug::IPlugBase& plug, int index, double normalized) {
   plug::PlugParameter* parameter = plug.ParameterAt(index);
-  return parameter != nullptr && parameter->SetNormalized(normalized);
+  if (parameter == nullptr) return false;
+  if (!std::isnan(normalized) && plug::IsSinglePrecisionEcho(parameter->GetNormalized(), normalized))
+    return true;
+  return parameter->SetNormalized(normalized);
 }
 
 }  // namespace vst3params

@@ -33,8 +33,9 @@ vst3::ParamID EffectId(const plug::IPlugBase& plug, int index);
 bool IsList(const plug::IPlugBase& plug, int index);
 
 // The controller's copy of a value (setParamNormalized): stored clamped into
-// [0, 1], the effect not told of it. False for an index out of range or a value
-// that is not a number. Any thread; takes no lock.
+// [0, 1], the effect not told of it; the live value rounded to single precision
+// leaves it as it is (SinglePrecisionEcho.h). False for an index out of range or
+// a value that is not a number. Any thread; takes no lock.
 bool StoreValueOnly(plug::IPlugBase& plug, int index, double normalized);
 
 // The preset a Preset value selects, as for any list parameter of `count`

@@ -350,6 +350,46 @@ TEST_P(Audit, OfflineAutomationOfSlopeAndSoftnessBuildsEachTableWithoutAllocatin
   EXPECT_QUIET(tally, "offline curve automation");
 }
 
+// Presets chosen while the audio thread runs, the way each format's hosts choose
+// them: VST2 hosts by program change from their own thread; VST3 hosts by the
+// Preset parameter, with a block and (as Ardour does) on the controller from
+// their own thread; LV2 hosts by setting the control ports between blocks. The
+// audio thread allocates nothing and waits for nobody. (CLAP has a test of its own.)
+TEST_P(Audit, ChoosingPresetsWhileAudioRunsAllocatesNothingAndWaitsForNobody) {
+  const Interface format = Hosted().format;
+  if (format == Interface::kClap) GTEST_SKIP() << "CLAP's presets are audited with its preset discovery";
+  const int presets = effect->PresetCount();
+  ASSERT_GT(presets, 1);
+  std::atomic<bool> done{false};
+  std::atomic<long> chosen{0};
+  std::thread host([&] {
+    for (int p = 0; !done.load(); p = (p + 1) % presets) {
+      if (format == Interface::kVst2) {
+        effect->SelectPreset(p);
+      } else if (format == Interface::kVst3) {
+        static_cast<Vst3Effect&>(*effect).Instance().controller->setParamNormalized(
+            testhost::kPresetParameter, (p + 0.5) / presets);
+      } else {
+        break;
+      }
+      chosen.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+  });
+  const audit::Tally tally = audio.RunArmed([&] {
+    for (int b = 0; b < 120; ++b) {
+      if (format != Interface::kVst2 && b % 4 == 0) effect->SelectPreset((b / 4) % presets);
+      Blocks(1, 512);
+    }
+  });
+  done.store(true);
+  host.join();
+  EXPECT_QUIET(tally, "blocks while presets are chosen");
+  if (format != Interface::kLv2) {
+    EXPECT_GT(chosen.load(), 0);
+  }
+}
+
 // Every plug-in with its editor closed; and open where the format shows it from
 // the processing instance (not LV2, whose UI hears only the host's port events).
 std::vector<AuditCase> AuditCases() {

@@ -20,6 +20,7 @@
 
 #include "tests/hosts/lv2/Lv2TestHost.h"
 #include "tests/vst3/ArdourHarness.h"
+#include "tests/vst3/ArdourPresetSession.h"
 
 namespace lv2test {
 namespace {
@@ -277,6 +278,17 @@ TEST(Lv2ArdourSession, RoutesRendersAndReloadsEveryPlugin) {
             "Transient,Transient,Sustain,Sustain");
   EXPECT_EQ(results.count("split_reloaded") ? results.at("split_reloaded") : "(none)", "Brindle Stereo");
   EXPECT_NEAR(run.Number("split_link"), 37.5, 1e-4);
+}
+
+// A factory preset from the bundle's presets file, chosen from Ardour's list, saved,
+// reloaded and chosen again: Ardour's controls are the shaper's twelve ports
+// (Threshold 5), which Ardour sets itself.
+TEST(Lv2ArdourSession, ArdourRecordsTheValuesOfAChosenPreset) {
+  ArdourHarness ardour;
+  ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
+  vst3test::ExpectPresetKeptInArdour(
+      ardour, Lv2World::BuiltBundle(), "LV2_PATH",
+      {"LV2", "urn:dunmarsh:brindle-shaper", "Brindle Shaper", 0, 11, 5, -42.0, "More Attack"});
 }
 
 }  // namespace

@@ -363,7 +363,8 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
   EXPECT_EQ(optional.count(LV2_UI__fixedSize), 0u);
   EXPECT_EQ(WorldValues(ui_uri, LV2_CORE__extensionData),
             std::set<std::string>{LV2_UI__idleInterface});
-  // Told of every meter port's value, for the editor's display.
+  // Told of every control port's value (the knobs follow what the host sets,
+  // presets too) and every meter port's, for the editor's display.
   std::set<std::string> notified;
   LilvNodes* notifications =
       lilv_world_find_nodes(world.World(), Node(ui_uri), Node(LV2_UI__portNotification), nullptr);
@@ -376,9 +377,10 @@ TEST_P(Description, AnX11UiInItsOwnBinaryWhenThePluginHasAnEditor) {
               std::set<std::string>{Plugin().identity.lv2_uri});
   }
   lilv_nodes_free(notifications);
-  std::set<std::string> meters;
-  for (const plug::MeterDescription& meter : Plugin().meters) meters.insert(meter.symbol);
-  EXPECT_EQ(notified, meters);
+  std::set<std::string> ports;
+  for (const plug::ParameterDescription& parameter : Plugin().parameters) ports.insert(parameter.symbol);
+  for (const plug::MeterDescription& meter : Plugin().meters) ports.insert(meter.symbol);
+  EXPECT_EQ(notified, ports);
   // Deprecated for hosts and lv2lint: the binary as ui:binary, resizing as a feature.
   EXPECT_TRUE(WorldValues(ui_uri, LV2_UI__binary).empty());
   EXPECT_EQ(optional.count(LV2_UI__resize), 0u);

@@ -196,6 +196,26 @@ TEST_F(Lv2UiOnX11, PortEventsMoveTheKnobsWithoutAnEcho) {
   EXPECT_TRUE(ui->Messages().empty());
 }
 
+// A host that applies a preset by setting the control ports and sends the UI no
+// port events for them: where it gives the UI instance and data access, the knobs
+// follow the values the DSP instance runs with, and nothing is written back.
+TEST_F(Lv2UiOnX11, TheKnobsFollowTheInstanceWhereTheHostSendsNoPortEvents) {
+  Lv2Instance dsp(48000.0);
+  ASSERT_TRUE(dsp.Valid());
+  ui.reset();
+  ui = std::make_unique<Lv2UiHost>(parent, kPluginUri, &dsp);
+  ASSERT_TRUE(ui->Valid());
+  ASSERT_NE(Editor(), 0u);
+  dsp.SetControl(5, -60.0f);  // Threshold at its minimum, as a preset might set it
+  std::vector<float> input(64, 0.0f), transient(64), sustain(64);
+  dsp.Run(input.data(), transient.data(), sustain.data(), 64);
+  const plug::PixelBuffer expected =
+      editor_test::OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 0.0); });
+  EXPECT_TRUE(Shows(Editor(), expected, Idle()));
+  EXPECT_TRUE(ui->Messages().empty());
+  ui.reset();
+}
+
 // The DSP instance's meter ports, as the host passes their values to the UI, drive
 // the editor's display; when they stop coming, the display's meters fall.
 TEST_F(Lv2UiOnX11, MeterPortEventsShowInTheDisplayAndFallWhenTheyStop) {

@@ -17,6 +17,7 @@
 
 #include "tests/vst2/Vst2Plugins.h"
 #include "tests/vst3/ArdourHarness.h"
+#include "tests/vst3/ArdourPresetSession.h"
 
 namespace vst2test {
 namespace {
@@ -184,6 +185,31 @@ TEST(Vst2ArdourSession, EveryBinaryRunsOnItsTrackAndKeepsItsSettingsAcrossSaving
   size_t chunks = 0;
   for (size_t at = xml.find("<chunk"); at != std::string::npos; at = xml.find("<chunk", at + 1)) ++chunks;
   EXPECT_EQ(chunks, 3u) << "the three codec plug-ins' chunks";
+}
+
+// A factory program chosen from Ardour's list, saved, reloaded and chosen again
+// once it is current: Ardour records what the program changed as it records
+// automation (its controls are the shaper's twelve parameters, by normalised
+// value; Threshold 5).
+TEST(Vst2ArdourSession, ArdourRecordsTheValuesOfAChosenProgram) {
+  ArdourHarness ardour;
+  ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
+  const PluginCase* shaper = nullptr;
+  for (const PluginCase& c : PluginCases()) {
+    if (std::string(c.name) == "Brindle Shaper") shaper = &c;
+  }
+  ASSERT_NE(shaper, nullptr);
+  const Vst2Binary* binary = Vst2BinaryOf(shaper->unique_id);
+  ASSERT_NE(binary, nullptr);
+  const fs::path binaries = ardour.Home() / "binaries" / "brindle-shaper-vst2";
+  fs::create_directories(binaries);
+  fs::copy_file(binary->path, binaries / fs::path(binary->path).filename());
+  const fs::path folder = ardour.PluginFolderWith(binaries.string()) / binaries.filename();
+  std::string scan_log;
+  ScanInto(ardour, {folder / fs::path(binary->path).filename()}, scan_log);
+  vst3test::ExpectPresetKeptInArdour(
+      ardour, binaries.string(), "LXVST_PATH",
+      {"LXVST", "Brindle Shaper", "Brindle Shaper", 0, 11, 5, 0.5, "More Attack"});
 }
 
 }  // namespace

@@ -98,6 +98,56 @@ TEST_P(Vst2Programs, RenameWithoutATextChangesNothing) {
   EXPECT_EQ(CurrentName(), Case().programs[0]);
 }
 
+// A host learns of a program's values as of any other change: an automate call
+// for each parameter the program changed, with its new value, then one display
+// update. The current program chosen again is loaded again (a user who turned a
+// knob gets the program back), and told the same way.
+TEST_P(Vst2Programs, ChoosingAProgramAutomatesEveryValueItChanges) {
+  const intptr_t last = static_cast<intptr_t>(Case().programs.size()) - 1;
+  struct Choice {
+    const char* what;
+    intptr_t program;
+  };
+  for (const Choice& choice : {Choice{"the current program again", 0},
+                               Choice{"another program", last},
+                               Choice{"that one again", last}}) {
+    SCOPED_TRACE(choice.what);
+    ASSERT_TRUE(SetText(7, "-1.5"));  // Softness, which no program sets
+    std::vector<float> before;
+    for (int i = 0; i < Case().parameters; ++i) before.push_back(plugin->GetParameter(i));
+    plugin->ClearCalls();
+    Select(choice.program);
+    EXPECT_EQ(Display(7), "-2.0");
+    std::vector<int> changed;
+    for (int i = 0; i < Case().parameters; ++i) {
+      if (plugin->GetParameter(i) != before[static_cast<size_t>(i)]) changed.push_back(i);
+    }
+    const std::vector<HostCall> automated = plugin->CallsWithOpcode(vst2::host_op::kAutomate);
+    ASSERT_EQ(automated.size(), changed.size());
+    for (size_t k = 0; k < changed.size(); ++k) {
+      EXPECT_EQ(automated[k].index, changed[k]);
+      EXPECT_EQ(automated[k].opt, plugin->GetParameter(changed[k])) << changed[k];
+    }
+    EXPECT_EQ(plugin->CallsWithOpcode(vst2::host_op::kUpdateDisplay).size(), 1u);
+  }
+  // An invalid number selects nothing and tells nothing.
+  plugin->ClearCalls();
+  Select(last + 1);
+  EXPECT_TRUE(plugin->Calls().empty());
+}
+
+// A host writing back each value as it read it (VST2's values are single
+// precision) leaves a program's exact values: the program chunk stays the same.
+TEST_P(Vst2Programs, WritingBackTheValuesReadLeavesAProgramExact) {
+  for (intptr_t program = 0; program < static_cast<intptr_t>(Case().programs.size()); ++program) {
+    SCOPED_TRACE(Case().programs[static_cast<size_t>(program)]);
+    Select(program);
+    const std::vector<uint8_t> exact = plugin->GetChunk(1);
+    for (int i = 0; i < Case().parameters; ++i) plugin->SetParameter(i, plugin->GetParameter(i));
+    EXPECT_EQ(plugin->GetChunk(1), exact);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plugins, Vst2Programs, ::testing::ValuesIn(PluginCases()), CaseName);
 
 using Vst2BrindlePrograms = Vst2StartedPluginTest;

@@ -144,8 +144,9 @@ close_session()
 )lua" + ReloadScript(), path_variable);
 }
 
-ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functions) {
-  return RunScript(functions + ReloadScript(), "VST3_PATH");
+ArdourHarness::SessionRun ArdourHarness::ReloadSession(const std::string& functions,
+                                                       const std::string& path_variable) {
+  return RunScript(functions + ReloadScript(), path_variable);
 }
 
 ArdourHarness::SessionRun ArdourHarness::LoadSavedSession(const std::string& bundle,

@@ -60,8 +60,10 @@ class ArdourHarness {
   // LV2_PATH) needs no scan: Ardour reads LV2 bundles itself when it starts.
   SessionRun RunSession(const std::string& bundle, const std::string& functions,
                         const std::string& path_variable = "VST3_PATH");
-  // Loads the session RunSession saved (as it is now on disk) and runs inspect().
-  SessionRun ReloadSession(const std::string& functions);
+  // Loads the session RunSession saved (as it is now on disk) and runs inspect(),
+  // the plug-in folder on `path_variable`.
+  SessionRun ReloadSession(const std::string& functions,
+                           const std::string& path_variable = "VST3_PATH");
   // Scans `bundle` into Ardour's cache, puts `session_file` (a session another
   // build saved, named brindle.ardour there) into the session folder, loads it
   // and runs inspect() as ReloadSession does.

@@ -2,7 +2,7 @@
 // the factory presets in its preset list (loading one sets the parameters), a
 // saved session that keeps the same state for the component and the controller,
 // and a session holding only one of the two (the component's alone, or the
-// controller's alone as projects saved by earlier builds hold it) restored from it.
+// controller's alone as projects saved by earlier builds hold it) restored from it; and the values Ardour records for a preset chosen from its list.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/vst3/ArdourHarness.h"
+#include "tests/vst3/ArdourPresetSession.h"
 #include "tests/hosts/vst3/Vst3TestModule.h"
 
 namespace vst3test {
@@ -258,6 +259,15 @@ end
           << id << ", control " << i;
     }
   }
+}
+
+// Ardour's own values follow a preset chosen from its list, saved, reloaded and
+// chosen again (Ardour's controls: Bypass, then the shaper's twelve; Threshold 6).
+TEST(ArdourPresetStateTest, ArdourRecordsTheValuesOfAChosenPreset) {
+  ArdourHarness ardour;
+  ASSERT_TRUE(ardour.Found()) << "Ardour's library folder not found: install Debian's ardour";
+  ExpectPresetKeptInArdour(ardour, Vst3TestModule::BuiltBundle(), "VST3_PATH",
+                           {"VST3", "Brindle Shaper", "Brindle Shaper", 1, 12, 6, -42.0, "More Attack"});
 }
 
 }  // namespace

@@ -291,6 +291,102 @@ TEST_P(ClassDescriptionTest, PresetsFollowTheDescription) {
   }
 }
 
+// Ardour chooses a preset by setting the Preset parameter on the controller
+// (before the same value arrives with a block): the preset applies there, and
+// the component handler hears of each value it changed as an edit, which is how
+// Ardour records them. Choosing the current one again restores it.
+TEST_P(ClassDescriptionTest, ChoosingAPresetOnTheControllerTellsTheHandlerEveryChange) {
+  const plug::Table<plug::PresetDescription> presets = Description().presets;
+  const std::vector<ParamID> ids = effect_->EffectParameterIds();
+  RecordingComponentHandler handler;
+  ASSERT_EQ(effect_->controller->setComponentHandler(&handler), kResultOk);
+  for (int32 p : {0, 0, presets.size() - 1}) {
+    SCOPED_TRACE(presets[p].name);
+    TestParameterChanges away;
+    away.Add(ids[0], 0.37);
+    away.Add(ids[5], 0.37);
+    ASSERT_EQ(effect_->Flush(&away), kResultOk);
+    const std::vector<double> before = effect_->NormalizedValues();
+    const size_t edits_before = handler.Edits().size();
+    ASSERT_EQ(effect_->controller->setParamNormalized(
+                  kPresetId, presets.size() > 1 ? static_cast<double>(p) / (presets.size() - 1) : 0.0),
+              kResultOk);
+    for (const plug::ParameterDescription& expected : Description().parameters) {
+      const double plain = effect_->controller->normalizedParamToPlain(
+          expected.id, effect_->controller->getParamNormalized(expected.id));
+      EXPECT_NEAR(plain, PresetValue(presets[p], expected), 1e-9) << expected.name;
+    }
+    const std::vector<double> after = effect_->NormalizedValues();
+    std::vector<RecordingComponentHandler::Edit> expected;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      if (after[i] == before[i]) continue;
+      expected.push_back({'b', ids[i], 0.0});
+      expected.push_back({'p', ids[i], after[i]});
+      expected.push_back({'e', ids[i], 0.0});
+    }
+    ASSERT_FALSE(expected.empty());
+    ASSERT_EQ(handler.Edits().size() - edits_before, expected.size());
+    for (size_t k = 0; k < expected.size(); ++k) {
+      const RecordingComponentHandler::Edit& edit = handler.Edits()[edits_before + k];
+      EXPECT_EQ(edit.kind, expected[k].kind) << k;
+      EXPECT_EQ(edit.id, expected[k].id) << k;
+      if (edit.kind == 'p') {
+        EXPECT_EQ(edit.value, expected[k].value) << k;
+      }
+    }
+  }
+  // A value that names no preset is refused and tells nothing.
+  const size_t edits = handler.Edits().size();
+  EXPECT_EQ(effect_->controller->setParamNormalized(kPresetId, std::nan("")), kResultFalse);
+  EXPECT_EQ(handler.Edits().size(), edits);
+  ASSERT_EQ(effect_->controller->setComponentHandler(nullptr), kResultOk);
+}
+
+// Ardour keeps values in single precision and sends back those it was told of,
+// on the controller and with a block: a preset's exact values stay (the
+// shapers' neutral settings hand the input on bit for bit only at them).
+TEST_P(ClassDescriptionTest, AHostsSinglePrecisionEchoLeavesAPresetsValuesExact) {
+  const plug::Table<plug::PresetDescription> presets = Description().presets;
+  const std::vector<ParamID> ids = effect_->EffectParameterIds();
+  for (int32 p = 0; p < presets.size(); ++p) {
+    SCOPED_TRACE(presets[p].name);
+    TestParameterChanges select;
+    select.Add(kPresetId, presets.size() > 1 ? static_cast<double>(p) / (presets.size() - 1) : 0.0);
+    ASSERT_EQ(effect_->Flush(&select), kResultOk);
+    const std::vector<uint8_t> exact = effect_->ComponentState();
+    TestParameterChanges echo;
+    for (ParamID id : ids) {
+      const float stored = static_cast<float>(effect_->controller->getParamNormalized(id));
+      ASSERT_EQ(effect_->controller->setParamNormalized(id, stored), kResultOk);
+      echo.Add(id, stored);
+    }
+    ASSERT_EQ(effect_->Flush(&echo), kResultOk);
+    EXPECT_EQ(effect_->ComponentState(), exact);
+  }
+}
+
+// A session's state restored into a fresh instance sets the parameters and
+// leaves the factory presets as they are: choosing the first one afterwards
+// (where the instance started) gives the preset, not the session's values.
+TEST_P(ClassDescriptionTest, ARestoredStateLeavesTheFactoryPresetsAsTheyAre) {
+  const plug::Table<plug::PresetDescription> presets = Description().presets;
+  const std::vector<ParamID> ids = effect_->EffectParameterIds();
+  TestParameterChanges away;
+  for (ParamID id : ids) away.Add(id, 0.37);
+  ASSERT_EQ(effect_->Flush(&away), kResultOk);
+  MemoryStream session(effect_->ComponentState());
+  std::unique_ptr<Vst3TestEffect> fresh = NewEffect();
+  fresh->Prepare();
+  ASSERT_EQ(fresh->component->setState(&session), kResultOk);
+  ASSERT_EQ(fresh->NormalizedValues(), effect_->NormalizedValues());
+  ASSERT_EQ(fresh->controller->setParamNormalized(kPresetId, 0.0), kResultOk);
+  for (const plug::ParameterDescription& expected : Description().parameters) {
+    const double plain = fresh->controller->normalizedParamToPlain(
+        expected.id, fresh->controller->getParamNormalized(expected.id));
+    EXPECT_NEAR(plain, PresetValue(presets[0], expected), 1e-9) << expected.name;
+  }
+}
+
 TEST_P(ClassDescriptionTest, AnEditorOnlyWhenTheDescriptionHasOne) {
   IPlugView* view = effect_->controller->createView("editor");
   EXPECT_EQ(view != nullptr, Description().has_editor);

@@ -127,7 +127,10 @@ TEST_F(ParameterTest, SetAndGetNormalised) {
   EXPECT_EQ(controller->getParamNormalized(2), 1.0);
   EXPECT_NE(controller->setParamNormalized(3, std::nan("")), kResultOk);
   EXPECT_EQ(controller->setParamNormalized(kBypassId, 1.0), kResultFalse);
-  EXPECT_EQ(controller->setParamNormalized(kPresetId, 0.5), kResultFalse);
+  // The Preset parameter set on the controller chooses its preset (the second
+  // of two at 0.5), which sets every parameter to the preset's values.
+  EXPECT_EQ(controller->setParamNormalized(kPresetId, 0.5), kResultOk);
+  EXPECT_EQ(controller->getParamNormalized(5), 0.75);
   EXPECT_EQ(controller->setParamNormalized(8, 0.5), kResultFalse);
   EXPECT_EQ(controller->getParamNormalized(8), 0.0);
   EXPECT_EQ(controller->getParamNormalized(kPresetId), 0.0);

@@ -118,6 +118,8 @@ class Lv2Instance {
 
   bool Valid() const { return handle_ != nullptr; }
   const LV2_Descriptor* Descriptor() const { return descriptor_; }
+  // The instance, as a host's instance-access feature hands it to a UI.
+  LV2_Handle Handle() const { return handle_; }
   const Lv2PluginInfo& Info() const { return *info_; }
 
   // The host's value of a control (by control number, which is its port index),

@@ -1,23 +1,36 @@
 #include "tests/hosts/lv2/Lv2UiHost.h"
 
+#include <lv2/data-access/data-access.h>
+#include <lv2/instance-access/instance-access.h>
+
 #include <cstring>
 
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
 namespace lv2test {
 
-Lv2UiHost::Lv2UiHost(unsigned long parent, const std::string& plugin_uri) {
+Lv2UiHost::Lv2UiHost(unsigned long parent, const std::string& plugin_uri, const Lv2Instance* dsp) {
   host_ = suil_host_new(&Write, nullptr, nullptr, nullptr);
   suil_host_set_touch_func(host_, &Touch);
   const LV2_Feature parent_feature = {LV2_UI__parent,
                                       reinterpret_cast<void*>(static_cast<uintptr_t>(parent))};
   const LV2_Feature idle_feature = {LV2_UI__idleInterface, nullptr};
-  const LV2_Feature* features[] = {&parent_feature, &idle_feature, nullptr};
+  LV2_Extension_Data_Feature data_access = {nullptr};
+  LV2_Feature instance_feature = {LV2_INSTANCE_ACCESS_URI, nullptr};
+  LV2_Feature data_feature = {LV2_DATA_ACCESS_URI, &data_access};
+  std::vector<const LV2_Feature*> features = {&parent_feature, &idle_feature};
+  if (dsp != nullptr) {
+    instance_feature.data = dsp->Handle();
+    data_access.data_access = dsp->Descriptor()->extension_data;
+    features.push_back(&instance_feature);
+    features.push_back(&data_feature);
+  }
+  features.push_back(nullptr);
   const std::string bundle = Lv2World::BuiltBundle() + "/";
   const std::string ui_uri = plugin_uri + "#ui";
   instance_ = suil_instance_new(host_, this, LV2_UI__X11UI, plugin_uri.c_str(), ui_uri.c_str(),
                                 LV2_UI__X11UI, bundle.c_str(), (bundle + "brindle_ui.so").c_str(),
-                                features);
+                                features.data());
   if (instance_ != nullptr) {
     idle_ = static_cast<const LV2UI_Idle_Interface*>(
         suil_instance_extension_data(instance_, LV2_UI__idleInterface));

@@ -25,8 +25,10 @@ class Lv2UiHost {
   };
 
   // `parent` is the X11 window to embed in (the ui:parent feature); the UI is
-  // "<plugin_uri>#ui" from the bundle's UI binary.
-  explicit Lv2UiHost(unsigned long parent, const std::string& plugin_uri = kPluginUri);
+  // "<plugin_uri>#ui" from the bundle's UI binary. With `dsp` (an instance of the
+  // same plug-in) the UI also gets the instance-access and data-access features.
+  explicit Lv2UiHost(unsigned long parent, const std::string& plugin_uri = kPluginUri,
+                     const Lv2Instance* dsp = nullptr);
   ~Lv2UiHost();
   Lv2UiHost(const Lv2UiHost&) = delete;
   Lv2UiHost& operator=(const Lv2UiHost&) = delete;
