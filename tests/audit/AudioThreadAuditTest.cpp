@@ -376,8 +376,11 @@ TEST_P(Audit, ChoosingPresetsWhileAudioRunsAllocatesNothingAndWaitsForNobody) {
       std::this_thread::sleep_for(std::chrono::microseconds(300));
     }
   });
+  // At least 120 blocks, and on until the host's thread (which a loaded machine may
+  // start late) has chosen a few presets meanwhile.
+  const bool host_chooses = format != Interface::kLv2;
   const audit::Tally tally = audio.RunArmed([&] {
-    for (int b = 0; b < 120; ++b) {
+    for (int b = 0; b < 120 || (host_chooses && chosen.load() < 8 && b < 100000); ++b) {
       if (format != Interface::kVst2 && b % 4 == 0) effect->SelectPreset((b / 4) % presets);
       Blocks(1, 512);
     }
@@ -385,8 +388,8 @@ TEST_P(Audit, ChoosingPresetsWhileAudioRunsAllocatesNothingAndWaitsForNobody) {
   done.store(true);
   host.join();
   EXPECT_QUIET(tally, "blocks while presets are chosen");
-  if (format != Interface::kLv2) {
-    EXPECT_GT(chosen.load(), 0);
+  if (host_chooses) {
+    EXPECT_GE(chosen.load(), 8);
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "BrindleVersion.h"
 #include "BrindleFixture.h"
 #include "effect/BrindleDescription.h"
 #include "effect/TimeFactor.h"
@@ -98,8 +99,8 @@ TEST(BrindleConstruction, Description) {
   EXPECT_STREQ(d.effect_name, "Brindle");
   EXPECT_STREQ(d.product_name, "");
   EXPECT_STREQ(d.manufacturer_name, "Dunmarsh");
-  EXPECT_EQ(d.version, 0x00010100);
-  EXPECT_EQ(plug::DecimalVersion(d.version), 10100);
+  EXPECT_EQ(d.version, BRINDLE_VERSION_CODE);
+  EXPECT_EQ(plug::DecimalVersion(d.version), BRINDLE_VERSION_MAJOR * 10000 + BRINDLE_VERSION_MINOR * 100 + BRINDLE_VERSION_PATCH);
   EXPECT_EQ(d.unique_id, 0x79767030);
   EXPECT_EQ(d.manufacturer_id, 0x446E7368);
   EXPECT_EQ(effect.InputChannelCount(), 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BrindleVersion.h"
 #include "tests/vst2/Vst2Plugins.h"
 #include "tests/vst2/Vst2StartedPluginTest.h"
 
@@ -141,7 +142,7 @@ struct NumberCase {
 const NumberCase kNumberCases[] = {
     {vst2::op::kIdentify, 0, 0, 0.0f, 0x4E764566},
     {vst2::op::kGetPlugCategory, 0, 0, 0.0f, 1},
-    {vst2::op::kGetVendorVersion, 0, 0, 0.0f, 10100},
+    {vst2::op::kGetVendorVersion, 0, 0, 0.0f, BRINDLE_VERSION_MAJOR * 10000 + BRINDLE_VERSION_MINOR * 100 + BRINDLE_VERSION_PATCH},
     {vst2::op::kGetTailSize, 0, 0, 0.0f, 0},
     {vst2::op::kGetVstVersion, 0, 0, 0.0f, 2400},
     {vst2::op::kGetProgram, 0, 0, 0.0f, 0},

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BrindleVersion.h"
 #include "tests/vst2/Vst2Plugins.h"
 
 namespace vst2test {
@@ -164,7 +165,7 @@ TEST_P(Vst2Record, HoldsTheEffectsIdentity) {
   EXPECT_EQ(FieldAt<int32_t>(record, 88), 0);
   EXPECT_EQ(FieldAt<float>(record, 92), 1.0f) << "io ratio";
   EXPECT_EQ(FieldAt<int32_t>(record, 112), Plugin().unique_id) << "unique ID";
-  EXPECT_EQ(FieldAt<int32_t>(record, 116), 10100) << "version";
+  EXPECT_EQ(FieldAt<int32_t>(record, 116), BRINDLE_VERSION_MAJOR * 10000 + BRINDLE_VERSION_MINOR * 100 + BRINDLE_VERSION_PATCH) << "version";
   EXPECT_EQ(FieldAt<intptr_t>(record, 72), 0) << "second host field";
   EXPECT_EQ(record->user, nullptr);
   EXPECT_NE(record->object, nullptr);
