@@ -7,7 +7,10 @@
 
 namespace Quor
 {
-  /// Applies gains to signals: output i = input 2i x input 2i+1, sample by sample.
+  /// Applies gains to signals: output i = input 2i x input 2i+1, sample by sample,
+  /// where that is a finite number; where it is not (a signal sample or gain that is
+  /// not a number or infinite) the output is silence, +0. A part of a signal is then
+  /// the part of a silent sample there, and never carries what no host can mix.
   template<typename DataType_>
   class ApplyGainFilter : public TypedBaseFilter<DataType_>
   {
