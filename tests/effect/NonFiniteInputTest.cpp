@@ -8,7 +8,7 @@
 // of the input with 0 there, bit for bit; a splitter's parts are 0 at that sample
 // (both, so they add up to a silent one); a shaper, whose output is the input plus
 // weighted parts, passes the sample on as it came. Huge finite samples leave every
-// output and the detector finite.
+// output and the detector finite, and are forgotten within a second.
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -127,31 +127,38 @@ TEST(NonFiniteInput, BeforeTheGainTableIsBuiltTheSplittersPartsStayFinite) {
   }
 }
 
-TEST(NonFiniteInput, HugeFiniteSamplesLeaveTheDetectorAndEveryOutputFinite) {
+TEST(NonFiniteInput, HugeFiniteSamplesLeaveTheDetectorFiniteAndAreSoonForgotten) {
   // Squared, any magnitude above about 1.3e154 overflowed: the power was infinite, the
-  // envelopes' difference not a number.
+  // envelopes' difference not a number for good.
   const double huge[] = {1.4e154, -1e200, DBL_MAX, -DBL_MAX};
+  constexpr int kFrames = 44100 * 3 / 2, kForgotten = 44100;  // at the default times
   for (int channels : {1, 2}) {
     for (double link : {0.0, 50.0, 100.0}) {
       SCOPED_TRACE(testing::Message() << channels << " channels, link " << link);
-      SplitGraph graph(channels, 44100.0, 512);
-      graph.SetLink(link);
-      graph.WaitForGainTable();
-      Channels in = Input(channels, 4096);
+      SplitGraph graph(channels, 44100.0, 512), clean_graph(channels, 44100.0, 512);
+      for (SplitGraph* g : {&graph, &clean_graph}) {
+        g->SetLink(link);
+        g->WaitForGainTable();
+      }
+      Channels in = Input(channels, kFrames), clean = in;
       for (size_t i = 0; i < 4; ++i) in[0][100 + 700 * i] = huge[i];
-      Channels transient = in, sustain = in;
-      for (size_t start = 0; start < 4096; start += 512) {
-        const double* x[2] = {};
-        double* t[2] = {};
-        double* s[2] = {};
-        for (int c = 0; c < channels; ++c) {
-          x[c] = in[static_cast<size_t>(c)].data() + start;
-          t[c] = transient[static_cast<size_t>(c)].data() + start;
-          s[c] = sustain[static_cast<size_t>(c)].data() + start;
+      Channels transient = in, sustain = in, clean_transient = in, clean_sustain = in;
+      for (size_t start = 0; start < kFrames; start += 512) {
+        const int n = static_cast<int>(std::min<size_t>(512, kFrames - start));
+        const double *x[2] = {}, *cx[2] = {};
+        double *t[2] = {}, *s[2] = {}, *ct[2] = {}, *cs[2] = {};
+        for (size_t c = 0; c < static_cast<size_t>(channels); ++c) {
+          x[c] = in[c].data() + start;
+          t[c] = transient[c].data() + start;
+          s[c] = sustain[c].data() + start;
+          cx[c] = clean[c].data() + start;
+          ct[c] = clean_transient[c].data() + start;
+          cs[c] = clean_sustain[c].data() + start;
         }
-        graph.Process(x, t, s, 512);
+        graph.Process(x, t, s, n);
+        clean_graph.Process(cx, ct, cs, n);
         for (int c = 0; c < channels; ++c) {
-          for (int k = 0; k < 512; ++k) {
+          for (int k = 0; k < n; ++k) {
             ASSERT_TRUE(std::isfinite(graph.Detector(c)[k])) << "channel " << c << ", frame " << start + k;
             ASSERT_TRUE(graph.Gains(c)[k] >= 0.0 && graph.Gains(c)[k] <= 1.0);
             const double xk = x[c][k], tk = t[c][k], sk = s[c][k];
@@ -159,6 +166,9 @@ TEST(NonFiniteInput, HugeFiniteSamplesLeaveTheDetectorAndEveryOutputFinite) {
             // (1 - g) x + g x, in a wider type: the sum of two halves of DBL_MAX may not fit.
             const long double sum = static_cast<long double>(tk) + static_cast<long double>(sk);
             ASSERT_LE(std::fabs(static_cast<double>(sum - xk)), 4e-16 * std::fabs(xk)) << start + k;
+            if (start + static_cast<size_t>(k) < kForgotten) continue;
+            ASSERT_NEAR(tk, ct[c][k], 1e-9) << "channel " << c << ", frame " << start + k;
+            ASSERT_NEAR(sk, cs[c][k], 1e-9) << "channel " << c << ", frame " << start + k;
           }
         }
       }

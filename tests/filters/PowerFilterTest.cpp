@@ -132,17 +132,17 @@ namespace
 
   TEST(PowerFilter, AnyFiniteSampleLeavesThePowerFiniteAndOrdinaryOnesKeepTheirBits)
   {
-    // A magnitude above 2^500 counts as 2^500; the square of one above about 1.3e154
+    // A magnitude above 2^32 counts as 2^32; the square of one above about 1.3e154
     // overflowed to infinity before.
     const double largest = Quor::PowerFilter<double>::largest_magnitude;
-    EXPECT_EQ(largest, std::ldexp(1.0, 500));
+    EXPECT_EQ(largest, std::ldexp(1.0, 32));
     struct Case
     {
       double sample;
       double counts_as;
     };
     const double maximum = std::numeric_limits<double>::max();
-    const Case cases[] = {{0.25, 0.25}, {-0.25, 0.25}, {1e150, 1e150}, {largest, largest}, {-largest, largest},
+    const Case cases[] = {{0.25, 0.25}, {-0.25, 0.25}, {1e9, 1e9}, {largest, largest}, {-largest, largest},
       {std::nextafter(largest, maximum), largest}, {1.3e154, largest}, {-1e200, largest}, {maximum, largest},
       {-maximum, largest}, {std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::denorm_min()}};
     const double memory = 0.9999;  // the slowest decay: the power sums most terms
