@@ -7,6 +7,9 @@
 // finite and the parts adding up to the input, and are forgotten within a second.
 // The shapers run with their parts weighted: at the neutral settings their output
 // is the input whatever the split does.
+//
+// A program of its own on the format-neutral test hosts alone, so that it runs on
+// Windows too (scripts/windows.sh), on the formats there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,7 +22,7 @@
 #include <vector>
 
 #include "effect/BrindleParameters.h"
-#include "tests/torture/TortureSupport.h"
+#include "tests/hosts/HostedEffect.h"
 
 namespace torture {
 namespace {
@@ -34,7 +37,6 @@ class TortureNonFiniteInput : public ::testing::TestWithParam<HostedPlugin> {
   // A new instance; a shaper with Transient Gain at -6 dB and Sustain Gain at +3 dB.
   std::unique_ptr<HostedEffect> Make() {
     std::unique_ptr<HostedEffect> effect = MakeEffect(GetParam());
-    Count().instances.fetch_add(1, std::memory_order_relaxed);
     if (SplitsIntoParts(effect->Plugin())) return effect;
     for (const auto& [id, decibels] : {std::pair{kTransientGainId, -6.0}, std::pair{kSustainGainId, 3.0}}) {
       const int index = effect->IndexOfId(id);
@@ -88,6 +90,36 @@ Channels Render(HostedEffect& effect, const Channels& in, bool doubles, bool in_
       for (int k = 0; k < n; ++k) out[o][done + k] = doubles ? dys[o][k] : fys[o][k];
   }
   return out;
+}
+
+// An output sample that breaks a rule, or frame -1.
+struct BadSample {
+  int frame = -1;
+  int channel = -1;
+};
+
+// The first output sample that is not finite, or (a splitter's parts, output o
+// belonging to input o mod inputs) where the parts miss their input by more than
+// their rounding, or (a shaper) beyond its largest gains times the input.
+BadSample FirstUnsound(const HostedEffect& effect, const Channels& in, const Channels& out) {
+  const size_t inputs = in.size();
+  const bool parts = SplitsIntoParts(effect.Plugin());
+  constexpr double kLargestGain = 16.0;  // +12 dB twice
+  for (size_t k = 0; k < in[0].size(); ++k) {
+    for (size_t o = 0; o < out.size(); ++o) {
+      const double x = in[o % inputs][k], y = out[o][k];
+      if (!std::isfinite(y) || (!parts && std::fabs(y) > kLargestGain * std::fabs(x)))
+        return {static_cast<int>(k), static_cast<int>(o)};
+    }
+    if (!parts) continue;
+    for (size_t c = 0; c < inputs; ++c) {
+      // In a wider type: two parts of a huge sample may not add up in doubles.
+      const long double sum = static_cast<long double>(out[c][k]) + out[c + inputs][k];
+      if (std::fabs(static_cast<double>(sum - in[c][k])) > 1e-12 * std::fabs(in[c][k]))
+        return {static_cast<int>(k), static_cast<int>(c)};
+    }
+  }
+  return {};
 }
 
 // Each instance evaluates its gain curve directly until the table for its settings
@@ -160,16 +192,11 @@ TEST_P(TortureNonFiniteInput, HugeSamplesLeaveEveryOutputFiniteAndAreSoonForgott
   const Channels quiet = Signal(effect->Inputs(), frames);
   Channels in = quiet;
   for (size_t i = 0; i < 4; ++i) in[i % in.size()][100 + 900 * i] = huge[i];
-  std::vector<const double*> ins;
-  for (const auto& channel : in) ins.push_back(channel.data());
   const BadSample bad = UntilBothReadTheTable([&] {
     effect->Setup(kRate, kBlock, true);
     clean->Setup(kRate, kBlock, true);
     const Channels out = Render(*effect, in, true, false), expected = Render(*clean, quiet, true, false);
-    std::vector<const double*> outs;
-    for (const auto& channel : out) outs.push_back(channel.data());
-    const BadSample unsound = FirstBadSample(*effect, ins.data(), outs.data(), frames, false,
-                                             std::vector<double>(out.size(), 0.0));
+    const BadSample unsound = FirstUnsound(*effect, in, out);
     if (unsound.frame >= 0) return unsound;
     for (size_t o = 0; o < out.size(); ++o) {
       for (int k = forgotten; k < frames; ++k) {
