@@ -16,10 +16,13 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "BrindleFixture.h"
 #include "effect/BrindleDescription.h"
+#include "effect/BrindleParameters.h"
 #include "effect/SplitGraph.h"
 #include "framework/plug/ModuleContents.h"
 
@@ -49,10 +52,17 @@ Channels Input(int channels, int frames) {
   return in;
 }
 
-// A plug-in as a host opens it; with `ready`, its gain table built first.
+// A plug-in as a host opens it, a shaper with Transient Gain at -6 dB and Sustain
+// Gain at +3 dB (at the neutral settings its output is the input whatever the split
+// does). Run with `ready` builds the gain table first.
 class Opened {
  public:
   explicit Opened(const plug::PluginDescription& plugin) : host_(plug::CreateEffect(plugin)) {
+    if (!Splits(Plug())) {
+      for (const auto& [id, decibels] : {std::pair{kTransientGainId, -6.0}, std::pair{kSustainGainId, 3.0}})
+        EXPECT_TRUE(Plug().SetParameterPlain(plug::ParameterIndexOfId(plugin, id), decibels));
+    }
+    // The restart settles the shapers' gains at once.
     host_.SetSampleRate(44100.0);
     host_.SetBlockSize(512);
   }
@@ -89,15 +99,19 @@ TEST(NonFiniteInput, EveryPluginReadsABadSampleAsSilenceAndGoesOnAsIfItWere) {
       }
       const Channels got = dirty.Run(in), expected = clean.Run(zeroed);
       const bool splits = Splits(dirty.Plug());
-      for (size_t o = 0; o < got.size(); ++o) {
+      std::string departure;
+      for (size_t o = 0; o < got.size() && departure.empty(); ++o) {
         const auto& x = in[o % static_cast<size_t>(inputs)];
         for (size_t k = 0; k < got[o].size(); ++k) {
           // A shaper passes the bad sample on; everything else is the zeroed input's.
           const double want = !splits && !std::isfinite(x[k]) ? x[k] : expected[o][k];
-          ASSERT_TRUE(SameBits(got[o][k], want) || (std::isnan(want) && std::isnan(got[o][k])))
-              << "output " << o << ", frame " << k << ": " << got[o][k] << " instead of " << want;
+          if (SameBits(got[o][k], want) || (std::isnan(want) && std::isnan(got[o][k]))) continue;
+          departure = "output " + std::to_string(o) + ", frame " + std::to_string(k) + ": " +
+                      std::to_string(got[o][k]) + " instead of " + std::to_string(want);
+          break;
         }
       }
+      EXPECT_EQ(departure, "");
     }
   }
 }
