@@ -18,7 +18,9 @@
 
 // The transient splitter: output 0 carries the input weighted by 1 - g (the
 // transient part), output 1 the input weighted by g (the sustained part), g
-// falling when the input's power rises faster than a slow envelope follows.
+// falling when the input's power rises faster than a slow envelope follows. A
+// sample that is not finite is read as silence (both outputs 0 for it, the
+// detector going on as if it were 0), so that one does not spoil the split.
 // Platform neutral: each host adapter owns one through plug::CreatePlug (with
 // the editor); the command-line tool makes one without (plug::CreateEffect). Every
 // block's summary goes to the display feed. Threads as IPlugBase sets out: the

@@ -6,8 +6,8 @@
 #   scripts/windows.sh --build-only build the VST2 binaries, Brindle.vst3 and Brindle.clap, run nothing
 #   scripts/windows.sh --modules=DIR
 #                                   the checks that load modules (their images, the VST2,
-#                                   VST3 and CLAP suites, the renders, the editor), on the
-#                                   modules in DIR instead of the built ones: the VST2 binaries,
+#                                   VST3 and CLAP suites, the renders, non-finite input, the
+#                                   editor), on the modules in DIR instead of the built ones: the VST2 binaries,
 #                                   Brindle.vst3 and Brindle.clap as a user unpacks them from
 #                                   the Windows archive
 #
@@ -74,7 +74,7 @@ test_programs=(quor_core_tests quor_dynamics_tests quor_gain_rebuild_concurrency
                vst2_module_tests vst2_instance_tests vst2_adapter_tests vst2_program_concurrency_tests
                vst3_module_tests vst3_adapter_tests clap_module_tests
                windows_module_image_tests windows_vst3_abi_tests windows_editor_tests
-               module_reload_tests render_fixture_tests brindle-editor-snapshot)
+               module_reload_tests render_fixture_tests nonfinite_input_tests brindle-editor-snapshot)
 if ((run)); then
   cmake --build "$build" -j"$jobs" --target "${modules[@]}" "${test_programs[@]}"
 else
@@ -159,7 +159,7 @@ if [[ -n $modules_from ]]; then
 fi
 # With --modules, only the programs that load the modules run.
 module_checks=" windows_module_image_tests windows_vst3_abi_tests vst2_module_tests vst3_module_tests"
-module_checks+=" clap_module_tests module_reload_tests render_fixture_tests "
+module_checks+=" clap_module_tests module_reload_tests render_fixture_tests nonfinite_input_tests "
 headless=()
 for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/filters/quor_gain_rebuild_concurrency_tests \
@@ -170,7 +170,7 @@ for program in tests/filters/quor_core_tests tests/filters/quor_dynamics_tests \
                tests/vst2/vst2_program_concurrency_tests \
                tests/vst3/vst3_module_tests tests/vst3/vst3_adapter_tests \
                tests/clap/clap_module_tests tests/modules/module_reload_tests \
-               tests/render/render_fixture_tests; do
+               tests/render/render_fixture_tests tests/torture/nonfinite_input_tests; do
   [[ -n $modules_from && $module_checks != *" $(basename "$program") "* ]] && continue
   headless+=("$program")
 done

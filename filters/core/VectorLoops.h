@@ -1,7 +1,9 @@
 #ifndef QUOR_CORE_VECTORLOOPS_H
 #define QUOR_CORE_VECTORLOOPS_H
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 // Every x86-64 processor has SSE2 (and 64-bit moves out of its registers).
@@ -68,9 +70,13 @@ namespace Quor
       add,
       subtract,
       multiply,
+      finite_multiply,
     };
 
-    /// One IEEE operation on one, two and (AVX) four lanes: first op second.
+    /// One IEEE operation on one, two and (AVX) four lanes: first op second. The finite
+    /// multiply is the product where it is a finite number and +0 where it is not (a
+    /// factor that is not a number or infinite, or an overflow): one comparison and one
+    /// mask beside the product, so a finite product keeps its bits, -0 included.
     template<Operation operation>
     struct Lanes
     {
@@ -85,9 +91,15 @@ namespace Quor
         {
           return a - b;
         }
-        else
+        else if constexpr(operation == Operation::multiply)
         {
           return a * b;
+        }
+        else
+        {
+          const T product = a * b;
+          // Not a number compares false, as an infinity does against the largest value.
+          return std::fabs(product) <= std::numeric_limits<T>::max() ? product : T(0);
         }
       }
 
@@ -102,9 +114,15 @@ namespace Quor
         {
           return _mm_sub_pd(a, b);
         }
-        else
+        else if constexpr(operation == Operation::multiply)
         {
           return _mm_mul_pd(a, b);
+        }
+        else
+        {
+          const __m128d product = _mm_mul_pd(a, b);
+          const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), product);
+          return _mm_and_pd(product, _mm_cmple_pd(magnitude, _mm_set1_pd(std::numeric_limits<double>::max())));
         }
       }
 #endif
@@ -120,9 +138,16 @@ namespace Quor
         {
           return _mm256_sub_pd(a, b);
         }
-        else
+        else if constexpr(operation == Operation::multiply)
         {
           return _mm256_mul_pd(a, b);
+        }
+        else
+        {
+          const __m256d product = _mm256_mul_pd(a, b);
+          const __m256d magnitude = _mm256_andnot_pd(_mm256_set1_pd(-0.0), product);
+          const __m256d finite = _mm256_cmp_pd(magnitude, _mm256_set1_pd(std::numeric_limits<double>::max()), _CMP_LE_OQ);
+          return _mm256_and_pd(product, finite);
         }
       }
 #endif
@@ -131,6 +156,7 @@ namespace Quor
     using Add = Lanes<Operation::add>;
     using Subtract = Lanes<Operation::subtract>;
     using Multiply = Lanes<Operation::multiply>;
+    using FiniteMultiply = Lanes<Operation::finite_multiply>;
 
     /// The gain table's index rule, one element at a time: the position truncated toward
     /// zero to 32 bits (INT32_MIN when it is not a number or does not fit, as the
@@ -409,6 +435,13 @@ namespace Quor
     void multiply(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
     {
       combine<Multiply>(output, first, second, size);
+    }
+
+    /// output[t] = first[t] * second[t] where that is a finite number, +0 where not.
+    template<typename T>
+    void multiply_finite(T* __restrict output, const T* __restrict first, const T* __restrict second, std::int64_t size)
+    {
+      combine<FiniteMultiply>(output, first, second, size);
     }
 
     /// output[t] = table[i] for the index i of input[t]: position = (scale * input[t]) *

@@ -34,7 +34,7 @@ namespace Quor
   {
     for(std::int32_t i = 0; i < this->output_port_count; ++i)
     {
-      vector_loops::multiply(this->output_arrays[static_cast<std::size_t>(i)], this->input_arrays[static_cast<std::size_t>(2 * i)],
+      vector_loops::multiply_finite(this->output_arrays[static_cast<std::size_t>(i)], this->input_arrays[static_cast<std::size_t>(2 * i)],
         this->input_arrays[static_cast<std::size_t>(2 * i + 1)], size);
     }
   }

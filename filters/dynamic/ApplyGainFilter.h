@@ -7,7 +7,11 @@
 
 namespace Quor
 {
-  /// Applies gains to signals: output i = input 2i x input 2i+1, sample by sample.
+  /// Applies gains to signals: output i = input 2i x input 2i+1, sample by sample,
+  /// where that is a finite number; where it is not (a signal sample or gain that is
+  /// not a number or infinite, or a product too large) the output is silence, +0. A
+  /// part of a signal is then the part of a silent sample there, and never carries
+  /// what no host can mix. Finite products keep their bits (-0 included).
   template<typename DataType_>
   class ApplyGainFilter : public TypedBaseFilter<DataType_>
   {

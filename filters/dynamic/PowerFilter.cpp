@@ -1,5 +1,7 @@
 #include "filters/dynamic/PowerFilter.h"
 
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace Quor
@@ -26,6 +28,17 @@ namespace Quor
   }
 
   template<typename DataType_>
+  inline DataType_ PowerFilter<DataType_>::detected_magnitude(DataType x)
+  {
+    // Written so that it compiles to a minimum and a mask (no branch), off the
+    // recursion's chain: the minimum maps not a number and infinity to the largest
+    // magnitude, the comparison with the largest double then clears them.
+    const DataType magnitude = std::fabs(x);
+    const DataType limited = magnitude < largest_magnitude ? magnitude : static_cast<DataType>(largest_magnitude);
+    return magnitude <= std::numeric_limits<DataType>::max() ? limited : DataType(0);
+  }
+
+  template<typename DataType_>
   inline void PowerFilter<DataType_>::compute_range(std::int64_t begin, std::int64_t end)
   {
     const DataType weight = static_cast<DataType>(memory);
@@ -38,7 +51,8 @@ namespace Quor
       DataType previous = output[begin - 1];
       for(std::int64_t k = begin; k < end; ++k)
       {
-        const DataType x = input[k];
+        // The magnitude squares to the same bits as the sample.
+        const DataType x = detected_magnitude(input[k]);
         previous = weight * previous + (complement * x) * x;
         output[k] = previous;
       }

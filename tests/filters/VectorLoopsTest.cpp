@@ -81,6 +81,13 @@ namespace
     return bits_a == bits_b;
   }
 
+  // The product where it is finite, +0 where not.
+  double finite_product(double a, double b)
+  {
+    const double product = a * b;
+    return std::isfinite(product) ? product : 0.0;
+  }
+
   struct Case
   {
     std::string name;
@@ -101,6 +108,8 @@ namespace
         [](double a, double b) { return a + b; }},
       {"multiply", [](double* o, const double* a, const double* b, std::int64_t n) { loops::multiply(o, a, b, n); },
         [](double a, double b) { return a * b; }},
+      {"multiply_finite", [](double* o, const double* a, const double* b, std::int64_t n) { loops::multiply_finite(o, a, b, n); },
+        finite_product},
       {"look_up", [=](double* o, const double*, const double* b, std::int64_t n) { loops::look_up(o, b, look_up_scale, precision, entries, table_size - 1, n); },
         [](double, double b) { return table_entry(b); }},
 #if QUOR_HAS_SSE2
@@ -108,6 +117,8 @@ namespace
         [=](double, double b) { return gain * b; }},
       {"sse2 add", [](double* o, const double* a, const double* b, std::int64_t n) { loops::sse2::arrays<loops::Add>(o, a, b, n); },
         [](double a, double b) { return a + b; }},
+      {"sse2 multiply_finite", [](double* o, const double* a, const double* b, std::int64_t n) { loops::sse2::arrays<loops::FiniteMultiply>(o, a, b, n); },
+        finite_product},
       {"sse2 look_up", [=](double* o, const double*, const double* b, std::int64_t n) { loops::sse2::look_up(o, b, look_up_scale, precision, entries, table_size - 1, n); },
         [](double, double b) { return table_entry(b); }},
 #endif
@@ -120,6 +131,8 @@ namespace
           [](double, double b) { return 1 - b; }},
         {"avx multiply", [](double* o, const double* a, const double* b, std::int64_t n) { loops::avx::arrays<loops::Multiply>(o, a, b, n); },
           [](double a, double b) { return a * b; }},
+        {"avx multiply_finite", [](double* o, const double* a, const double* b, std::int64_t n) { loops::avx::arrays<loops::FiniteMultiply>(o, a, b, n); },
+          finite_product},
         {"avx look_up", [=](double* o, const double*, const double* b, std::int64_t n) { loops::avx::look_up(o, b, look_up_scale, precision, entries, table_size - 1, n); },
           [](double, double b) { return table_entry(b); }},
       };

@@ -5,8 +5,10 @@
 namespace split {
 
 // Input samples that are not finite numbers (NaN, infinities; float files can
-// hold them). One of them would stay in the effect's recursive envelopes and
-// spoil the split for the rest of the file, so they are read as silence.
+// hold them) are read as silence, as the effect itself reads them (both parts 0,
+// the detector going on as if the sample were 0): the stems are the same. Done
+// here first, so that the stems' own arithmetic (an integer transient stem is the
+// input minus the sustained one) sees numbers, and the tool can say how many.
 struct NonFiniteTally {
   int64_t count = 0;
   int64_t first_frame = -1;
