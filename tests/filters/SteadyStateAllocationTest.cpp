@@ -36,6 +36,12 @@ namespace
   }
 }
 
+// These replacements take their memory from malloc and give it back with free, which
+// GCC cannot see through once a new and a delete are inlined side by side.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
 void* operator new(std::size_t size)
 {
   if(void* p = counted_allocation(size))
