@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -68,6 +69,50 @@ fs::path ArdourHarness::PluginFolderWith(const std::string& bundle) {
     if (item.is_regular_file()) fs::last_write_time(item.path(), earlier);
   }
   return folder;
+}
+
+namespace {
+const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+}  // namespace
+
+std::vector<uint8_t> ArdourHarness::FromBase64(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    const char* at = std::strchr(kBase64, c);
+    if (c == '\0' || at == nullptr) continue;  // padding, line breaks
+    bits = (bits << 6) | static_cast<uint32_t>(at - kBase64);
+    if (++count == 4) {
+      for (int shift : {16, 8, 0}) bytes.push_back(static_cast<uint8_t>(bits >> shift));
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 3) {
+    bits <<= 6;
+    bytes.push_back(static_cast<uint8_t>(bits >> 16));
+    bytes.push_back(static_cast<uint8_t>(bits >> 8));
+  } else if (count == 2) {
+    bits <<= 12;
+    bytes.push_back(static_cast<uint8_t>(bits >> 16));
+  }
+  return bytes;
+}
+
+std::string ArdourHarness::ToBase64(const std::vector<uint8_t>& bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t left = bytes.size() - i;
+    const uint32_t bits = (static_cast<uint32_t>(bytes[i]) << 16) |
+                          (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
+                          (left > 2 ? static_cast<uint32_t>(bytes[i + 2]) : 0);
+    text += kBase64[(bits >> 18) & 63];
+    text += kBase64[(bits >> 12) & 63];
+    text += left > 1 ? kBase64[(bits >> 6) & 63] : '=';
+    text += left > 2 ? kBase64[bits & 63] : '=';
+  }
+  return text;
 }
 
 std::string ArdourHarness::Environment() const {

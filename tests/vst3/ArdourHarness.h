@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vst3test {
 
@@ -37,6 +39,9 @@ class ArdourHarness {
                      int* status = nullptr, const std::string& path_variable = "VST3_PATH");
 
   static std::string Quoted(const std::string& text);
+  // The base64 of Ardour's <chunk> contents (padding and line breaks skipped).
+  static std::vector<uint8_t> FromBase64(const std::string& text);
+  static std::string ToBase64(const std::vector<uint8_t>& bytes);
   // An inspect() for RunSession: for the first plug-in of each route it reports
   // "reloaded" (its display name) and "value0" ... the values of its first
   // `values` parameters.

@@ -30,48 +30,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-Bytes FromBase64(const std::string& text) {
-  Bytes bytes;
-  uint32_t bits = 0;
-  int count = 0;
-  for (char c : text) {
-    const char* at = std::strchr(kBase64, c);
-    if (c == '\0' || at == nullptr) continue;  // padding, line breaks
-    bits = (bits << 6) | static_cast<uint32_t>(at - kBase64);
-    if (++count == 4) {
-      for (int shift : {16, 8, 0}) bytes.push_back(static_cast<uint8_t>(bits >> shift));
-      bits = 0;
-      count = 0;
-    }
-  }
-  if (count == 3) {
-    bits <<= 6;
-    bytes.push_back(static_cast<uint8_t>(bits >> 16));
-    bytes.push_back(static_cast<uint8_t>(bits >> 8));
-  } else if (count == 2) {
-    bits <<= 12;
-    bytes.push_back(static_cast<uint8_t>(bits >> 16));
-  }
-  return bytes;
-}
-
-std::string ToBase64(const Bytes& bytes) {
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    const size_t left = bytes.size() - i;
-    const uint32_t bits = (static_cast<uint32_t>(bytes[i]) << 16) |
-                          (left > 1 ? static_cast<uint32_t>(bytes[i + 1]) << 8 : 0) |
-                          (left > 2 ? static_cast<uint32_t>(bytes[i + 2]) : 0);
-    text += kBase64[(bits >> 18) & 63];
-    text += kBase64[(bits >> 12) & 63];
-    text += left > 1 ? kBase64[(bits >> 6) & 63] : '=';
-    text += left > 2 ? kBase64[bits & 63] : '=';
-  }
-  return text;
-}
-
 template <typename T>
 T At(const Bytes& bytes, size_t at) {
   T value;
@@ -201,7 +159,7 @@ TEST(ArdourNonFiniteChunk, TheUsersStoredValuesSurviveAReloadAndASaveOfASessionW
   const auto spans = ChunkSpans(xml);
   ASSERT_EQ(spans.size(), 2u) << xml;
   for (auto span = spans.rbegin(); span != spans.rend(); ++span) {
-    Bytes chunk = FromBase64(xml.substr(span->first, span->second));
+    Bytes chunk = ArdourHarness::FromBase64(xml.substr(span->first, span->second));
     const std::vector<Entry> entries = Entries(chunk);
     ASSERT_EQ(entries.size(), 2u) << "the component's state and the controller's";
     for (const Entry& entry : entries) {
@@ -213,7 +171,7 @@ TEST(ArdourNonFiniteChunk, TheUsersStoredValuesSurviveAReloadAndASaveOfASessionW
         std::memcpy(chunk.data() + at, &nan, sizeof nan);
       }
     }
-    xml.replace(span->first, span->second, ToBase64(chunk));
+    xml.replace(span->first, span->second, ArdourHarness::ToBase64(chunk));
   }
   std::ofstream(session, std::ios::trunc) << xml;
 
@@ -223,7 +181,7 @@ TEST(ArdourNonFiniteChunk, TheUsersStoredValuesSurviveAReloadAndASaveOfASessionW
   const auto saved_spans = ChunkSpans(saved);
   ASSERT_EQ(saved_spans.size(), 2u);
   for (const auto& span : saved_spans) {
-    const Bytes chunk = FromBase64(saved.substr(span.first, span.second));
+    const Bytes chunk = ArdourHarness::FromBase64(saved.substr(span.first, span.second));
     for (const Entry& entry : Entries(chunk)) {
       SCOPED_TRACE(entry.id);
       EXPECT_NEAR(StoredValue(chunk, entry, 5), -45.0, 1e-4);
