@@ -17,6 +17,13 @@ class ParameterSnapshot {
     for (int i = 0; i < plug.ParameterCount(); ++i) values_.push_back(plug.GetParameterNormalized(i));
   }
 
+  // Whether any parameter's value differs now.
+  bool AnyChanged() const {
+    bool changed = false;
+    ForEachChanged([&changed](int, double) { changed = true; });
+    return changed;
+  }
+
   // `report(index, normalized)` for each parameter whose value differs now, in
   // index order, with the value it has now.
   template <typename Report>

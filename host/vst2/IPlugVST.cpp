@@ -222,6 +222,8 @@ void IPlugVST::SetParameterEntry(vst2::EffectRecord* effect, int32_t index, floa
         // A host writing back the value it read (or was told of by automate)
         // leaves the exact value in place.
         if (IsSinglePrecisionEcho(self->plug_->GetParameterNormalized(index), value)) return;
+        // A value set after a program change: that change is no longer part of a restore.
+        self->program_change_open_.store(false, std::memory_order_relaxed);
         self->plug_->SetParameterFromHost(index, static_cast<double>(value));
       },
       [] {});
@@ -313,7 +315,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
   std::unique_lock<PluginLock> guard;
   if (opcode == vst2::op::kProcessEvents)
     guard = std::unique_lock<PluginLock>(plug_->Lock());
-  else if (!editor_call && opcode != vst2::op::kSetProgram)
+  else if (!editor_call && opcode != vst2::op::kSetProgram && opcode != vst2::op::kSetChunk)
     guard = std::unique_lock<PluginLock>(plug_->StateLock());
   IPlugBase& plug = *plug_;
   const PluginDescription& description = plug.Description();
@@ -395,6 +397,8 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
       return vst2::kIdentifyAnswer;
 
     case vst2::op::kGetChunk:
+      // A host storing the state has taken the program change as it is.
+      program_change_open_.store(false, std::memory_order_relaxed);
       return GetChunk(index, ptr);
     case vst2::op::kSetChunk:
       return SetChunk(index, value, ptr);
@@ -408,6 +412,7 @@ intptr_t IPlugVST::Dispatch(int32_t opcode, int32_t index, intptr_t value, void*
     case vst2::op::kString2Parameter:
       if (parameter == nullptr) return 0;
       if (ptr == nullptr) return 1;
+      program_change_open_.store(false, std::memory_order_relaxed);
       return plug.SetParameterFromText(index, static_cast<const char*>(ptr)) ? 1 : 0;
 
     case vst2::op::kGetProgramNameIndexed: {
@@ -475,7 +480,15 @@ intptr_t IPlugVST::SetProgram(intptr_t value) {
   // The edits of the program being left stay in its slot (for effects that do
   // not save state as chunks); an invalid number selects nothing.
   const ParameterSnapshot before(*plug_);
-  if (!ChangeProgram(*plug_, ToIndex(value))) return 0;
+  {
+    PluginLockGuard guard(plug_->StateLock());
+    program_change_open_.store(false, std::memory_order_relaxed);
+    after_program_.reset();
+    if (!plug_->SaveFullState(before_program_)) before_program_.Clear();
+    if (!ChangeProgram(*plug_, ToIndex(value))) return 0;
+    after_program_.emplace(*plug_);
+    program_change_open_.store(before_program_.Size() > 0, std::memory_order_relaxed);
+  }
   // The host records what the program changed as it records the editor's edits,
   // then reads the program's name and the displays again. Called outside the
   // state lock: a host may answer from another thread that needs it.
@@ -495,11 +508,37 @@ intptr_t IPlugVST::GetChunk(int32_t index, void* ptr) {
 }
 
 intptr_t IPlugVST::SetChunk(int32_t index, intptr_t size, const void* data) {
-  // Without bytes there is nothing to restore: the state stays as it is.
-  if (data == nullptr || size < 1 || size > kMaxChunkBytes) return 0;
-  const bool bank = index == 0;
-  StateChunk& chunk = bank ? bank_chunk_ : program_chunk_;
-  return RestoreChunk(*plug_, data, static_cast<int>(size), bank, chunk) ? 1 : 0;
+  // A set chunk right after a program change, nothing having stored or changed
+  // a value in between, restores one state with it: Ardour 7.3 reloading a
+  // session sets the values it keeps itself, selects the stored program and
+  // then hands over the stored chunk. The program change is then the session's,
+  // not a user's choice (a user choosing the current program again gets it
+  // back, with no chunk after it): the chunk's values take its place in the
+  // host's controls too, and a chunk refused leaves the values from before
+  // the program change (the host's own), which the host is told of again.
+  std::optional<ParameterSnapshot> reported;
+  bool taken = false;
+  {
+    PluginLockGuard guard(plug_->StateLock());
+    if (after_program_) reported.emplace(std::move(*after_program_));
+    after_program_.reset();
+    const bool restore = program_change_open_.exchange(false, std::memory_order_relaxed) &&
+                         reported.has_value() && !reported->AnyChanged();
+    if (!restore) reported.reset();
+    // Without bytes there is nothing to restore: the state stays as it is.
+    if (data == nullptr || size < 1 || size > kMaxChunkBytes) return 0;
+    const bool bank = index == 0;
+    StateChunk& chunk = bank ? bank_chunk_ : program_chunk_;
+    taken = RestoreChunk(*plug_, data, static_cast<int>(size), bank, chunk);
+    // The current slot keeps its values: the program chosen again still reloads it.
+    if (!taken && reported) plug_->LoadFullState(before_program_, IPlugBase::CurrentSlot::kKeepsItsValues);
+  }
+  if (reported) {
+    // Outside the state lock, as set program tells the host.
+    reported->ForEachChanged([this](int i, double normalized) { PerformEdit(i, normalized); });
+    CallHost(vst2::host_op::kUpdateDisplay, 0, 0, nullptr, 0.0f);
+  }
+  return taken ? 1 : 0;
 }
 
 intptr_t IPlugVST::ProcessEvents(const void* ptr) {

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/plug/HostCallWatch.h"
 #include "framework/plug/HostSeam.h"
 #include "framework/plug/IPlugBase.h"
+#include "framework/plug/ParameterSnapshot.h"
 #include "framework/plug/StateChunk.h"
 #include "host/vst2/KnownHost.h"
 #include "host/vst2/Vst2Abi.h"
@@ -24,8 +27,8 @@ namespace plug {
 // run under the core's processing lock; the editor opcodes run on the interface
 // thread under no lock; set/get parameter come from any thread and take no lock;
 // every other opcode runs under the core's state lock (the setup opcodes then take
-// the processing lock inside the core); set program holds it for the change and
-// reports the changed values to the host after releasing it.
+// the processing lock inside the core); set program and set chunk hold it for the
+// change and report the changed values to the host after releasing it.
 class IPlugVST final : public HostSeam {
  public:
   // Largest chunk accepted from a host.
@@ -86,6 +89,9 @@ class IPlugVST final : public HostSeam {
   // it changed and asks the host to update its display.
   intptr_t SetProgram(intptr_t value);
   intptr_t GetChunk(int32_t index, void* ptr);
+  // The dispatcher's thread, taking the state lock itself: restores the chunk;
+  // when it follows a program change as part of one restore (below), the host
+  // is then told the values that replace the ones the program change reported.
   intptr_t SetChunk(int32_t index, intptr_t size, const void* data);
   intptr_t ProcessEvents(const void* ptr);
   intptr_t PinProperties(bool output, int32_t index, void* ptr);
@@ -109,6 +115,16 @@ class IPlugVST final : public HostSeam {
   StateChunk program_chunk_;
   vst2::SpeakerArrangement input_arrangement_{};
   vst2::SpeakerArrangement output_arrangement_{};
+
+  // A host restoring a session may select the stored program and then hand over
+  // the stored chunk (Ardour does: set program, then set chunk, right after it
+  // has set the values it keeps itself). Until the next call that stores or
+  // changes values, the last program change is open: the state from before it
+  // and the values it reported to the host. Set under the state lock on the
+  // dispatcher's thread; any thread's set parameter closes it.
+  StateChunk before_program_;
+  std::optional<ParameterSnapshot> after_program_;
+  std::atomic<bool> program_change_open_{false};
 
   // The order of the host's setup and processing calls, for the diagnostics.
   HostCallWatch watch_;

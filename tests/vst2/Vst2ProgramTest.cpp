@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -145,6 +147,69 @@ TEST_P(Vst2Programs, WritingBackTheValuesReadLeavesAProgramExact) {
     const std::vector<uint8_t> exact = plugin->GetChunk(1);
     for (int i = 0; i < Case().parameters; ++i) plugin->SetParameter(i, plugin->GetParameter(i));
     EXPECT_EQ(plugin->GetChunk(1), exact);
+  }
+}
+
+// A host restoring a session may select the stored program and then hand over
+// the stored chunk, right after setting the values it keeps itself (Ardour 7.3
+// does). That program change belongs to the restore: a chunk taken replaces its
+// values, a chunk refused (here one holding NaN) leaves the host's values from
+// before it, and either way the host is told the values that stand. A program
+// change followed by anything that stores or changes values first stands, as a
+// user's choice does. Softness (7) is the host's value, -1.5; the stored chunk
+// holds -3.5.
+TEST_P(Vst2Programs, AProgramChangeRightBeforeASetChunkBelongsToTheRestore) {
+  const intptr_t last = static_cast<intptr_t>(Case().programs.size()) - 1;
+  ASSERT_TRUE(SetText(7, "-3.5"));
+  const std::vector<uint8_t> stored = plugin->GetChunk(1);
+  std::vector<uint8_t> damaged = stored;
+  // Softness's value: pair 7 of the codec state, or the eighth double after the header.
+  const size_t at = Case().chunks ? 12 + 12 * 7 + 4 : 8 + 8 * 7;
+  ASSERT_GE(damaged.size(), at + 8);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::memcpy(damaged.data() + at, &nan, sizeof nan);
+  enum class Between { kNothing, kAValueSet, kTheStateStored };
+  struct Restore {
+    const char* what;
+    intptr_t program;
+    Between between;
+    bool taken;
+    const char* softness;  // null: the program's own
+  };
+  const Restore restores[] = {
+      {"the current program, a chunk refused", 0, Between::kNothing, false, "-1.5"},
+      {"the current program, a chunk taken", 0, Between::kNothing, true, "-3.5"},
+      {"a value set in between, a chunk refused", 0, Between::kAValueSet, false, nullptr},
+      {"the state stored in between, a chunk refused", 0, Between::kTheStateStored, false, nullptr},
+      {"another program, a chunk refused", last, Between::kNothing, false, "-1.5"},
+  };
+  for (const Restore& r : restores) {
+    SCOPED_TRACE(r.what);
+    Select(r.program);
+    const std::string programs_own = Display(7);
+    ASSERT_TRUE(SetText(7, "-1.5"));
+    plugin->ClearCalls();
+    Select(r.program);
+    if (r.between == Between::kAValueSet) plugin->SetParameter(0, 0.25f);
+    if (r.between == Between::kTheStateStored) plugin->GetChunk(0);
+    EXPECT_EQ(plugin->SetChunk(1, r.taken ? stored : damaged), r.taken ? 1 : 0);
+    EXPECT_EQ(Display(7), r.softness != nullptr ? r.softness : programs_own);
+    EXPECT_EQ(Current(), r.program);
+    // The host's last word on each value it was told of is the value that
+    // stands; Softness changed in every case.
+    std::vector<float> told(static_cast<size_t>(Case().parameters),
+                            std::numeric_limits<float>::quiet_NaN());
+    for (const HostCall& call : plugin->CallsWithOpcode(vst2::host_op::kAutomate)) {
+      if (call.index >= 0 && call.index < Case().parameters)
+        told[static_cast<size_t>(call.index)] = call.opt;
+    }
+    EXPECT_FALSE(std::isnan(told[7]));
+    for (int i = 0; i < Case().parameters; ++i) {
+      const float value = told[static_cast<size_t>(i)];
+      if (!std::isnan(value)) {
+        EXPECT_EQ(value, plugin->GetParameter(i)) << i;
+      }
+    }
   }
 }
 
