@@ -2,7 +2,8 @@
 // bufsz:maxBlockLength and bufsz:nominalBlockLength) sizes each instance's
 // buffers, and changes nothing of the sound: blocks up to and beyond the
 // announcement give the outputs of an instance told nothing, bit for bit. And an
-// instance's heap at a 1024-frame host block stays small.
+// instance's heap at a 1024-frame host block stays small: at most 150 KB a channel
+// (measured: mono 136 KB, the mono shaper 145 KB; told nothing, 494 and 527 KB).
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,35 @@ TEST_P(Lv2BlockLength, BlocksUpToAndBeyondTheAnnouncementSoundAsWithNone) {
       EXPECT_TRUE(RunAnnounced(*info, c.announced, block) == unannounced);
     }
   }
+}
+
+// The heap one instance holds once activated and past a first block, beside
+// another of the plug-in open already (which holds what instances share).
+double InstanceKilobytes(const Lv2PluginInfo& plugin, const BlockAnnouncement& announced) {
+  const std::uint32_t frames = announced.max != 0 ? announced.max : 4096;
+  Channels in(plugin.audio_inputs.size(), std::vector<float>(frames, 0.25f));
+  Channels out(plugin.audio_outputs.size(), std::vector<float>(frames));
+  std::vector<const float*> ins;
+  std::vector<float*> outs;
+  for (auto& channel : in) ins.push_back(channel.data());
+  for (auto& channel : out) outs.push_back(channel.data());
+  Lv2Instance open(plugin, 44100, announced);
+  open.Run(ins.data(), outs.data(), frames);
+  const size_t before = mallinfo2().uordblks;
+  double kilobytes = 0.0;
+  {
+    Lv2Instance instance(plugin, 44100, announced);
+    instance.Run(ins.data(), outs.data(), frames);
+    kilobytes = (static_cast<double>(mallinfo2().uordblks) - static_cast<double>(before)) / 1024.0;
+  }
+  return kilobytes;
+}
+
+TEST_P(Lv2BlockLength, AnInstanceAtA1024FrameHostBlockHoldsAtMost150KilobytesOfHeapAChannel) {
+  const double announced = InstanceKilobytes(*info, {1024, 1024, true});
+  const double unannounced = InstanceKilobytes(*info, {});
+  EXPECT_LE(announced, 150.0 * static_cast<double>(info->audio_inputs.size())) << "KB";
+  EXPECT_LT(announced, unannounced) << "KB";
 }
 
 LV2_OVER_EVERY_PLUGIN(Lv2BlockLength);
