@@ -11,6 +11,14 @@ constexpr float kLoudest = 1e6f;  // +120 dB
 
 DisplayFeed::DisplayFeed(double sample_rate) { SetSampleRate(sample_rate); }
 
+plug::SummaryRing<BlockSummary>& DisplayFeed::Ring() {
+  if (ring_ == nullptr) {
+    ring_ = std::make_unique<plug::SummaryRing<BlockSummary>>(kRingCapacity);
+    pushed_to_.store(ring_.get(), std::memory_order_release);
+  }
+  return *ring_;
+}
+
 void DisplayFeed::SetSampleRate(double sample_rate) {
   sample_rate_ = sample_rate > 0.0 ? sample_rate : 1.0;
   log_fall_per_sample_ = -kMeterFallDecibelsPerSecond / 20.0 * std::log(10.0) / sample_rate_;
@@ -23,7 +31,7 @@ void DisplayFeed::Publish(BlockSummary summary) {
   summary.first_sample = samples_;
   summary.sample_rate = static_cast<float>(sample_rate_);
   samples_ += static_cast<std::uint64_t>(summary.frames);
-  ring_.Push(summary);
+  if (plug::SummaryRing<BlockSummary>* ring = pushed_to_.load(std::memory_order_acquire)) ring->Push(summary);
 
   // Hosts keep to one block size: the fall over a block is worked out once for it.
   if (summary.frames != fall_frames_) {

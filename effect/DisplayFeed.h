@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "effect/BlockSummary.h"
 #include "effect/BrindleMeters.h"
@@ -21,10 +22,15 @@
 // and RemoveWatcher), and once a host has read the meters. A block nobody looks at
 // is only counted (PassOver), so that the stream's sample count stays whole.
 //
+// The ring is made by the first display that watches or asks for it (on the
+// interface thread), so that an instance no display ever watches (an LV2 DSP
+// instance, whose UI runs an instance of its own) does not hold one; until then
+// blocks are measured for the meters only.
+//
 // Threads: SetSampleRate, Wanted, Publish, PassOver and ReadMeters by the holder of
 // the processing lock (the audio thread while processing is on: none of them
-// allocates, waits or calls the system); AddWatcher, RemoveWatcher and Ring's
-// reading side by the interface thread (the editor).
+// allocates, waits or calls the system); AddWatcher, RemoveWatcher, Ring and the
+// ring's reading side by the interface thread (the editor).
 class DisplayFeed {
  public:
   // About 0.7 s of 32-frame blocks at 48 kHz: far more than an editor's frame.
@@ -54,7 +60,10 @@ class DisplayFeed {
   // first call on, every block is measured.
   void ReadMeters(plug::Table<plug::MeterDescription> meters, double* values);
   // A display that starts or stops draining the ring.
-  void AddWatcher() { watchers_.fetch_add(1, std::memory_order_relaxed); }
+  void AddWatcher() {
+    Ring();
+    watchers_.fetch_add(1, std::memory_order_relaxed);
+  }
   void RemoveWatcher() { watchers_.fetch_sub(1, std::memory_order_relaxed); }
   // A meter's linear level now.
   float Level(MeteredPart part, int channel) const {
@@ -62,10 +71,13 @@ class DisplayFeed {
   }
   std::uint64_t SamplesPublished() const { return samples_; }
 
-  plug::SummaryRing<BlockSummary>& Ring() { return ring_; }
+  // Made on the first call.
+  plug::SummaryRing<BlockSummary>& Ring();
+  bool HasRing() const { return ring_ != nullptr; }  // interface thread
 
  private:
-  plug::SummaryRing<BlockSummary> ring_{kRingCapacity};
+  std::unique_ptr<plug::SummaryRing<BlockSummary>> ring_;  // the interface thread's
+  std::atomic<plug::SummaryRing<BlockSummary>*> pushed_to_{nullptr};  // the same, for Publish
   double sample_rate_ = 0.0;
   double log_fall_per_sample_ = 0.0;  // natural logarithm of the meters' fall per sample
   int fall_frames_ = 0;               // the block length `fall_` is the fall over

@@ -2,9 +2,11 @@
 // 512 frames give the fixed cost per call: with t(n) the time of an n-frame call,
 // (t(512) - t(32)) / 480 is the cost per sample and t(32) - 32 times that the cost
 // per call. Creating an instance is timed up to its first processed block; fifty
-// open instances report the resident memory and threads each adds.
+// open instances report the resident memory and threads each adds; an LV2
+// instance reports the heap it holds at the block length its host announced.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/lv2/Lv2TestHost.h"
 
 namespace {
 
@@ -155,8 +158,62 @@ void BM_Vst2FiftyInstances(benchmark::State& s) { FiftyInstances(s, Interface::k
 void BM_Vst3FiftyInstances(benchmark::State& s) { FiftyInstances(s, Interface::kVst3); }
 void BM_Lv2FiftyInstances(benchmark::State& s) { FiftyInstances(s, Interface::kLv2); }
 
+// The heap ten LV2 instances of the first plug-in hold each beside one open
+// already, activated and past a first block of the announced length (or 4096
+// frames), with the host announcing its maximum and nominal block length as Ardour
+// and jalv do (0: no announcement, no features).
+void BM_Lv2InstanceHeap(benchmark::State& state) {
+  const auto announced = static_cast<std::uint32_t>(state.range(0));
+  const lv2test::Lv2PluginInfo& plugin = *lv2test::Lv2World::Built().Find(lv2test::kPluginUri);
+  const lv2test::BlockAnnouncement announcement{announced, announced, true};
+  const std::uint32_t frames = announced != 0 ? announced : 4096;
+  std::vector<float> in(Signal().begin(), Signal().begin() + frames), o0(frames), o1(frames);
+  constexpr int kInstances = 10;
+  for (auto _ : state) {
+    // The module's one-time costs out of the way, and what instances share (the gain
+    // table) held by one that stays open.
+    lv2test::Lv2Instance first(plugin, 44100, announcement);
+    std::vector<std::unique_ptr<lv2test::Lv2Instance>> instances;
+    instances.reserve(kInstances);
+    const size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < kInstances; ++k) {
+      instances.push_back(std::make_unique<lv2test::Lv2Instance>(plugin, 44100, announcement));
+      instances.back()->Run(in.data(), o0.data(), o1.data(), frames);
+    }
+    const size_t after = mallinfo2().uordblks;
+    state.counters["KB_per_instance"] =
+        (static_cast<double>(after) - static_cast<double>(before)) / 1024.0 / kInstances;
+  }
+}
+
+// The same for VST2 instances, set up for blocks of up to the argument.
+void BM_Vst2InstanceHeap(benchmark::State& state) {
+  const int frames = static_cast<int>(state.range(0));
+  std::vector<double> in(Signal().begin(), Signal().begin() + frames), o0(frames), o1(frames);
+  constexpr int kInstances = 10;
+  for (auto _ : state) {
+    // The module's one-time costs out of the way, and what instances share (the gain
+    // table) held by one that stays open.
+    std::unique_ptr<torture::HostedEffect> first = torture::MakeEffect(Interface::kVst2);
+    first->Setup(44100.0, frames, true);
+    std::vector<std::unique_ptr<torture::HostedEffect>> effects;
+    effects.reserve(kInstances);
+    const size_t before = mallinfo2().uordblks;
+    for (int k = 0; k < kInstances; ++k) {
+      effects.push_back(torture::MakeEffect(Interface::kVst2));
+      effects.back()->Setup(44100.0, frames, true);
+      Run(*effects.back(), in.data(), o0.data(), o1.data(), frames);
+    }
+    const size_t after = mallinfo2().uordblks;
+    state.counters["KB_per_instance"] =
+        (static_cast<double>(after) - static_cast<double>(before)) / 1024.0 / kInstances;
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_Vst2InstanceHeap)->Arg(1024)->Iterations(1);
+BENCHMARK(BM_Lv2InstanceHeap)->Arg(0)->Arg(64)->Arg(1024)->Arg(8192)->Iterations(1);
 BENCHMARK(BM_Vst2ProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 // The LV2 run path costs no more than the VST2 entry: both at 32-bit, up to 4096 frames.
 BENCHMARK(BM_Vst2ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);

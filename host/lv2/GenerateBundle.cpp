@@ -31,15 +31,18 @@ using plug::ParameterDescription;
 using plug::PluginDescription;
 
 const char* const kPrefixes =
+    "@prefix bufsz: <http://lv2plug.in/ns/ext/buf-size#> .\n"
     "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
     "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
     "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+    "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
     "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
     "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
     "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
-    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n\n";
+    "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+    "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 std::string Uri(const std::string& uri) { return "<" + uri + ">"; }
 
@@ -255,7 +258,10 @@ std::string Description(const lv2::Lv2Core& core, const lv2::Lv2PortLayout& layo
       << lv2::Lv2MinorVersion(plug::VersionMajor(plugin.version),
                               plug::VersionMinor(plugin.version))
       << " ;\n    lv2:microVersion " << lv2::Lv2MicroVersion(plug::VersionPatch(plugin.version))
-      << " ;\n    lv2:optionalFeature lv2:hardRTCapable ;\n";
+      // The host's announced block length (an option, its key read through the
+      // URID map) sizes the buffers; without it they hold 4096 frames.
+      << " ;\n    lv2:optionalFeature lv2:hardRTCapable , opts:options , urid:map ;\n"
+      << "    opts:supportedOption bufsz:maxBlockLength , bufsz:nominalBlockLength ;\n";
   for (const auto& [buses, property] : {std::pair{plugin.inputs, "pg:mainInput"},
                                         std::pair{plugin.outputs, "pg:mainOutput"}}) {
     for (const BusDescription& bus : buses) {

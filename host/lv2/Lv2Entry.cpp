@@ -12,6 +12,7 @@
 #include "framework/plug/EntryBarrier.h"
 #include "framework/plug/ModuleContents.h"
 #include "framework/plug/SampleRateRange.h"
+#include "host/lv2/Lv2BlockLength.h"
 #include "host/lv2/Lv2ControlValues.h"
 #include "host/lv2/Lv2Plugin.h"
 
@@ -19,10 +20,11 @@ namespace {
 
 lv2::Lv2Plugin* AsPlugin(LV2_Handle handle) { return static_cast<lv2::Lv2Plugin*>(handle); }
 
-// Instantiation thread. No features are required; any offered are ignored. The
-// descriptor's URI names the plug-in.
+// Instantiation thread. No features are required; of those offered, the options
+// (read through the URID map) size the buffers for the host's announced block
+// length, and the rest are ignored. The descriptor's URI names the plug-in.
 LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char*,
-                       const LV2_Feature* const*) {
+                       const LV2_Feature* const* features) {
   constexpr const char* kWhere = "LV2 instantiate";
   const plug::PluginDescription* plugin =
       descriptor != nullptr ? plug::PluginByLv2Uri(descriptor->URI) : nullptr;
@@ -35,7 +37,9 @@ LV2_Handle Instantiate(const LV2_Descriptor* descriptor, double rate, const char
                                                  "sample rate outside 1 .. 2147483647");
   }
   return plug::Barrier(kWhere, LV2_Handle{nullptr},
-                       [&]() -> LV2_Handle { return new lv2::Lv2Plugin(*plugin, rate); });
+                       [&]() -> LV2_Handle {
+    return new lv2::Lv2Plugin(*plugin, rate, lv2::PieceFramesFromFeatures(features));
+  });
 }
 
 // Audio thread.

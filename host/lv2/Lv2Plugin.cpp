@@ -15,9 +15,9 @@ bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-Lv2Plugin::Lv2Plugin(const plug::PluginDescription& plugin, double rate)
+Lv2Plugin::Lv2Plugin(const plug::PluginDescription& plugin, double rate, int piece_frames)
     : layout_(plugin),
-      core_(plug::CreateEffect(plugin), rate, kMaxPiece),
+      core_(plug::CreateEffect(plugin), rate, piece_frames),
       controls_(layout_.ControlCount(), nullptr),
       applied_(layout_.ControlCount(), 0.0f),
       inputs_(static_cast<size_t>(layout_.InputChannelCount()), nullptr),

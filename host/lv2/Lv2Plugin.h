@@ -22,12 +22,12 @@ namespace lv2 {
 // missing ones at their defaults), and the module offers no state extension.
 class Lv2Plugin {
  public:
-  // Pieces the core processes at once; longer blocks are split, any length works.
-  static constexpr int kMaxPiece = 4096;
-
   // Instantiation thread. Runs `plugin` (one of plug::ModulePlugins()) without its
-  // editor: the UI binary shows that. Throws when the module cannot make it.
-  Lv2Plugin(const plug::PluginDescription& plugin, double rate);
+  // editor: the UI binary shows that. Its buffers hold `piece_frames` (from the
+  // host's announced block length, Lv2BlockLength.h); longer blocks are processed
+  // in pieces of that size, so any length works. Throws when the module cannot
+  // make it.
+  Lv2Plugin(const plug::PluginDescription& plugin, double rate, int piece_frames);
 
   // Audio thread (also before activation): stores the pointer only; false for
   // a port the plug-in does not have.

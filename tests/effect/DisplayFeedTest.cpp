@@ -155,6 +155,39 @@ TEST_P(Feed, BlocksNobodyLooksAtAreCountedNotMeasuredUntilADisplayOrAHostLooks) 
   feed->AddWatcher();
 }
 
+// An instance no display ever watches (an LV2 DSP instance, whose meters a host
+// reads) holds no ring: its meters move all the same.
+TEST_P(Feed, TheRingIsMadeOnlyForADisplay) {
+  plug::HeadlessHost unwatched(plug::CreateEffect(*GetParam()));
+  unwatched.SetSampleRate(kRate);
+  unwatched.SetBlockSize(512);
+  unwatched.Plug().WaitForBackgroundWork();
+  DisplayFeed& unwatched_feed = dynamic_cast<FeedsDisplay&>(unwatched.Plug()).Feed();
+  std::vector<double> meters(static_cast<size_t>(GetParam()->meters.size()));
+  unwatched.Plug().ReadMetersFromHost(meters.data(), static_cast<int>(meters.size()));
+  std::vector<std::vector<double>> in(static_cast<size_t>(Inputs()), std::vector<double>(kBlock, kBurst));
+  std::vector<std::vector<double>> out(static_cast<size_t>(unwatched.Plug().OutputChannelCount()),
+                                       std::vector<double>(kBlock));
+  std::vector<double*> ins, outs;
+  for (auto& c : in) ins.push_back(c.data());
+  for (auto& c : out) outs.push_back(c.data());
+  unwatched.Process(ins.data(), outs.data(), kBlock);
+  EXPECT_FALSE(unwatched_feed.HasRing());
+  EXPECT_GT(unwatched_feed.Level(MeteredPart::kInput, 0), 0.0f);
+  EXPECT_EQ(unwatched_feed.SamplesPublished(), static_cast<std::uint64_t>(kBlock));
+  // The first display to watch gets one, and the blocks from then on.
+  unwatched_feed.AddWatcher();
+  EXPECT_TRUE(unwatched_feed.HasRing());
+  unwatched.Process(ins.data(), outs.data(), kBlock);
+  int records = 0;
+  unwatched_feed.Ring().Drain([&](const BlockSummary& s) {
+    EXPECT_EQ(s.first_sample, static_cast<std::uint64_t>(kBlock));
+    ++records;
+  });
+  EXPECT_EQ(records, 1);
+  unwatched_feed.RemoveWatcher();
+}
+
 TEST_P(Feed, TheInputPeakIsTheInputsEvenWhenAnOutputIsWrittenOverIt) {
   Drain();
   Run(1, kBurst, true);

@@ -1,7 +1,8 @@
 // The audio-thread audit over what only LV2 hosts do (the shared audit runs its
 // cases over every format), for every plug-in of the bundle: runs far longer
-// than the module's pieces, with an input buffer shared with an output,
-// allocate nothing, release nothing, wait for nobody. The replaced C
+// than the module's pieces (whatever block length the host announced), with an
+// input buffer shared with an output, allocate nothing, release nothing, wait
+// for nobody. The replaced C
 // library calls live in tests/audit/AudioThreadAudit.cpp; the module resolves
 // malloc, free and the locking calls to this executable's.
 
@@ -66,17 +67,22 @@ TEST(Lv2Audit, SeesAnAllocationMadeInsideTheModule) {
 
 TEST(Lv2Audit, EveryPluginsRunsOfAnyLengthAllocateNothingAndWaitForNobody) {
   ASSERT_GE(Lv2World::Built().Plugins().size(), 1u);
+  // Told nothing of the block lengths, and told lengths the runs go far beyond.
+  const BlockAnnouncement announcements[] = {{}, {64, 64, false}, {0, 1024, false}};
   for (const Lv2PluginInfo& plugin : Lv2World::Built().Plugins()) {
-    SCOPED_TRACE(plugin.uri);
-    Lv2Instance instance(plugin, 48000);
-    ASSERT_TRUE(instance.Valid());
-    std::mt19937 random(91);
-    Buffers buffers(plugin);
-    Blocks(instance, buffers, random, 4, 8192);  // warm-up, outside the audit
-    audit::Arm();
-    Blocks(instance, buffers, random, 300, 20000);
-    const audit::Tally tally = audit::Disarm();
-    EXPECT_QUIET(tally);
+    for (const BlockAnnouncement& announced : announcements) {
+      SCOPED_TRACE(testing::Message() << plugin.uri << ", announced max " << announced.max << ", nominal "
+                                      << announced.nominal);
+      Lv2Instance instance(plugin, 48000, announced);
+      ASSERT_TRUE(instance.Valid());
+      std::mt19937 random(91);
+      Buffers buffers(plugin);
+      Blocks(instance, buffers, random, 4, 8192);  // warm-up, outside the audit
+      audit::Arm();
+      Blocks(instance, buffers, random, 300, 20000);
+      const audit::Tally tally = audit::Disarm();
+      EXPECT_QUIET(tally);
+    }
   }
 }
 

@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 #include <lilv/lilv.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/port-groups/port-groups.h>
 #include <lv2/presets/presets.h>
 #include <lv2/ui/ui.h>
 #include <lv2/units/units.h>
+#include <lv2/urid/urid.h>
 
 #include <algorithm>
 #include <cmath>
@@ -283,8 +286,12 @@ TEST_P(Description, InTheBundlesOneDspBinary) {
 
 TEST_P(Description, RealTimeCapableWithNothingRequiredNorInPlaceBroken) {
   EXPECT_TRUE(Values(lilv_plugin_get_required_features(plugin)).empty());
+  // The options and the URID map to read them: the host's block length, if it says.
   EXPECT_EQ(Values(lilv_plugin_get_optional_features(plugin)),
-            std::set<std::string>{LV2_CORE__hardRTCapable});
+            (std::set<std::string>{LV2_CORE__hardRTCapable, LV2_OPTIONS__options, LV2_URID__map}));
+  EXPECT_EQ(PluginValues(LV2_OPTIONS__supportedOption),
+            (std::set<std::string>{LV2_BUF_SIZE__maxBlockLength, LV2_BUF_SIZE__nominalBlockLength}));
+  EXPECT_TRUE(PluginValues(LV2_OPTIONS__requiredOption).empty());
   EXPECT_TRUE(Values(lilv_plugin_get_extension_data(plugin)).empty());
   EXPECT_TRUE(lilv_plugin_verify(plugin));
 }

@@ -1,6 +1,8 @@
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
 #include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
 #include <lv2/presets/presets.h>
 
 #include <algorithm>
@@ -164,6 +166,10 @@ const Lv2PluginInfo& FirstPlugin(Lv2World& world) {
 Lv2Instance::Lv2Instance(double rate, Lv2World& world) : Lv2Instance(FirstPlugin(world), rate, world) {}
 
 Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& world)
+    : Lv2Instance(plugin, rate, BlockAnnouncement{}, world) {}
+
+Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, const BlockAnnouncement& announced,
+                         Lv2World& world)
     : world_(world),
       info_(&plugin),
       controls_(plugin.defaults),
@@ -172,9 +178,32 @@ Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& wor
       connected_(plugin.port_count, false) {
   descriptor_ = plugin.descriptor;
   if (descriptor_ == nullptr) return;
-  // No features offered: the plug-in requires none (lv2apply offers none either).
-  const LV2_Feature* const features[] = {nullptr};
-  handle_ = descriptor_->instantiate(descriptor_, rate, world.BundleFolder().c_str(), features);
+  // Without an announcement no features at all: the plug-in requires none (lv2apply
+  // offers none either).
+  std::vector<const LV2_Feature*> features;
+  LV2_Feature map_feature{LV2_URID__map, urids_.Map()};
+  LV2_Feature options_feature{LV2_OPTIONS__options, nullptr};
+  LV2_Feature bounded_feature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+  if (announced.max != 0 || announced.nominal != 0) {
+    std::vector<std::pair<const char*, std::uint32_t>> lengths;
+    if (announced.bounded) lengths.emplace_back(LV2_BUF_SIZE__minBlockLength, 1);
+    if (announced.max != 0) lengths.emplace_back(LV2_BUF_SIZE__maxBlockLength, announced.max);
+    if (announced.nominal != 0) lengths.emplace_back(LV2_BUF_SIZE__nominalBlockLength, announced.nominal);
+    lengths.emplace_back(LV2_BUF_SIZE__sequenceSize, 8192);  // as the hosts pass: not a block length
+    option_values_.reserve(lengths.size());  // the options point into it
+    for (const auto& [key, value] : lengths) {
+      option_values_.push_back(static_cast<std::int32_t>(value));
+      options_.push_back({LV2_OPTIONS_INSTANCE, 0, urids_.Map()->map(urids_.Map()->handle, key),
+                          sizeof(std::int32_t), urids_.Map()->map(urids_.Map()->handle, LV2_ATOM__Int),
+                          &option_values_.back()});
+    }
+    options_.push_back({LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr});
+    options_feature.data = options_.data();
+    features = {&map_feature, &options_feature};
+    if (announced.bounded) features.push_back(&bounded_feature);
+  }
+  features.push_back(nullptr);
+  handle_ = descriptor_->instantiate(descriptor_, rate, world.BundleFolder().c_str(), features.data());
   if (handle_ == nullptr) return;
   for (size_t i = 0; i < controls_.size(); ++i)
     descriptor_->connect_port(handle_, plugin.controls[i], &controls_[i]);

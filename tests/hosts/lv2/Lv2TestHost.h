@@ -10,6 +10,7 @@
 
 #include <lilv/lilv.h>
 #include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdint>
@@ -104,12 +105,26 @@ class Lv2World {
   std::mutex query_lock_;
 };
 
+// What a host announces of its block lengths at instantiation, as Ardour and jalv
+// do: the options feature (with a URID map of the instance's own) holding
+// bufsz:maxBlockLength and bufsz:nominalBlockLength, each when not 0, and
+// bufsz:minBlockLength 1 with the bufsz:boundedBlockLength feature when `bounded`.
+// Nothing at all (no features) when both lengths are 0.
+struct BlockAnnouncement {
+  std::uint32_t max = 0;
+  std::uint32_t nominal = 0;
+  bool bounded = false;
+};
+
 // One instance, run as a host would: every port connected to the host's own
 // buffers (controls start at their defaults; the meters too, as Ardour and jalv
 // connect them), activated on construction.
 class Lv2Instance {
  public:
   Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& world = Lv2World::Built());
+  // The same, instantiated with the host's announcement of its block lengths.
+  Lv2Instance(const Lv2PluginInfo& plugin, double rate, const BlockAnnouncement& announced,
+              Lv2World& world = Lv2World::Built());
   // The first plug-in.
   explicit Lv2Instance(double rate, Lv2World& world = Lv2World::Built());
   ~Lv2Instance();
@@ -156,6 +171,10 @@ class Lv2Instance {
 
   Lv2World& world_;
   const Lv2PluginInfo* info_;
+  // The announcement's features, for the plug-in's instantiate.
+  UridMap urids_;
+  std::vector<std::int32_t> option_values_;
+  std::vector<LV2_Options_Option> options_;
   const LV2_Descriptor* descriptor_ = nullptr;
   LV2_Handle handle_ = nullptr;
   bool active_ = false;
