@@ -97,6 +97,13 @@ Lv2Ui::Lv2Ui(const plug::PluginDescription& plugin, unsigned long parent,
   }
   if (resize != nullptr && resize->ui_resize != nullptr)
     resize->ui_resize(resize->handle, width, height);
+  // What the instance last ran with is no news: the host's port events give the
+  // knobs their values (a host may have set the ports since, without running the
+  // instance, as Qtractor does while stopped); only later changes are followed.
+  if (values_ != nullptr) {
+    for (int i = 0; i < core_.ParameterCount(); ++i)
+      followed_[static_cast<size_t>(i)] = values_->value(instance_, static_cast<std::uint32_t>(i));
+  }
 }
 
 Lv2Ui::~Lv2Ui() {

@@ -66,7 +66,7 @@ class Lv2Ui final : public plug::HostSeam {
   std::vector<bool> gesture_open_;
   LV2_Handle instance_;
   const Lv2ControlValues* values_;
-  std::vector<float> followed_;  // the instance's values at the last look; NaN before it
+  std::vector<float> followed_;  // the instance's values at the last look (or at opening); NaN before any
   // The meters' latest values, and whether any came since the display last had them.
   std::vector<double> meters_;
   bool meters_arrived_ = false;

@@ -11,9 +11,11 @@
 #include <X11/keysym.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "effect/editor/DisplayGeometry.h"
 #include "effect/editor/LevelMetersControl.h"
@@ -213,6 +215,29 @@ TEST_F(Lv2UiOnX11, TheKnobsFollowTheInstanceWhereTheHostSendsNoPortEvents) {
       editor_test::OffscreenRender([](plug::IPlugBase& p) { p.SetParameterFromHost(5, 0.0); });
   EXPECT_TRUE(Shows(Editor(), expected, Idle()));
   EXPECT_TRUE(ui->Messages().empty());
+  ui.reset();
+}
+
+// A UI opened on an instance that last ran with other values than the host's ports
+// hold now (a preset chosen while stopped): the port events win, the stale run does not.
+TEST_F(Lv2UiOnX11, AReopenedUiShowsThePortsNotWhatTheInstanceLastRanWith) {
+  Lv2Instance dsp(48000.0);
+  ASSERT_TRUE(dsp.Valid());
+  dsp.SetControl(5, -60.0f);
+  std::vector<float> input(64, 0.0f), transient(64), sustain(64);
+  dsp.Run(input.data(), transient.data(), sustain.data(), 64);
+  dsp.SetControl(5, -30.0f);  // set by the host, not run since
+  ui.reset();
+  ui = std::make_unique<Lv2UiHost>(parent, kPluginUri, &dsp);
+  ASSERT_TRUE(ui->Valid());
+  ASSERT_NE(Editor(), 0u);
+  ui->PortEvent(5, -30.0f);
+  // Idled as a host does, a while, before looking: a stale value would have landed.
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(ui->Idle(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(Shows(Editor(), editor_test::OffscreenRender(), Idle()));
   ui.reset();
 }
 
