@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -80,6 +82,66 @@ void BM_Vst3ProcessFloat(benchmark::State& s) { Process(s, Interface::kVst3, fal
 void BM_Lv2ProcessFloat(benchmark::State& s) { Process(s, Interface::kLv2, false); }  // LV2 run
 void BM_ClapProcessDouble(benchmark::State& s) { Process(s, Interface::kClap, true); }
 void BM_ClapProcessFloat(benchmark::State& s) { Process(s, Interface::kClap, false); }
+
+// The formats side by side: each module's cost per sample, t(n) / n, at one block
+// size, and the spread between them (the slowest over the fastest), so that a
+// build whose modules differ in speed with the same processing code shows it.
+// The modules take turns in one process, a batch of calls each, in an order that
+// rotates every iteration, so that the machine's noise falls on all of them alike;
+// each counter is the median over the batches. The time column is that of all the
+// modules' turns together and means nothing by itself. LV2 has no double entry.
+void Spread(benchmark::State& state, bool doubles) {
+  const int frames = static_cast<int>(state.range(0));
+  std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kClap};
+  if (!doubles) formats.insert(formats.begin() + 2, Interface::kLv2);
+  const char* const names[] = {"vst2", "vst3", "lv2", "clap"};
+  std::vector<std::unique_ptr<torture::HostedEffect>> effects;
+  for (Interface i : formats) {
+    effects.push_back(torture::MakeEffect(i));
+    effects.back()->Setup(44100.0, 512, doubles);
+  }
+  std::vector<double> in(Signal()), o0(frames), o1(frames);
+  std::vector<float> fin(in.begin(), in.end()), f0(frames), f1(frames);
+  int offset = 0;
+  auto run = [&](torture::HostedEffect& effect) {
+    if (doubles) Run(effect, in.data() + offset, o0.data(), o1.data(), frames);
+    else Run(effect, fin.data() + offset, f0.data(), f1.data(), frames);
+    benchmark::ClobberMemory();
+    offset = (offset + frames) % (kSignalFrames - frames);
+  };
+  for (int k = 0; k < 40; ++k) {  // every gain table settled
+    usleep(10000);
+    for (auto& effect : effects) run(*effect);
+  }
+  const int batch = std::max(1, 4096 / frames);
+  const size_t n = effects.size();
+  std::vector<std::vector<double>> per_sample(n);
+  size_t first = 0;
+  for (auto _ : state) {
+    for (size_t j = 0; j < n; ++j) {
+      const size_t m = (first + j) % n;
+      const auto start = std::chrono::steady_clock::now();
+      for (int b = 0; b < batch; ++b) run(*effects[m]);
+      const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+      per_sample[m].push_back(took.count() / (static_cast<double>(batch) * frames));
+    }
+    first = (first + 1) % n;
+  }
+  double fastest = 0, slowest = 0;
+  for (size_t m = 0; m < n; ++m) {
+    std::vector<double>& v = per_sample[m];
+    if (v.empty()) return;
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    const double median = v[v.size() / 2];
+    state.counters[std::string("ns_per_sample_") + names[static_cast<int>(formats[m])]] = median;
+    fastest = m == 0 ? median : std::min(fastest, median);
+    slowest = m == 0 ? median : std::max(slowest, median);
+  }
+  state.counters["spread_max_over_min"] = slowest / fastest;
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(batch) * frames * n);
+}
+void BM_ModuleSpreadFloat(benchmark::State& s) { Spread(s, false); }
+void BM_ModuleSpreadDouble(benchmark::State& s) { Spread(s, true); }
 
 // From the entry point to the first processed block of 32 frames.
 void CreateToFirstBlock(benchmark::State& state, Interface i) {
@@ -222,6 +284,9 @@ BENCHMARK(BM_Vst3ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Lv2ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_ClapProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_ClapProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
+// The four modules' spread in cost per sample at the smallest and largest block.
+BENCHMARK(BM_ModuleSpreadFloat)->Arg(32)->Arg(512);
+BENCHMARK(BM_ModuleSpreadDouble)->Arg(32)->Arg(512);
 BENCHMARK(BM_Vst2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Vst3CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_Lv2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);
