@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/hosts/HostedEffect.h"
+#include "tests/hosts/lv2/Lv2HostedEffect.h"
 #include "tests/hosts/lv2/Lv2TestHost.h"
 
 namespace {
@@ -85,21 +86,34 @@ void BM_ClapProcessFloat(benchmark::State& s) { Process(s, Interface::kClap, fal
 
 // The formats side by side: each module's cost per sample, t(n) / n, at one block
 // size, and the spread between them (the slowest over the fastest), so that a
-// build whose modules differ in speed with the same processing code shows it.
+// build whose modules differ in speed with the same processing code shows it
+// (for example where the linker happened to place the hot loops in each module).
 // The modules take turns in one process, a batch of calls each, in an order that
 // rotates every iteration, so that the machine's noise falls on all of them alike;
 // each counter is the median over the batches. The time column is that of all the
-// modules' turns together and means nothing by itself. LV2 has no double entry.
+// modules' turns together and means nothing by itself.
+// Like for like, the LV2 instance of the spread leaves its meter ports unconnected
+// (they are optional): with them connected, as most LV2 hosts do, the effect also
+// measures each block for its meters, which the other modules do only while an
+// editor is open. That instance takes its turn too, as lv2_metered, outside the
+// spread. LV2 has no double entry.
 void Spread(benchmark::State& state, bool doubles) {
   const int frames = static_cast<int>(state.range(0));
   std::vector<Interface> formats = {Interface::kVst2, Interface::kVst3, Interface::kClap};
-  if (!doubles) formats.insert(formats.begin() + 2, Interface::kLv2);
-  const char* const names[] = {"vst2", "vst3", "lv2", "clap"};
+  std::vector<std::string> names = {"vst2", "vst3", "clap"};
   std::vector<std::unique_ptr<torture::HostedEffect>> effects;
-  for (Interface i : formats) {
-    effects.push_back(torture::MakeEffect(i));
-    effects.back()->Setup(44100.0, 512, doubles);
+  for (Interface i : formats) effects.push_back(torture::MakeEffect(i));
+  size_t in_spread = effects.size();
+  if (!doubles) {
+    auto unmetered = torture::MakeEffect(Interface::kLv2);
+    static_cast<torture::Lv2Effect&>(*unmetered).LeaveMetersUnconnected();
+    effects.insert(effects.begin() + 2, std::move(unmetered));
+    names.insert(names.begin() + 2, "lv2");
+    effects.push_back(torture::MakeEffect(Interface::kLv2));
+    names.push_back("lv2_metered");
+    in_spread = 4;
   }
+  for (auto& effect : effects) effect->Setup(44100.0, 512, doubles);
   std::vector<double> in(Signal()), o0(frames), o1(frames);
   std::vector<float> fin(in.begin(), in.end()), f0(frames), f1(frames);
   int offset = 0;
@@ -133,7 +147,8 @@ void Spread(benchmark::State& state, bool doubles) {
     if (v.empty()) return;
     std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
     const double median = v[v.size() / 2];
-    state.counters[std::string("ns_per_sample_") + names[static_cast<int>(formats[m])]] = median;
+    state.counters["ns_per_sample_" + names[m]] = median;
+    if (m >= in_spread) continue;
     fastest = m == 0 ? median : std::min(fastest, median);
     slowest = m == 0 ? median : std::max(slowest, median);
   }
@@ -284,7 +299,7 @@ BENCHMARK(BM_Vst3ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_Lv2ProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512)->Arg(4096);
 BENCHMARK(BM_ClapProcessDouble)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
 BENCHMARK(BM_ClapProcessFloat)->Arg(32)->Arg(64)->Arg(128)->Arg(512);
-// The four modules' spread in cost per sample at the smallest and largest block.
+// The modules' spread in cost per sample at the smallest and largest block.
 BENCHMARK(BM_ModuleSpreadFloat)->Arg(32)->Arg(512);
 BENCHMARK(BM_ModuleSpreadDouble)->Arg(32)->Arg(512);
 BENCHMARK(BM_Vst2CreateToFirstBlock)->Unit(benchmark::kMillisecond)->Iterations(20);

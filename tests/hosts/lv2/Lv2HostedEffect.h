@@ -54,7 +54,8 @@ class Lv2Effect : public HostedEffect {
   // values are carried over as a host carries them.
   void Setup(double rate, int max_block, bool) override {
     instance_.reset();
-    instance_ = std::make_unique<lv2test::Lv2Instance>(*info_, rate, world_);
+    instance_ = std::make_unique<lv2test::Lv2Instance>(*info_, rate, lv2test::BlockAnnouncement{}, world_,
+                                                       connect_meters_);
     if (!instance_->Valid()) throw std::runtime_error("Brindle.lv2 did not instantiate " + info_->uri);
     instance_->Deactivate();
     for (int i = 0; i < ParameterCount(); ++i) instance_->SetControl(i, Port(i));
@@ -68,6 +69,10 @@ class Lv2Effect : public HostedEffect {
     for (auto& channel : in_) in_pointers_.push_back(channel.data());
     for (auto& channel : out_) out_pointers_.push_back(channel.data());
   }
+  // From the next Setup on, instances with the meter ports unconnected (they are
+  // optional): the effect then measures no meters, as the other formats' modules
+  // without an editor.
+  void LeaveMetersUnconnected() { connect_meters_ = false; }
   void Automate(int index, double normalized) override {
     if (index < 0 || index >= ParameterCount()) return;
     const plug::ParameterDescription& p = Parameter(index);
@@ -159,6 +164,7 @@ class Lv2Effect : public HostedEffect {
   const lv2test::Lv2PluginInfo* info_;
   std::unique_ptr<lv2test::Lv2Instance> instance_;
   std::vector<double> taken_;
+  bool connect_meters_ = true;
   bool offline_ = false;  // the free-wheeling port's value, carried over to new instances
   std::vector<std::vector<float>> presets_;
   std::vector<std::vector<float>> in_, out_;

@@ -169,7 +169,7 @@ Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& wor
     : Lv2Instance(plugin, rate, BlockAnnouncement{}, world) {}
 
 Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, const BlockAnnouncement& announced,
-                         Lv2World& world)
+                         Lv2World& world, bool connect_meters)
     : world_(world),
       info_(&plugin),
       controls_(plugin.defaults),
@@ -207,7 +207,8 @@ Lv2Instance::Lv2Instance(const Lv2PluginInfo& plugin, double rate, const BlockAn
   if (handle_ == nullptr) return;
   for (size_t i = 0; i < controls_.size(); ++i)
     descriptor_->connect_port(handle_, plugin.controls[i], &controls_[i]);
-  for (size_t m = 0; m < meters_.size(); ++m) descriptor_->connect_port(handle_, plugin.meters[m], &meters_[m]);
+  for (size_t m = 0; m < meters_.size(); ++m)
+    descriptor_->connect_port(handle_, plugin.meters[m], connect_meters ? &meters_[m] : nullptr);
   if (plugin.free_wheeling != Lv2PluginInfo::kNoPort)
     descriptor_->connect_port(handle_, plugin.free_wheeling, &free_wheeling_);
   Activate();

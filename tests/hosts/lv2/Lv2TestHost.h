@@ -118,13 +118,14 @@ struct BlockAnnouncement {
 
 // One instance, run as a host would: every port connected to the host's own
 // buffers (controls start at their defaults; the meters too, as Ardour and jalv
-// connect them), activated on construction.
+// connect them; with `connect_meters` false they stay unconnected from the start,
+// as a host that shows no meters may leave them), activated on construction.
 class Lv2Instance {
  public:
   Lv2Instance(const Lv2PluginInfo& plugin, double rate, Lv2World& world = Lv2World::Built());
   // The same, instantiated with the host's announcement of its block lengths.
   Lv2Instance(const Lv2PluginInfo& plugin, double rate, const BlockAnnouncement& announced,
-              Lv2World& world = Lv2World::Built());
+              Lv2World& world = Lv2World::Built(), bool connect_meters = true);
   // The first plug-in.
   explicit Lv2Instance(double rate, Lv2World& world = Lv2World::Built());
   ~Lv2Instance();
