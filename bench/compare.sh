@@ -13,7 +13,8 @@
 #
 # BRINDLE_JOBS caps the parallel compile jobs, as for scripts/build.sh. A commit's
 # build is kept in DIR and reused. Results: DIR/results/<program>.<commit>.json and
-# compare.py's table on stdout.
+# compare.py's table on stdout; for module_bench also each commit's modules side by
+# side (bench/modules/spread_report.py: cost per sample and the spread, max/min).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 base=${1:?usage: bench/compare.sh BASE NEW [--core N] [--repetitions R] [--filter REGEX] [--programs LIST] [--work DIR]}
@@ -89,4 +90,9 @@ for p in $programs; do
   taskset -c "$core" "$b" "${args[@]}" --benchmark_out="$work/results/$p.$new_sha.json" >/dev/null
   "$python" "$compare" --no-color -a benchmarks "$work/results/$p.$base_sha.json" "$work/results/$p.$new_sha.json" \
     | grep -v '_mean\|_stddev\|_cv' || true
+  # The modules side by side in each commit: cost per sample and spread (max/min).
+  if [[ $p == module_bench ]]; then
+    echo "== module_bench: the modules' spread (BM_ModuleSpread*)"
+    "$python" "$root/bench/modules/spread_report.py" "$work/results/$p.$base_sha.json" "$work/results/$p.$new_sha.json"
+  fi
 done
