@@ -87,7 +87,8 @@ void BM_ClapProcessFloat(benchmark::State& s) { Process(s, Interface::kClap, fal
 // The formats side by side: each module's cost per sample, t(n) / n, at one block
 // size, and the spread between them (the slowest over the fastest), so that a
 // build whose modules differ in speed with the same processing code shows it
-// (for example where the linker happened to place the hot loops in each module).
+// (for example where the linker placed the hot loops in each module:
+// cmake/BrindleCodePlacement.cmake).
 // The modules take turns in one process, a batch of calls each, in an order that
 // rotates every iteration, so that the machine's noise falls on all of them alike;
 // each counter is the median over the batches. The time column is that of all the
