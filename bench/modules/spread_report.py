@@ -20,7 +20,10 @@ def rows(path):
         benchmarks = json.load(f).get("benchmarks", [])
     spread = [b for b in benchmarks if b["name"].startswith("BM_ModuleSpread")]
     medians = [b for b in spread if b.get("aggregate_name") == "median"]
-    for b in medians or [b for b in spread if b.get("run_type", "iteration") == "iteration"]:
+    chosen = medians or [b for b in spread if b.get("run_type", "iteration") == "iteration"]
+    # Float before double, then by block size (the runs may come interleaved).
+    chosen.sort(key=lambda b: ("Double" in b["name"], int(b.get("run_name", b["name"]).split("/")[1])))
+    for b in chosen:
         name = b.get("run_name", b["name"]).replace("BM_ModuleSpread", "")
         modules = {k[len("ns_per_sample_"):]: v for k, v in b.items() if k.startswith("ns_per_sample_")}
         cells = "  ".join(f"{m} {modules[m]:6.3f}" for m in ORDER if m in modules)
