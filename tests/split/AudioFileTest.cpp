@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/split/TempFolder.h"
@@ -103,6 +109,102 @@ TEST(DescribeFormat, NamesContainerAndEncoding) {
   EXPECT_EQ(DescribeFormat(SF_FORMAT_WAV | SF_FORMAT_PCM_16), "WAV (Microsoft), Signed 16 bit PCM");
   EXPECT_EQ(RawFullScaleFor(SF_FORMAT_OGG | SF_FORMAT_VORBIS), 0.0);
   EXPECT_EQ(RawFullScaleFor(SF_FORMAT_WAV | SF_FORMAT_PCM_U8), 128.0);
+}
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The writer buffers libsndfile's writes itself; the file is to be the one
+// libsndfile writes through the descriptor on its own, byte for byte, with
+// the writer's settings, in pieces that fill, split and pass the buffer.
+class WriterBytes : public ::testing::TestWithParam<int> {};
+
+TEST_P(WriterBytes, AreLibsndfilesOwn) {
+  const int format = GetParam();
+  TempFolder folder;
+  SF_INFO info{};
+  info.samplerate = 44100;
+  info.channels = 2;
+  info.format = format;
+  const double scale = RawFullScaleFor(format);
+  // Whole steps of the grid (as the stems are), a few beyond full scale; with
+  // noise, so that FLAC too passes the buffer a few times.
+  const auto sample = [&](int64_t i) {
+    const uint64_t hash = static_cast<uint64_t>(i) * 0x9e3779b97f4a7c15ull;
+    const double noise = 0.1 * (static_cast<double>(hash >> 40) / 16777216.0 - 0.5);
+    const double value =
+        0.8 * std::sin(0.001 * static_cast<double>(i)) + noise + (i % 5000 == 7 ? 0.3 : 0.0);
+    return scale > 0.0 ? std::nearbyint(value * scale) / scale : value;
+  };
+  const int64_t pieces[] = {1, 4095, 70000, 300000, 3, 131072, 9000, 600000};
+
+  PendingFile pending(folder / "buffered");
+  AudioWriter writer(pending.Descriptor(), "buffered", info);
+  int64_t position = 0;
+  for (const int64_t frames : pieces) {
+    std::vector<double> samples(static_cast<size_t>(frames) * 2);
+    for (int64_t i = 0; i < frames * 2; ++i) samples[static_cast<size_t>(i)] = sample(position + i);
+    writer.Write(samples.data(), frames);
+    position += frames * 2;
+  }
+  writer.Close();
+  pending.Commit();
+
+  SF_INFO plain_info = info;
+  const int fd = open((folder / "plain").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  SNDFILE* plain = sf_open_fd(fd, SFM_WRITE, &plain_info, SF_TRUE);
+  ASSERT_NE(plain, nullptr) << sf_strerror(nullptr);
+  if (scale > 0.0) sf_command(plain, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+  sf_command(plain, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+  sf_command(plain, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  position = 0;
+  for (const int64_t frames : pieces) {
+    std::vector<double> samples(static_cast<size_t>(frames) * 2);
+    for (int64_t i = 0; i < frames * 2; ++i) {
+      samples[static_cast<size_t>(i)] = sample(position + i) * (scale > 0.0 ? scale : 1.0);
+    }
+    ASSERT_EQ(sf_writef_double(plain, samples.data(), frames), frames);
+    position += frames * 2;
+  }
+  ASSERT_EQ(sf_close(plain), 0);
+
+  const std::string written = Contents(folder / "buffered");
+  EXPECT_GT(written.size(), size_t{1} << 20);
+  EXPECT_TRUE(written == Contents(folder / "plain")) << written.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, WriterBytes,
+    ::testing::Values(SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                      SF_FORMAT_WAV | SF_FORMAT_PCM_32, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                      SF_FORMAT_WAV | SF_FORMAT_PCM_U8, SF_FORMAT_AIFF | SF_FORMAT_PCM_24,
+                      SF_FORMAT_W64 | SF_FORMAT_DOUBLE, SF_FORMAT_FLAC | SF_FORMAT_PCM_24,
+                      SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+
+// A write the buffer sends out and the device refuses is an error with the
+// system's reason, whether it shows in Write or only in Close.
+TEST(AudioWriter, AFullDeviceSaysSo) {
+  const int fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+  if (fd < 0 || lseek(fd, 0, SEEK_CUR) < 0) GTEST_SKIP() << "no seekable /dev/full";
+  SF_INFO info{};
+  info.samplerate = 48000;
+  info.channels = 1;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+  std::string message;
+  try {
+    AudioWriter writer(fd, "full.wav", info);
+    std::vector<double> samples(1 << 20, 0.25);
+    for (int i = 0; i < 4; ++i) writer.Write(samples.data(), static_cast<int64_t>(samples.size()));
+    writer.Close();
+  } catch (const SplitError& error) {
+    message = error.what();
+  }
+  close(fd);
+  EXPECT_NE(message.find("cannot write \"full.wav\": No space left on device"), std::string::npos)
+      << message;
 }
 
 }  // namespace

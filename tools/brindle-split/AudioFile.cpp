@@ -197,6 +197,97 @@ int64_t AudioReader::Read(double* interleaved, int64_t frames) {
   return read;
 }
 
+// The descriptor as libsndfile sees it through SF_VIRTUAL_IO: writes gather in
+// the buffer and go out with pwrite at the position they were made at; every
+// other call flushes first and then acts on the descriptor itself.
+struct AudioWriter::BufferedOutput {
+  static constexpr size_t kCapacity = size_t{1} << 20;
+
+  int fd = -1;
+  int64_t position = 0;  // libsndfile's position: where the buffer's bytes end
+  int64_t base = 0;      // where the buffer's bytes go
+  std::vector<unsigned char> buffer;
+  size_t used = 0;
+  int error = 0;  // the first errno of a failed write
+
+  bool WriteOut(const unsigned char* bytes, size_t count, int64_t at) {
+    while (count > 0) {
+      const ssize_t n = pwrite(fd, bytes, count, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (error == 0) error = n < 0 ? errno : EIO;
+        return false;
+      }
+      bytes += n;
+      count -= static_cast<size_t>(n);
+      at += n;
+    }
+    return true;
+  }
+  bool Flush() {
+    const size_t count = used;
+    used = 0;
+    base = position;
+    return count == 0 || WriteOut(buffer.data(), count, position - static_cast<int64_t>(count));
+  }
+
+  static sf_count_t FileLength(void* data) {
+    BufferedOutput& out = *static_cast<BufferedOutput*>(data);
+    out.Flush();
+    struct stat status {};
+    return fstat(out.fd, &status) == 0 ? static_cast<sf_count_t>(status.st_size) : -1;
+  }
+  static sf_count_t Seek(sf_count_t offset, int whence, void* data) {
+    BufferedOutput& out = *static_cast<BufferedOutput*>(data);
+    out.Flush();
+    sf_count_t target = offset;
+    if (whence == SEEK_CUR) target = out.position + offset;
+    if (whence == SEEK_END) {
+      const sf_count_t length = FileLength(data);
+      if (length < 0) return -1;
+      target = length + offset;
+    }
+    if (target < 0) return -1;
+    out.position = out.base = target;
+    return target;
+  }
+  static sf_count_t Read(void* bytes, sf_count_t count, void* data) {
+    BufferedOutput& out = *static_cast<BufferedOutput*>(data);
+    out.Flush();
+    ssize_t n;
+    do {
+      n = pread(out.fd, bytes, static_cast<size_t>(count), out.position);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return 0;
+    out.position = out.base = out.position + n;
+    return n;
+  }
+  static sf_count_t Write(const void* bytes, sf_count_t count, void* data) {
+    BufferedOutput& out = *static_cast<BufferedOutput*>(data);
+    if (out.error != 0 || count <= 0) return 0;
+    const auto* from = static_cast<const unsigned char*>(bytes);
+    size_t left = static_cast<size_t>(count);
+    while (left > 0) {
+      if (out.used == 0 && left >= kCapacity) {
+        // A piece as large as the buffer goes out as it is.
+        if (!out.WriteOut(from, left, out.position)) return 0;
+        out.position += static_cast<int64_t>(left);
+        out.base = out.position;
+        break;
+      }
+      const size_t take = std::min(left, kCapacity - out.used);
+      std::memcpy(out.buffer.data() + out.used, from, take);
+      out.used += take;
+      out.position += static_cast<int64_t>(take);
+      from += take;
+      left -= take;
+      if (out.used == kCapacity && !out.Flush()) return 0;
+    }
+    return count;
+  }
+  static sf_count_t Tell(void* data) { return static_cast<BufferedOutput*>(data)->position; }
+};
+
 AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO& format)
     : path_(display_path) {
   SF_INFO info{};
@@ -204,9 +295,26 @@ AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO&
   info.channels = format.channels;
   info.format = format.format;
   channels_ = format.channels;
-  file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  const off_t start = lseek(fd, 0, SEEK_CUR);
+  if (start >= 0) {
+    output_ = std::make_unique<BufferedOutput>();
+    output_->fd = fd;
+    output_->position = output_->base = start;
+    output_->buffer.resize(BufferedOutput::kCapacity);
+    SF_VIRTUAL_IO io{};
+    io.get_filelen = &BufferedOutput::FileLength;
+    io.seek = &BufferedOutput::Seek;
+    io.read = &BufferedOutput::Read;
+    io.write = &BufferedOutput::Write;
+    io.tell = &BufferedOutput::Tell;
+    file_ = sf_open_virtual(&io, SFM_WRITE, &info, output_.get());
+  } else {
+    file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
+  }
   if (file_ == nullptr) {
-    throw SplitError("cannot write " + Quoted(path_) + ": " + LibraryMessage(nullptr));
+    const std::string reason = output_ && output_->error != 0 ? std::strerror(output_->error)
+                                                              : LibraryMessage(nullptr);
+    throw SplitError("cannot write " + Quoted(path_) + ": " + reason);
   }
   scale_ = RawFullScaleFor(format.format);
   if (scale_ > 0.0) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
@@ -219,6 +327,12 @@ AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO&
 
 AudioWriter::~AudioWriter() {
   if (file_ != nullptr) sf_close(file_);
+  if (output_) output_->Flush();
+}
+
+std::string AudioWriter::FailureMessage() const {
+  if (output_ && output_->error != 0) return std::strerror(output_->error);
+  return LibraryMessage(file_);
 }
 
 void AudioWriter::CopyStrings(const AudioReader& reader) {
@@ -236,17 +350,20 @@ void AudioWriter::Write(double* interleaved, int64_t frames) {
   }
   const sf_count_t written = sf_writef_double(file_, interleaved, frames);
   if (written != frames) {
-    throw SplitError("cannot write " + Quoted(path_) + ": " + LibraryMessage(file_));
+    throw SplitError("cannot write " + Quoted(path_) + ": " + FailureMessage());
   }
 }
 
 void AudioWriter::Close() {
   if (file_ == nullptr) return;
   const int error = sf_error(file_);
-  const std::string message = error != SF_ERR_NO_ERROR ? LibraryMessage(file_) : "";
+  std::string message = error != SF_ERR_NO_ERROR ? FailureMessage() : "";
   const int closed = sf_close(file_);
   file_ = nullptr;
-  if (error != SF_ERR_NO_ERROR || closed != 0) {
+  // What the header's rewriting left in the buffer, and any write that failed.
+  const bool unwritten = output_ && (!output_->Flush() || output_->error != 0);
+  if (unwritten && message.empty()) message = std::strerror(output_->error);
+  if (error != SF_ERR_NO_ERROR || closed != 0 || unwritten) {
     throw SplitError("cannot write " + Quoted(path_) + ": " +
                      (message.empty() ? std::string(sf_error_number(closed)) : message));
   }

@@ -86,7 +86,10 @@ class AudioReader {
 };
 
 // An audio file written through an open descriptor (of a PendingFile) in the
-// given format; the descriptor stays the caller's.
+// given format; the descriptor stays the caller's. libsndfile hands its
+// writes on in pieces of a few kilobytes; a seekable descriptor is written
+// through a buffer of its own instead (the same bytes, in calls of about a
+// megabyte), which a seek, a read and Close flush.
 class AudioWriter {
  public:
   AudioWriter(int fd, const std::string& display_path, const SF_INFO& format);
@@ -104,7 +107,12 @@ class AudioWriter {
   void Close();
 
  private:
+  struct BufferedOutput;
+  // Why writing failed, where the buffer's own writes said; else libsndfile's.
+  std::string FailureMessage() const;
+
   std::string path_;
+  std::unique_ptr<BufferedOutput> output_;  // outlives file_
   SNDFILE* file_ = nullptr;
   int channels_ = 0;
   double scale_ = 0.0;
