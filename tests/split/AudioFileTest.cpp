@@ -5,9 +5,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -152,28 +154,82 @@ TEST_P(WriterBytes, AreLibsndfilesOwn) {
   writer.Close();
   pending.Commit();
 
+  // The same samples as whole steps from one array per channel, where the
+  // format takes them (and else through Write), the beyond full scale ones
+  // held as StemStorage::Fit holds them; and, where it takes steps, one
+  // piece with a NaN, which WriteSteps leaves to Write.
+  const auto held = [&](int64_t i) {
+    return scale > 0.0 ? std::clamp(sample(i), -1.0, (scale - 1.0) / scale) : sample(i);
+  };
+  PendingFile stepped_file(folder / "stepped");
+  AudioWriter stepped(stepped_file.Descriptor(), "stepped", info);
+  const bool takes_steps = stepped.TakesSteps();
+  const int subtype = format & SF_FORMAT_SUBMASK;
+  const int major = format & SF_FORMAT_TYPEMASK;
+  EXPECT_EQ(takes_steps, (major == SF_FORMAT_WAV || major == SF_FORMAT_W64) &&
+                             (subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
+                              subtype == SF_FORMAT_PCM_32));
+  position = 0;
+  for (const int64_t frames : pieces) {
+    std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
+    for (int64_t i = 0; i < frames; ++i) {
+      left[static_cast<size_t>(i)] = held(position + 2 * i);
+      right[static_cast<size_t>(i)] = held(position + 2 * i + 1);
+    }
+    const bool whole = !(takes_steps && frames == 9000);
+    if (!whole) right[4000] = std::numeric_limits<double>::quiet_NaN();
+    const double* channels[] = {left.data(), right.data()};
+    EXPECT_EQ(stepped.WriteSteps(channels, frames), takes_steps && whole) << frames;
+    if (!takes_steps || !whole) {
+      std::vector<double> mixed(static_cast<size_t>(frames) * 2);
+      for (int64_t i = 0; i < frames; ++i) {
+        mixed[static_cast<size_t>(2 * i)] = left[static_cast<size_t>(i)];
+        mixed[static_cast<size_t>(2 * i + 1)] = right[static_cast<size_t>(i)];
+      }
+      stepped.Write(mixed.data(), frames);
+    }
+    position += frames * 2;
+  }
+  stepped.Close();
+  stepped_file.Commit();
+
   SF_INFO plain_info = info;
   const int fd = open((folder / "plain").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ASSERT_GE(fd, 0);
   SNDFILE* plain = sf_open_fd(fd, SFM_WRITE, &plain_info, SF_TRUE);
   ASSERT_NE(plain, nullptr) << sf_strerror(nullptr);
-  if (scale > 0.0) sf_command(plain, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
-  sf_command(plain, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  sf_command(plain, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  // And the held samples, the NaN too, as libsndfile writes them itself.
+  SF_INFO held_info = info;
+  const int held_fd = open((folder / "plain-held").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(held_fd, 0);
+  SNDFILE* plain_held = sf_open_fd(held_fd, SFM_WRITE, &held_info, SF_TRUE);
+  ASSERT_NE(plain_held, nullptr) << sf_strerror(nullptr);
+  for (SNDFILE* file : {plain, plain_held}) {
+    if (scale > 0.0) sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+  }
+  const double to_file = scale > 0.0 ? scale : 1.0;
   position = 0;
   for (const int64_t frames : pieces) {
-    std::vector<double> samples(static_cast<size_t>(frames) * 2);
+    std::vector<double> samples(static_cast<size_t>(frames) * 2), held_samples(samples.size());
     for (int64_t i = 0; i < frames * 2; ++i) {
-      samples[static_cast<size_t>(i)] = sample(position + i) * (scale > 0.0 ? scale : 1.0);
+      samples[static_cast<size_t>(i)] = sample(position + i) * to_file;
+      held_samples[static_cast<size_t>(i)] = held(position + i) * to_file;
     }
+    if (takes_steps && frames == 9000) held_samples[2 * 4000 + 1] = std::numeric_limits<double>::quiet_NaN();
     ASSERT_EQ(sf_writef_double(plain, samples.data(), frames), frames);
+    ASSERT_EQ(sf_writef_double(plain_held, held_samples.data(), frames), frames);
     position += frames * 2;
   }
   ASSERT_EQ(sf_close(plain), 0);
+  ASSERT_EQ(sf_close(plain_held), 0);
 
   const std::string written = Contents(folder / "buffered");
   EXPECT_GT(written.size(), size_t{1} << 20);
   EXPECT_TRUE(written == Contents(folder / "plain")) << written.size();
+  const std::string written_steps = Contents(folder / "stepped");
+  EXPECT_TRUE(written_steps == Contents(folder / "plain-held")) << written_steps.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -268,9 +268,9 @@ struct AudioWriter::BufferedOutput {
     const auto* from = static_cast<const unsigned char*>(bytes);
     size_t left = static_cast<size_t>(count);
     while (left > 0) {
-      if (out.used == 0 && left >= kCapacity) {
-        // A piece as large as the buffer goes out as it is.
-        if (!out.WriteOut(from, left, out.position)) return 0;
+      if (left >= kCapacity / 4) {
+        // A large piece goes out as it is, after what the buffer holds.
+        if (!out.Flush() || !out.WriteOut(from, left, out.position)) return 0;
         out.position += static_cast<int64_t>(left);
         out.base = out.position;
         break;
@@ -318,6 +318,18 @@ AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO&
   }
   scale_ = RawFullScaleFor(format.format);
   if (scale_ > 0.0) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+  const int major = format.format & SF_FORMAT_TYPEMASK;
+  const int endian = format.format & SF_FORMAT_ENDMASK;
+  if ((major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_W64 ||
+       major == SF_FORMAT_RF64) &&
+      (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE)) {
+    switch (format.format & SF_FORMAT_SUBMASK) {
+      case SF_FORMAT_PCM_16: step_bytes_ = 2; break;
+      case SF_FORMAT_PCM_24: step_bytes_ = 3; break;
+      case SF_FORMAT_PCM_32: step_bytes_ = 4; break;
+      default: break;
+    }
+  }
   // The stems never exceed the input in magnitude, but rounding must not wrap.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // A PEAK chunk carries the time of writing, and the same input and settings
@@ -352,6 +364,64 @@ void AudioWriter::Write(double* interleaved, int64_t frames) {
   if (written != frames) {
     throw SplitError("cannot write " + Quoted(path_) + ": " + FailureMessage());
   }
+}
+
+namespace {
+
+// One channel's samples as whole numbers of steps; false where one is not a
+// whole number within the grid's ends (NaN included), which libsndfile's
+// rounding and clipping would treat otherwise.
+bool StepsOf(const double* samples, int64_t count, double scale, int32_t* steps) {
+  const double lowest = -scale;
+  const double highest = scale - 1.0;
+  bool whole = true;
+  for (int64_t i = 0; i < count; ++i) {
+    const double scaled = samples[i] * scale;
+    const bool inside = scaled >= lowest && scaled <= highest;
+    const int32_t step = static_cast<int32_t>(inside ? scaled : 0.0);
+    whole &= inside && static_cast<double>(step) == scaled;
+    steps[i] = step;
+  }
+  return whole;
+}
+
+// Little-endian two's complement, kWidth bytes, a frame apart: as libsndfile
+// writes these files.
+template <int kWidth>
+void PlaceSteps(const int32_t* steps, int64_t count, size_t frame_bytes, unsigned char* out) {
+  for (int64_t i = 0; i < count; ++i, out += frame_bytes) {
+    const uint32_t bits = static_cast<uint32_t>(steps[i]);
+    for (int b = 0; b < kWidth; ++b) out[b] = static_cast<unsigned char>(bits >> (8 * b));
+  }
+}
+
+}  // namespace
+
+bool AudioWriter::WriteSteps(const double* const* channels, int64_t frames) {
+  if (step_bytes_ == 0) return false;
+  if (frames <= 0) return true;
+  constexpr int64_t kBlock = 1024;
+  const size_t width = static_cast<size_t>(step_bytes_);
+  const size_t frame_bytes = width * static_cast<size_t>(channels_);
+  step_buffer_.resize(static_cast<size_t>(frames) * frame_bytes);
+  int32_t steps[kBlock];
+  for (int64_t start = 0; start < frames; start += kBlock) {
+    const int64_t count = std::min(kBlock, frames - start);
+    for (int c = 0; c < channels_; ++c) {
+      if (!StepsOf(channels[c] + start, count, scale_, steps)) return false;
+      unsigned char* out = step_buffer_.data() + static_cast<size_t>(start) * frame_bytes + width * static_cast<size_t>(c);
+      switch (step_bytes_) {
+        case 2: PlaceSteps<2>(steps, count, frame_bytes, out); break;
+        case 3: PlaceSteps<3>(steps, count, frame_bytes, out); break;
+        default: PlaceSteps<4>(steps, count, frame_bytes, out); break;
+      }
+    }
+  }
+  const sf_count_t bytes = static_cast<sf_count_t>(step_buffer_.size());
+  if (sf_write_raw(file_, step_buffer_.data(), bytes) != bytes) {
+    throw SplitError("cannot write " + Quoted(path_) + ": " + FailureMessage());
+  }
+  return true;
 }
 
 void AudioWriter::Close() {

@@ -234,6 +234,9 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
   if (targets.output_summaries) {
     targets.output_summaries->assign(static_cast<size_t>(parts), std::vector<WaveformSummary>(channel_count));
   }
+  // Fitted to an integer grid by the processor (StemStorage::Fit): whole steps.
+  const bool on_grid =
+      targets.storage ? targets.storage->OnIntegerGrid() : StemStorage(input.Format()).OnIntegerGrid();
   const auto writer_stage = [&](int part) {
     SlotQueue& queue = *to_write[static_cast<size_t>(part)];
     AudioWriter& writer = *targets.outputs[static_cast<size_t>(part)];
@@ -246,11 +249,17 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
         const int slot = queue.Pop();
         if (slot < 0) return;
         Chunk& chunk = *chunks[static_cast<size_t>(slot)];
-        std::vector<double>& mixed = chunk.mixed_outputs[static_cast<size_t>(part)];
-        if (separate) Interleave(chunk.channel_outputs[static_cast<size_t>(part)], chunk.frames, mixed.data());
-        // Before writing, which scales the samples in place.
-        summarise(summary, mixed.data(), chunk.frames);
-        writer.Write(mixed.data(), chunk.frames);
+        // Samples on the grid go from the channels' arrays to the file's
+        // bytes in one pass; the plot needs them interleaved.
+        const bool stepped = on_grid && summary == nullptr &&
+                             writer.WriteSteps(chunk.output_of[static_cast<size_t>(part)].data(), chunk.frames);
+        if (!stepped) {
+          std::vector<double>& mixed = chunk.mixed_outputs[static_cast<size_t>(part)];
+          if (separate) Interleave(chunk.channel_outputs[static_cast<size_t>(part)], chunk.frames, mixed.data());
+          // Before writing, which scales the samples in place.
+          summarise(summary, mixed.data(), chunk.frames);
+          writer.Write(mixed.data(), chunk.frames);
+        }
         if (counts_progress && targets.written_frames) targets.written_frames->fetch_add(chunk.frames);
         if (chunk.writers_pending.fetch_sub(1) == 1) free_slots.Push(slot);
       }
