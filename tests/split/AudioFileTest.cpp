@@ -157,18 +157,19 @@ TEST_P(WriterBytes, AreLibsndfilesOwn) {
   // The same samples as whole steps from one array per channel, where the
   // format takes them (and else through Write), the beyond full scale ones
   // held as StemStorage::Fit holds them; and, where it takes steps, one
-  // piece with a NaN, which WriteSteps leaves to Write.
+  // piece with a NaN, which WriteChannels leaves to Write (of integers).
   const auto held = [&](int64_t i) {
     return scale > 0.0 ? std::clamp(sample(i), -1.0, (scale - 1.0) / scale) : sample(i);
   };
   PendingFile stepped_file(folder / "stepped");
   AudioWriter stepped(stepped_file.Descriptor(), "stepped", info);
-  const bool takes_steps = stepped.TakesSteps();
+  const bool takes_steps = stepped.TakesChannels();
   const int subtype = format & SF_FORMAT_SUBMASK;
   const int major = format & SF_FORMAT_TYPEMASK;
   EXPECT_EQ(takes_steps, (major == SF_FORMAT_WAV || major == SF_FORMAT_W64) &&
                              (subtype == SF_FORMAT_PCM_16 || subtype == SF_FORMAT_PCM_24 ||
-                              subtype == SF_FORMAT_PCM_32));
+                              subtype == SF_FORMAT_PCM_32 || subtype == SF_FORMAT_FLOAT));
+  const bool integers = RawFullScaleFor(format) > 0.0;
   position = 0;
   for (const int64_t frames : pieces) {
     std::vector<double> left(static_cast<size_t>(frames)), right(static_cast<size_t>(frames));
@@ -176,10 +177,11 @@ TEST_P(WriterBytes, AreLibsndfilesOwn) {
       left[static_cast<size_t>(i)] = held(position + 2 * i);
       right[static_cast<size_t>(i)] = held(position + 2 * i + 1);
     }
-    const bool whole = !(takes_steps && frames == 9000);
-    if (!whole) right[4000] = std::numeric_limits<double>::quiet_NaN();
+    const bool nan_piece = takes_steps && frames == 9000;
+    const bool whole = !(nan_piece && integers);
+    if (nan_piece) right[4000] = std::numeric_limits<double>::quiet_NaN();
     const double* channels[] = {left.data(), right.data()};
-    EXPECT_EQ(stepped.WriteSteps(channels, frames), takes_steps && whole) << frames;
+    EXPECT_EQ(stepped.WriteChannels(channels, frames), takes_steps && whole) << frames;
     if (!takes_steps || !whole) {
       std::vector<double> mixed(static_cast<size_t>(frames) * 2);
       for (int64_t i = 0; i < frames; ++i) {

@@ -324,9 +324,13 @@ AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO&
        major == SF_FORMAT_RF64) &&
       (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE)) {
     switch (format.format & SF_FORMAT_SUBMASK) {
-      case SF_FORMAT_PCM_16: step_bytes_ = 2; break;
-      case SF_FORMAT_PCM_24: step_bytes_ = 3; break;
-      case SF_FORMAT_PCM_32: step_bytes_ = 4; break;
+      case SF_FORMAT_PCM_16: raw_bytes_ = 2; break;
+      case SF_FORMAT_PCM_24: raw_bytes_ = 3; break;
+      case SF_FORMAT_PCM_32: raw_bytes_ = 4; break;
+      case SF_FORMAT_FLOAT:
+        raw_bytes_ = 4;
+        raw_float_ = true;
+        break;
       default: break;
     }
   }
@@ -385,10 +389,19 @@ bool StepsOf(const double* samples, int64_t count, double scale, int32_t* steps)
   return whole;
 }
 
-// Little-endian two's complement, kWidth bytes, a frame apart: as libsndfile
-// writes these files.
+// One channel's samples as the bits of 32-bit floats (rounded to nearest, as
+// a conversion to float rounds; no clipping, as libsndfile's float files).
+void FloatBitsOf(const double* samples, int64_t count, int32_t* bits) {
+  for (int64_t i = 0; i < count; ++i) {
+    const float value = static_cast<float>(samples[i]);
+    std::memcpy(&bits[i], &value, sizeof value);
+  }
+}
+
+// Little-endian words of kWidth bytes (two's complement, or a float's bits),
+// a frame apart: as libsndfile writes these files.
 template <int kWidth>
-void PlaceSteps(const int32_t* steps, int64_t count, size_t frame_bytes, unsigned char* out) {
+void PlaceWords(const int32_t* steps, int64_t count, size_t frame_bytes, unsigned char* out) {
   for (int64_t i = 0; i < count; ++i, out += frame_bytes) {
     const uint32_t bits = static_cast<uint32_t>(steps[i]);
     for (int b = 0; b < kWidth; ++b) out[b] = static_cast<unsigned char>(bits >> (8 * b));
@@ -397,28 +410,32 @@ void PlaceSteps(const int32_t* steps, int64_t count, size_t frame_bytes, unsigne
 
 }  // namespace
 
-bool AudioWriter::WriteSteps(const double* const* channels, int64_t frames) {
-  if (step_bytes_ == 0) return false;
+bool AudioWriter::WriteChannels(const double* const* channels, int64_t frames) {
+  if (raw_bytes_ == 0) return false;
   if (frames <= 0) return true;
   constexpr int64_t kBlock = 1024;
-  const size_t width = static_cast<size_t>(step_bytes_);
+  const size_t width = static_cast<size_t>(raw_bytes_);
   const size_t frame_bytes = width * static_cast<size_t>(channels_);
-  step_buffer_.resize(static_cast<size_t>(frames) * frame_bytes);
-  int32_t steps[kBlock];
+  raw_buffer_.resize(static_cast<size_t>(frames) * frame_bytes);
+  int32_t words[kBlock];
   for (int64_t start = 0; start < frames; start += kBlock) {
     const int64_t count = std::min(kBlock, frames - start);
     for (int c = 0; c < channels_; ++c) {
-      if (!StepsOf(channels[c] + start, count, scale_, steps)) return false;
-      unsigned char* out = step_buffer_.data() + static_cast<size_t>(start) * frame_bytes + width * static_cast<size_t>(c);
-      switch (step_bytes_) {
-        case 2: PlaceSteps<2>(steps, count, frame_bytes, out); break;
-        case 3: PlaceSteps<3>(steps, count, frame_bytes, out); break;
-        default: PlaceSteps<4>(steps, count, frame_bytes, out); break;
+      if (raw_float_) {
+        FloatBitsOf(channels[c] + start, count, words);
+      } else if (!StepsOf(channels[c] + start, count, scale_, words)) {
+        return false;
+      }
+      unsigned char* out = raw_buffer_.data() + static_cast<size_t>(start) * frame_bytes + width * static_cast<size_t>(c);
+      switch (raw_bytes_) {
+        case 2: PlaceWords<2>(words, count, frame_bytes, out); break;
+        case 3: PlaceWords<3>(words, count, frame_bytes, out); break;
+        default: PlaceWords<4>(words, count, frame_bytes, out); break;
       }
     }
   }
-  const sf_count_t bytes = static_cast<sf_count_t>(step_buffer_.size());
-  if (sf_write_raw(file_, step_buffer_.data(), bytes) != bytes) {
+  const sf_count_t bytes = static_cast<sf_count_t>(raw_buffer_.size());
+  if (sf_write_raw(file_, raw_buffer_.data(), bytes) != bytes) {
     throw SplitError("cannot write " + Quoted(path_) + ": " + FailureMessage());
   }
   return true;

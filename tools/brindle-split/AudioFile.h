@@ -103,16 +103,17 @@ class AudioWriter {
   // Writes `frames` interleaved frames. The samples are scaled in place for
   // integer formats, so the buffer is clobbered.
   void Write(double* interleaved, int64_t frames);
-  // Whether WriteSteps can write this file: 16, 24 or 32 bit PCM in a
-  // little-endian RIFF family file (WAV, WAVEX, W64, RF64).
-  bool TakesSteps() const { return step_bytes_ > 0; }
-  // Writes `frames` frames from one array per channel whose samples are whole
-  // steps of the format's grid within its ends, as StemStorage::Fit leaves
-  // them: turned into the file's bytes here, in one pass, and handed to
-  // libsndfile raw, the bytes its own conversion gives such samples. Answers
-  // false, having written nothing, where TakesSteps is false or a sample is
-  // not such a step (not a number, say); the caller then uses Write.
-  bool WriteSteps(const double* const* channels, int64_t frames);
+  // Whether WriteChannels can write this file: 16, 24 or 32 bit PCM or 32 bit
+  // float in a little-endian RIFF family file (WAV, WAVEX, W64, RF64).
+  bool TakesChannels() const { return raw_bytes_ > 0; }
+  // Writes `frames` frames from one array per channel: turned into the file's
+  // bytes here, in one pass, and handed to libsndfile raw, the bytes its own
+  // conversion gives. Integer samples must be whole steps of the format's
+  // grid within its ends, as StemStorage::Fit leaves them; float ones are
+  // rounded to float as libsndfile rounds them. Answers false, having written
+  // nothing, where TakesChannels is false or an integer format's sample is not
+  // such a step (not a number, say); the caller then uses Write.
+  bool WriteChannels(const double* const* channels, int64_t frames);
   // Finishes the file (headers); throws SplitError when anything failed.
   void Close();
 
@@ -126,8 +127,9 @@ class AudioWriter {
   SNDFILE* file_ = nullptr;
   int channels_ = 0;
   double scale_ = 0.0;
-  int step_bytes_ = 0;  // bytes per sample for WriteSteps; 0: not this format
-  std::vector<unsigned char> step_buffer_;
+  int raw_bytes_ = 0;  // bytes per sample for WriteChannels; 0: not this format
+  bool raw_float_ = false;
+  std::vector<unsigned char> raw_buffer_;
 };
 
 // Whether libsndfile can write files of this format, rate and channel count.

@@ -234,9 +234,6 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
   if (targets.output_summaries) {
     targets.output_summaries->assign(static_cast<size_t>(parts), std::vector<WaveformSummary>(channel_count));
   }
-  // Fitted to an integer grid by the processor (StemStorage::Fit): whole steps.
-  const bool on_grid =
-      targets.storage ? targets.storage->OnIntegerGrid() : StemStorage(input.Format()).OnIntegerGrid();
   const auto writer_stage = [&](int part) {
     SlotQueue& queue = *to_write[static_cast<size_t>(part)];
     AudioWriter& writer = *targets.outputs[static_cast<size_t>(part)];
@@ -249,11 +246,12 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
         const int slot = queue.Pop();
         if (slot < 0) return;
         Chunk& chunk = *chunks[static_cast<size_t>(slot)];
-        // Samples on the grid go from the channels' arrays to the file's
-        // bytes in one pass; the plot needs them interleaved.
-        const bool stepped = on_grid && summary == nullptr &&
-                             writer.WriteSteps(chunk.output_of[static_cast<size_t>(part)].data(), chunk.frames);
-        if (!stepped) {
+        // The samples go from the channels' arrays to the file's bytes in one
+        // pass where the writer takes them so (integer ones fitted to the grid
+        // by the processor); the plot needs them interleaved.
+        const bool written = summary == nullptr &&
+                             writer.WriteChannels(chunk.output_of[static_cast<size_t>(part)].data(), chunk.frames);
+        if (!written) {
           std::vector<double>& mixed = chunk.mixed_outputs[static_cast<size_t>(part)];
           if (separate) Interleave(chunk.channel_outputs[static_cast<size_t>(part)], chunk.frames, mixed.data());
           // Before writing, which scales the samples in place.
