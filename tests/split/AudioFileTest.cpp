@@ -265,5 +265,104 @@ TEST(AudioWriter, AFullDeviceSaysSo) {
       << message;
 }
 
+// Reading the channels' arrays from the file's bytes gives what Read and
+// SilenceNonFinite give, de-interleaved: the samples bit for bit, the frame
+// counts, the non-finite tally; for files with text chunks after the data,
+// and for one cut short in the middle of a frame.
+class ReaderChannels : public ::testing::TestWithParam<int> {};
+
+TEST_P(ReaderChannels, AreReadAndSilencedSamples) {
+  const int format = GetParam();
+  const bool is_float = (format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+  const double scale = RawFullScaleFor(format);
+  TempFolder folder;
+  const int channels = 3;
+  const int64_t frames = 70001;
+  std::vector<double> samples(static_cast<size_t>(frames * channels));
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const double value = 0.9 * std::sin(0.37 * static_cast<double>(i));
+    samples[i] = scale > 0.0 ? std::nearbyint(value * scale) / scale : value;
+  }
+  samples[0] = scale > 0.0 ? -1.0 : 1.5;
+  if (is_float) {
+    samples[3 * 5000 + 2] = std::numeric_limits<double>::quiet_NaN();
+    samples[3 * 5000 + 1] = std::numeric_limits<double>::infinity();
+    samples[3 * 60000] = -std::numeric_limits<double>::infinity();
+  }
+  {
+    PendingFile file(folder / "x");
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = format;
+    AudioWriter writer(file.Descriptor(), "x", info);
+    writer.Write(std::vector<double>(samples).data(), frames);
+    writer.Close();
+    file.Commit();
+  }
+  // The same samples with a text chunk after the data (set once they are
+  // written), and the first file cut short in the middle of a frame.
+  {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* titled = sf_open((folder / "titled").c_str(), SFM_WRITE, &info);
+    ASSERT_NE(titled, nullptr) << sf_strerror(nullptr);
+    if (scale > 0.0) sf_command(titled, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
+    sf_command(titled, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    std::vector<double> scaled = samples;
+    for (double& value : scaled) value *= scale > 0.0 ? scale : 1.0;
+    ASSERT_EQ(sf_writef_double(titled, scaled.data(), frames), frames);
+    sf_set_string(titled, SF_STR_TITLE, "a title after the data");
+    ASSERT_EQ(sf_close(titled), 0);
+  }
+  const std::string whole = Contents(folder / "x");
+  std::ofstream(folder / "cut", std::ios::binary) << whole.substr(0, whole.size() - 1000 - 1);
+
+  for (const std::string name : {"x", "titled", "cut"}) {
+    SCOPED_TRACE(name);
+    AudioReader plain(folder / name);
+    AudioReader direct(folder / name);
+    ASSERT_TRUE(direct.TakesChannels());
+    NonFiniteTally plain_tally, direct_tally;
+    int64_t position = 0;
+    for (const int64_t piece : {int64_t{1}, int64_t{4095}, int64_t{30000}, int64_t{50000}, int64_t{50000}}) {
+      std::vector<double> mixed(static_cast<size_t>(piece * channels), 7.0);
+      std::vector<std::vector<double>> lanes(channels, std::vector<double>(static_cast<size_t>(piece), 7.0));
+      double* lane_of[channels];
+      for (int c = 0; c < channels; ++c) lane_of[c] = lanes[static_cast<size_t>(c)].data();
+      const int64_t read = plain.Read(mixed.data(), piece);
+      SilenceNonFinite(mixed.data(), read, channels, position, plain_tally);
+      ASSERT_EQ(direct.ReadChannels(lane_of, piece, position, direct_tally), read) << piece;
+      for (int64_t i = 0; i < read; ++i) {
+        for (int c = 0; c < channels; ++c) {
+          const double a = mixed[static_cast<size_t>(i * channels + c)];
+          const double b = lanes[static_cast<size_t>(c)][static_cast<size_t>(i)];
+          ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << position + i << " " << c << ": " << a << " " << b;
+        }
+      }
+      position += read;
+    }
+    EXPECT_EQ(direct_tally.count, plain_tally.count);
+    EXPECT_EQ(direct_tally.first_frame, plain_tally.first_frame);
+    EXPECT_EQ(direct_tally.first_channel, plain_tally.first_channel);
+    EXPECT_EQ(direct.EndReason(), plain.EndReason());
+    if (name == "cut") {
+      EXPECT_LT(position, frames);
+      EXPECT_GT(position, frames - 1000);
+    } else {
+      EXPECT_EQ(position, frames);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ReaderChannels,
+    ::testing::Values(SF_FORMAT_WAV | SF_FORMAT_PCM_16, SF_FORMAT_WAV | SF_FORMAT_PCM_24,
+                      SF_FORMAT_WAV | SF_FORMAT_PCM_32, SF_FORMAT_WAV | SF_FORMAT_FLOAT,
+                      SF_FORMAT_WAVEX | SF_FORMAT_PCM_24, SF_FORMAT_W64 | SF_FORMAT_FLOAT,
+                      SF_FORMAT_RF64 | SF_FORMAT_PCM_16));
+
 }  // namespace
 }  // namespace split

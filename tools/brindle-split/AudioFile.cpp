@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "tools/brindle-split/SplitError.h"
@@ -33,6 +34,26 @@ std::string FormatName(int format) {
     return "";
   }
   return info.name;
+}
+
+// Bytes per sample of the formats whose samples the tool turns into bytes and
+// back itself (16, 24, 32 bit PCM and 32 bit float, little-endian, in the RIFF
+// family); 0 for the others.
+int RawSampleBytes(int format) {
+  const int major = format & SF_FORMAT_TYPEMASK;
+  const int endian = format & SF_FORMAT_ENDMASK;
+  if ((major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_W64 &&
+       major != SF_FORMAT_RF64) ||
+      (endian != SF_ENDIAN_FILE && endian != SF_ENDIAN_LITTLE)) {
+    return 0;
+  }
+  switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_16: return 2;
+    case SF_FORMAT_PCM_24: return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT: return 4;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -105,6 +126,8 @@ void AudioReader::Open(int fd, bool owns_descriptor) {
     sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
     inverse_scale_ = 1.0 / scale;
   }
+  raw_bytes_ = RawSampleBytes(info_.format);
+  raw_float_ = (info_.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
   // From a file, libsndfile's count is what is there, and the header is read
   // on its own. From a pipe its count is the header's, where a stream of
   // unknown length states all ones (or 0) as its size.
@@ -288,6 +311,85 @@ struct AudioWriter::BufferedOutput {
   static sf_count_t Tell(void* data) { return static_cast<BufferedOutput*>(data)->position; }
 };
 
+namespace {
+
+// One channel's samples from little-endian words of kWidth bytes a frame
+// apart: integers sign-extended and scaled by `inverse_scale` (exact, a power
+// of two), or floats' bits widened; non-finite floats read as 0 and counted,
+// the first one's frame (from the block's start) kept in `first`.
+template <int kWidth, bool kFloat>
+int64_t TakeWords(const unsigned char* in, int64_t count, size_t frame_bytes, double inverse_scale,
+                  double* out, int64_t& first) {
+  int64_t non_finite = 0;
+  for (int64_t i = 0; i < count; ++i, in += frame_bytes) {
+    // The word in the top bytes, as libsndfile reads it.
+    uint32_t bits = 0;
+    for (int b = 0; b < kWidth; ++b) bits |= static_cast<uint32_t>(in[b]) << (8 * (b + 4 - kWidth));
+    if constexpr (kFloat) {
+      float value;
+      std::memcpy(&value, &bits, sizeof value);
+      if (std::isfinite(value)) {
+        out[i] = static_cast<double>(value);
+      } else {
+        out[i] = 0.0;
+        if (non_finite++ == 0) first = i;
+      }
+    } else {
+      // Shifted back down with its sign.
+      const int32_t value = static_cast<int32_t>(bits) >> (8 * (4 - kWidth));
+      out[i] = static_cast<double>(value) * inverse_scale;
+    }
+  }
+  return non_finite;
+}
+
+}  // namespace
+
+int64_t AudioReader::ReadChannels(double* const* channels, int64_t frames, int64_t first_frame,
+                                  NonFiniteTally& non_finite) {
+  if (!end_reason_.empty() || raw_bytes_ == 0 || frames <= 0) return 0;
+  const size_t width = static_cast<size_t>(raw_bytes_);
+  const size_t frame_bytes = width * static_cast<size_t>(info_.channels);
+  raw_buffer_.resize(static_cast<size_t>(frames) * frame_bytes);
+  const sf_count_t bytes = sf_read_raw(file_, raw_buffer_.data(), static_cast<sf_count_t>(raw_buffer_.size()));
+  const int64_t read = bytes > 0 ? bytes / static_cast<sf_count_t>(frame_bytes) : 0;
+  if (read < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
+    // As Read: a file cut short keeps what came before.
+    if (frames_read_ + read > 0 && frames_read_ + read < stated_frames_) {
+      end_reason_ = LibraryMessage(file_);
+    } else {
+      throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
+    }
+  }
+  frames_read_ += read;
+  // In the order SilenceNonFinite counts them: the earliest frame, then the lowest channel.
+  int64_t earliest = -1;
+  int earliest_channel = -1;
+  for (int c = 0; c < info_.channels; ++c) {
+    const unsigned char* in = raw_buffer_.data() + width * static_cast<size_t>(c);
+    int64_t first = -1;
+    int64_t found = 0;
+    switch (raw_float_ ? 0 : raw_bytes_) {
+      case 2: found = TakeWords<2, false>(in, read, frame_bytes, inverse_scale_, channels[c], first); break;
+      case 3: found = TakeWords<3, false>(in, read, frame_bytes, inverse_scale_, channels[c], first); break;
+      case 4: found = TakeWords<4, false>(in, read, frame_bytes, inverse_scale_, channels[c], first); break;
+      default: found = TakeWords<4, true>(in, read, frame_bytes, inverse_scale_, channels[c], first); break;
+    }
+    if (found > 0) {
+      non_finite.count += found;
+      if (earliest < 0 || first < earliest) {
+        earliest = first;
+        earliest_channel = c;
+      }
+    }
+  }
+  if (earliest >= 0 && non_finite.first_frame < 0) {
+    non_finite.first_frame = first_frame + earliest;
+    non_finite.first_channel = earliest_channel;
+  }
+  return read;
+}
+
 AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO& format)
     : path_(display_path) {
   SF_INFO info{};
@@ -318,22 +420,8 @@ AudioWriter::AudioWriter(int fd, const std::string& display_path, const SF_INFO&
   }
   scale_ = RawFullScaleFor(format.format);
   if (scale_ > 0.0) sf_command(file_, SFC_SET_NORM_DOUBLE, nullptr, SF_FALSE);
-  const int major = format.format & SF_FORMAT_TYPEMASK;
-  const int endian = format.format & SF_FORMAT_ENDMASK;
-  if ((major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_W64 ||
-       major == SF_FORMAT_RF64) &&
-      (endian == SF_ENDIAN_FILE || endian == SF_ENDIAN_LITTLE)) {
-    switch (format.format & SF_FORMAT_SUBMASK) {
-      case SF_FORMAT_PCM_16: raw_bytes_ = 2; break;
-      case SF_FORMAT_PCM_24: raw_bytes_ = 3; break;
-      case SF_FORMAT_PCM_32: raw_bytes_ = 4; break;
-      case SF_FORMAT_FLOAT:
-        raw_bytes_ = 4;
-        raw_float_ = true;
-        break;
-      default: break;
-    }
-  }
+  raw_bytes_ = RawSampleBytes(format.format);
+  raw_float_ = (format.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
   // The stems never exceed the input in magnitude, but rounding must not wrap.
   sf_command(file_, SFC_SET_CLIPPING, nullptr, SF_TRUE);
   // A PEAK chunk carries the time of writing, and the same input and settings

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/brindle-split/NonFiniteSamples.h"
+
 namespace split {
 
 // The full-scale value by which an integer PCM format is read and written
@@ -57,6 +59,15 @@ class AudioReader {
   // A decoding error before the stated end ends the data there (see
   // EndReason); any other is thrown as SplitError.
   int64_t Read(double* interleaved, int64_t frames);
+  // Whether ReadChannels can read this file: 16, 24 or 32 bit PCM or 32 bit
+  // float in a little-endian RIFF family file (WAV, WAVEX, W64, RF64).
+  bool TakesChannels() const { return raw_bytes_ > 0; }
+  // As Read and then SilenceNonFinite (NonFiniteSamples.h) would, but into one
+  // array per channel, from the file's bytes in one pass: up to `frames`
+  // frames, non-finite samples read as 0 and counted in `non_finite`, where
+  // `first_frame` is the position of the first. Only where TakesChannels.
+  int64_t ReadChannels(double* const* channels, int64_t frames, int64_t first_frame,
+                       NonFiniteTally& non_finite);
   // Why the data ended before StatedFrames, when a decoder said so; else empty.
   const std::string& EndReason() const { return end_reason_; }
 
@@ -83,6 +94,9 @@ class AudioReader {
   int64_t stated_frames_ = -1;
   int64_t frames_read_ = 0;
   std::string end_reason_;
+  int raw_bytes_ = 0;  // bytes per sample for ReadChannels; 0: not this format
+  bool raw_float_ = false;
+  std::vector<unsigned char> raw_buffer_;
 };
 
 // An audio file written through an open descriptor (of a PendingFile) in the

@@ -268,24 +268,35 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
   std::vector<std::thread> writers;
   for (int p = 0; p < parts; ++p) writers.emplace_back(writer_stage, p);
 
-  // Reading, on the calling thread.
+  // Reading, on the calling thread: straight into the channels' arrays where
+  // the reader takes them so and nothing needs the interleaved input (the
+  // plot, the copy for lossy stems).
+  const bool read_channels =
+      input.TakesChannels() && targets.input_summary == nullptr && targets.input_copy == nullptr;
   try {
     for (;;) {
       if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
       const int slot = free_slots.Pop();
       if (slot < 0) break;
       Chunk& chunk = *chunks[static_cast<size_t>(slot)];
-      chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
+      if (read_channels) {
+        chunk.frames = input.ReadChannels(chunk.input_of.data(), chunk_frames, result.frames,
+                                          result.non_finite);
+      } else {
+        chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
+      }
       if (chunk.frames <= 0) {
         to_process.Push(SlotQueue::kEnd);
         break;
       }
       chunk.start = result.frames;
-      SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
-                       result.non_finite);
-      summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
-      if (targets.input_copy) targets.input_copy->Write(chunk.mixed_input.data(), chunk.frames);
-      if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
+      if (!read_channels) {
+        SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
+                         result.non_finite);
+        summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
+        if (targets.input_copy) targets.input_copy->Write(chunk.mixed_input.data(), chunk.frames);
+        if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
+      }
       result.frames += chunk.frames;
       to_process.Push(slot);
     }
