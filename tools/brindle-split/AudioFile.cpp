@@ -460,14 +460,36 @@ void AudioWriter::Write(double* interleaved, int64_t frames) {
 
 namespace {
 
+// Two lanes of doubles, their comparisons' masks, and two 32-bit integers
+// (GCC's and Clang's generic vectors: SIMD where the target has it).
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef int64_t Masks2 __attribute__((vector_size(16)));
+typedef int32_t Ints2 __attribute__((vector_size(8)));
+
 // One channel's samples as whole numbers of steps; false where one is not a
 // whole number within the grid's ends (NaN included), which libsndfile's
-// rounding and clipping would treat otherwise.
+// rounding and clipping would treat otherwise. Two samples at a time, without
+// branches; a lane outside the ends is converted as 0 (and fails the check).
 bool StepsOf(const double* samples, int64_t count, double scale, int32_t* steps) {
   const double lowest = -scale;
   const double highest = scale - 1.0;
-  bool whole = true;
-  for (int64_t i = 0; i < count; ++i) {
+  const Doubles2 scale2 = {scale, scale};
+  const Doubles2 lowest2 = {lowest, lowest};
+  const Doubles2 highest2 = {highest, highest};
+  Masks2 whole2 = {-1, -1};
+  int64_t i = 0;
+  for (; i + 2 <= count; i += 2) {
+    Doubles2 value;
+    std::memcpy(&value, samples + i, sizeof value);
+    const Doubles2 scaled = value * scale2;
+    const Masks2 inside = (scaled >= lowest2) & (scaled <= highest2);
+    const Doubles2 safe = (Doubles2)((Masks2)scaled & inside);
+    const Ints2 step = __builtin_convertvector(safe, Ints2);
+    whole2 &= inside & (__builtin_convertvector(step, Doubles2) == scaled);
+    std::memcpy(steps + i, &step, sizeof step);
+  }
+  bool whole = (whole2[0] & whole2[1]) != 0;
+  for (; i < count; ++i) {
     const double scaled = samples[i] * scale;
     const bool inside = scaled >= lowest && scaled <= highest;
     const int32_t step = static_cast<int32_t>(inside ? scaled : 0.0);

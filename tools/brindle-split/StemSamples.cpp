@@ -120,9 +120,14 @@ inline Masks2 FitScaled2(Doubles2 in_scaled, Doubles2 held_scaled, Doubles2 lowe
     const Doubles2 rounded = (magnitude + two52) - two52;
     return (Doubles2)((Masks2)rounded | (bits & sign));
   };
+  // Lane by lane, a where the mask is set, else b: in bits, which every
+  // target's vectors do as such.
+  const auto select = [](Masks2 mask, Doubles2 a, Doubles2 b) {
+    return (Doubles2)(((Masks2)a & mask) | ((Masks2)b & ~mask));
+  };
   const auto hold = [&](Doubles2 value) {
-    value = value < lowest ? lowest : value;
-    return highest < value ? highest : value;
+    value = select(value < lowest, lowest, value);
+    return select(highest < value, highest, value);
   };
   const Doubles2 in_rounded = round(in_scaled);
   const Doubles2 held_rounded = round(held_scaled);
@@ -132,64 +137,48 @@ inline Masks2 FitScaled2(Doubles2 in_scaled, Doubles2 held_scaled, Doubles2 lowe
   return (in != in_rounded) | (held != held_rounded) | (rest != in - held);
 }
 
-// `count` samples into the arrays of a block; answers how many clipped.
-inline int64_t FitBlock(const double* input, const double* sustain, int64_t count, double scale,
-                        double lowest, double highest, double* held, double* rest) {
-  const Doubles2 scale2 = {scale, scale};
-  const Doubles2 lowest2 = {lowest, lowest};
-  const Doubles2 highest2 = {highest, highest};
-  Masks2 clips2 = {0, 0};
-  int64_t i = 0;
-  for (; i + 2 <= count; i += 2) {
-    Doubles2 in, held_in, held2, rest2;
-    std::memcpy(&in, input + i, sizeof in);
-    std::memcpy(&held_in, sustain + i, sizeof held_in);
-    clips2 -= FitScaled2(in * scale2, held_in * scale2, lowest2, highest2, held2, rest2);
-    std::memcpy(held + i, &held2, sizeof held2);
-    std::memcpy(rest + i, &rest2, sizeof rest2);
-  }
-  int64_t clips = clips2[0] + clips2[1];
-  for (; i < count; ++i) {
-    clips += FitScaled(input[i] * scale, sustain[i] * scale, lowest, highest, held[i], rest[i]) != 0.0;
-  }
-  return clips;
-}
-
-// Without: a block at a time into arrays of its own, two samples at a time
-// without branches; a block with the first clip of the channel
-// is looked through again for its place, before its results are stored.
+// Without: two samples at a time without branches, straight into the
+// arrays; the rare pair with a clip is counted on its own, and the first of
+// the channel's clips noted.
 void FitToGrid(double scale, const double* input, double* transient, double* sustain,
                int64_t frames, int64_t first_frame, int channel, ClipTally& clipped) {
-  constexpr int64_t kBlock = 256;
   const double step = 1.0 / scale;
   const double lowest = -scale;
   const double highest = scale - 1.0;
-  double held_block[kBlock];
-  double rest_block[kBlock];
-  for (int64_t start = 0; start < frames; start += kBlock) {
-    const int64_t count = std::min(kBlock, frames - start);
-    const double* in_block = input + start;
-    const double* held_in = sustain + start;
-    const int64_t clips =
-        FitBlock(in_block, held_in, count, scale, lowest, highest, held_block, rest_block);
-    if (clips > 0 && clipped.count == 0) {
-      for (int64_t i = 0; i < count; ++i) {
-        double held, rest;
-        if (FitScaled(in_block[i] * scale, held_in[i] * scale, lowest, highest, held, rest) != 0.0) {
-          clipped.first_frame = first_frame + start + i;
-          clipped.first_channel = channel;
-          break;
-        }
-      }
+  const Doubles2 scale2 = {scale, scale};
+  const Doubles2 step2 = {step, step};
+  const Doubles2 lowest2 = {lowest, lowest};
+  const Doubles2 highest2 = {highest, highest};
+  const bool none_before = clipped.count == 0;
+  int64_t clips = 0;
+  const auto note = [&](int64_t i) {
+    if (clips++ == 0 && none_before) {
+      clipped.first_frame = first_frame + i;
+      clipped.first_channel = channel;
     }
-    clipped.count += clips;
-    double* sustain_out = sustain + start;
-    double* transient_out = transient + start;
-    for (int64_t i = 0; i < count; ++i) {
-      sustain_out[i] = held_block[i] * step;
-      transient_out[i] = rest_block[i] * step;
+  };
+  int64_t i = 0;
+  for (; i + 2 <= frames; i += 2) {
+    Doubles2 in, held_in, held, rest;
+    std::memcpy(&in, input + i, sizeof in);
+    std::memcpy(&held_in, sustain + i, sizeof held_in);
+    const Masks2 clip = FitScaled2(in * scale2, held_in * scale2, lowest2, highest2, held, rest);
+    held *= step2;
+    rest *= step2;
+    std::memcpy(sustain + i, &held, sizeof held);
+    std::memcpy(transient + i, &rest, sizeof rest);
+    if (__builtin_expect((clip[0] | clip[1]) != 0, 0)) {
+      if (clip[0] != 0) note(i);
+      if (clip[1] != 0) note(i + 1);
     }
   }
+  for (; i < frames; ++i) {
+    double held, rest;
+    if (FitScaled(input[i] * scale, sustain[i] * scale, lowest, highest, held, rest) != 0.0) note(i);
+    sustain[i] = held * step;
+    transient[i] = rest * step;
+  }
+  clipped.count += clips;
 }
 
 }  // namespace
