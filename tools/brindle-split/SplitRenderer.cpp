@@ -97,7 +97,17 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
     throw SplitError("the render was given " + std::to_string(targets.outputs.size()) +
                      " output files for " + std::to_string(parts) + " outputs per channel");
   }
-  const int64_t chunk_frames = ChunkFramesFor(block_frames, channels);
+  // A file whose frame count is exact (the RIFF family's PCM and float, read
+  // from a file whose header states its length) and shorter than a chunk is
+  // read in one chunk of its own length, as it would be anyway: the buffers
+  // are that long, not a chunk's, which a batch of short files would
+  // otherwise allocate and clear file after file.
+  const int64_t full_chunk_frames = ChunkFramesFor(block_frames, channels);
+  const bool exact_length = input.TakesChannels() && !input.IsStream() && !input.LengthUnstated() &&
+                            input.Frames() >= 0;
+  const int64_t chunk_frames = exact_length && input.Frames() < full_chunk_frames
+                                   ? std::max<int64_t>(1, input.Frames())
+                                   : full_chunk_frames;
   const size_t frames_size = static_cast<size_t>(chunk_frames);
   const size_t channel_count = static_cast<size_t>(channels);
   const bool separate = channels > 1;
