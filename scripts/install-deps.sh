@@ -7,6 +7,7 @@
 #                                      libqt5x11extras5 is suil's need for embedding X11 UIs in jalv.qt5)
 #   scripts/install-deps.sh --windows  also the Windows cross toolchain and Wine (scripts/windows.sh)
 #   scripts/install-deps.sh --bench    also the tools that compare benchmark runs (compare.py, hyperfine)
+#                                      and sox, the plain copy brindle-split's file cost is weighed against
 #   scripts/install-deps.sh --package  also what scripts/package.sh needs to make and check the packages
 #   scripts/install-deps.sh --recordings  also recorded drum kits (Hydrogen's GMRockKit and ForzeeStereo, GPL),
 #                                      which bench/presets builds its drum loops from
@@ -38,7 +39,7 @@ packages=(
 for flag in "$@"; do
   case "$flag" in
     --hosts) packages+=(ardour qtractor xvfb x11-apps xauth lilv-utils sordi jalv jackd2 libqt5x11extras5) ;;
-    --bench) packages+=(libbenchmark-tools python3-scipy hyperfine) ;;
+    --bench) packages+=(libbenchmark-tools python3-scipy hyperfine sox) ;;
     --windows) packages+=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest
                           xvfb xauth) ;;
     # dpkg-dev: dpkg-shlibdeps and dpkg-buildflags; the checks install the .deb and

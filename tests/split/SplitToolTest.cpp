@@ -240,6 +240,29 @@ TEST_F(SplitTool, BlockSizeDoesNotChangeTheResult) {
   for (size_t i = 0; i < big.samples.size(); ++i) ASSERT_EQ(big.samples[i], small.samples[i]) << i;
 }
 
+// WAV is read and written by the tool's own conversions (and a file shorter
+// than a chunk in a chunk of its own length); AIFF through libsndfile's. The
+// same samples give the same stems either way, for files from a few frames
+// to longer than a chunk.
+TEST_F(SplitTool, WavAndAiffOfTheSameSamplesGiveTheSameStems) {
+  for (const double seconds : {0.0001, 0.3, 1.6}) {
+    for (const int channels : {1, 2}) {
+      SCOPED_TRACE(std::to_string(seconds) + " s, " + std::to_string(channels) + " channels");
+      const std::string tag = std::to_string(static_cast<int>(seconds * 10000)) + "-" + std::to_string(channels);
+      const std::string wav = MakeInput("w" + tag + ".wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, channels, seconds);
+      const std::string aiff = MakeInput("a" + tag + ".aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, channels, seconds);
+      ASSERT_EQ(ReadSoundFile(wav).samples, ReadSoundFile(aiff).samples);
+      ASSERT_EQ(RunTool(kTool, {wav, aiff, "-q", "-o", folder_ / "out"}).exit_code, 0);
+      for (const std::string stem : {"transient", "sustain"}) {
+        const SoundFile from_wav = ReadSoundFile(folder_ / ("out/w" + tag + "." + stem + ".wav"));
+        const SoundFile from_aiff = ReadSoundFile(folder_ / ("out/a" + tag + "." + stem + ".aiff"));
+        EXPECT_EQ(from_wav.info.frames, from_aiff.info.frames);
+        EXPECT_TRUE(from_wav.samples == from_aiff.samples) << stem;
+      }
+    }
+  }
+}
+
 double TransientEnergy(const std::string& folder) {
   return testing::EnergyOf(ReadSoundFile(folder + "/take.transient.wav").samples);
 }

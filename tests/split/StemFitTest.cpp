@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
+#include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/SplitError.h"
 #include "tools/brindle-split/StemSamples.h"
 
@@ -131,6 +137,132 @@ TEST(StemStorageFit, DitherStaysWithinAStepAndRepeats) {
   EXPECT_GT(worst, 0.5 / 32768.0);
   EXPECT_LE(worst, 1.5 / 32768.0);
   EXPECT_LT(std::fabs(total / frames), 0.1 / 32768.0);
+}
+
+// The grid's arithmetic written plainly, with std::nearbyint and std::clamp:
+// what Fit and FitShaped are to give, bit for bit, however they compute it.
+void PlainFit(double scale, bool dither, const std::vector<double>& input, std::vector<double>& transient,
+              std::vector<double>& sustain, int64_t first_frame, int channel, ClipTally& clipped,
+              DitherNoise& noise) {
+  int64_t clips = 0;
+  for (size_t i = 0; i < input.size(); ++i) {
+    double in_scaled = input[i] * scale;
+    double held_scaled = sustain[i] * scale;
+    if (dither) {
+      in_scaled += noise.Next();
+      held_scaled += noise.Next();
+    }
+    const double in_rounded = std::nearbyint(in_scaled);
+    const double held_rounded = std::nearbyint(held_scaled);
+    const double in = std::clamp(in_rounded, -scale, scale - 1.0);
+    const double held = std::clamp(held_rounded, -scale, scale - 1.0);
+    const double rest = std::clamp(in - held, -scale, scale - 1.0);
+    const bool clip = in != in_rounded || held != held_rounded || rest != in - held;
+    if (clip && clips++ == 0 && clipped.count == 0) {
+      clipped.first_frame = first_frame + static_cast<int64_t>(i);
+      clipped.first_channel = channel;
+    }
+    sustain[i] = held / scale;
+    transient[i] = rest / scale;
+  }
+  clipped.count += clips;
+}
+
+void PlainFitShaped(double scale, bool dither, std::vector<double>& shaped, int64_t first_frame,
+                    int channel, ClipTally& clipped, DitherNoise& noise) {
+  for (size_t i = 0; i < shaped.size(); ++i) {
+    double scaled = shaped[i] * scale;
+    if (dither) scaled += noise.Next();
+    const double rounded = std::nearbyint(scaled);
+    const double held = std::clamp(rounded, -scale, scale - 1.0);
+    if (held != rounded && clipped.count++ == 0) {
+      clipped.first_frame = first_frame + static_cast<int64_t>(i);
+      clipped.first_channel = channel;
+    }
+    shaped[i] = held / scale;
+  }
+}
+
+// Values that test rounding and holding: halves at every grid's scale (ties
+// go to even), signed zeros, the ends of each grid and past them, values
+// where doubles stop having fractions (2^52) and beyond, infinities and NaN,
+// among ordinary ones.
+std::vector<double> AwkwardSamples(size_t count, uint64_t seed) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> special = {
+      0.0, -0.0, 0.5 / 32768, -0.5 / 32768, 1.5 / 32768, -1.5 / 32768, 2.5 / 8388608,
+      -2.5 / 8388608, 0.5 / 128, -0.5 / 128, 0.5 / 2147483648.0, -1.5 / 2147483648.0,
+      1.0, -1.0, 32767.0 / 32768, 32767.5 / 32768, -32768.5 / 32768, 8388607.5 / 8388608,
+      1.0 + 1e-12, -1.0 - 1e-12, 2.0, -3.5, 1e10, -1e10, std::ldexp(1.0, 52) / 32768,
+      std::ldexp(1.0, 52), -std::ldexp(1.0, 53) + 2.0, std::ldexp(1.0, 51) + 0.5, 1e300,
+      -1e300, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 5e-324, -5e-324};
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> uniform(-1.2, 1.2);
+  std::vector<double> samples(count);
+  for (size_t i = 0; i < count; ++i) {
+    const uint64_t pick = random() % 8;
+    if (pick == 0) {
+      samples[i] = special[random() % special.size()];
+    } else if (pick == 1) {
+      // An exact half step of some grid.
+      const int bits = 7 + static_cast<int>(random() % 25);
+      samples[i] = (std::floor(uniform(random) * std::ldexp(1.0, bits)) + 0.5) / std::ldexp(1.0, bits);
+    } else {
+      samples[i] = uniform(random) * (pick == 2 ? 1.0 : 0.8);
+    }
+  }
+  return samples;
+}
+
+// Bit for bit, NaN as NaN.
+bool SameSamples(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(StemStorageFit, GivesThePlainArithmeticsAnswersBitForBit) {
+  const int formats[] = {SF_FORMAT_PCM_U8, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24, SF_FORMAT_PCM_32};
+  // Lengths around and between the blocks the loop may work in.
+  const size_t lengths[] = {1, 7, 255, 256, 257, 1000, 4099};
+  uint64_t seed = 1;
+  for (const int subtype : formats) {
+    const int format = SF_FORMAT_WAV | subtype;
+    const double scale = RawFullScaleFor(format);
+    for (const bool dither : {false, true}) {
+      const StemStorage storage(format, dither);
+      ClipTally fitted, plain, fitted_shape, plain_shape;
+      DitherNoise fitted_noise(2), plain_noise(2), fitted_shape_noise(5), plain_shape_noise(5);
+      int64_t position = 1000;
+      // Several calls on one channel, as a render makes: the first clip is
+      // the channel's first, and the counts add up.
+      for (const size_t length : lengths) {
+        SCOPED_TRACE(std::to_string(subtype) + (dither ? " dithered, " : ", ") + std::to_string(length));
+        const std::vector<double> input = AwkwardSamples(length, seed++);
+        std::vector<double> sustain = AwkwardSamples(length, seed++);
+        // Mostly a sustain near the input's, as the effect gives.
+        for (size_t i = 0; i < length; i += 2) sustain[i] = input[i] * 0.75;
+        std::vector<double> transient(length, 0.25), plain_transient(length, 0.25);
+        std::vector<double> plain_sustain = sustain;
+        storage.Fit(input.data(), transient.data(), sustain.data(), static_cast<int64_t>(length),
+                    position, 1, fitted, fitted_noise);
+        PlainFit(scale, dither, input, plain_transient, plain_sustain, position, 1, plain, plain_noise);
+        EXPECT_TRUE(SameSamples(sustain, plain_sustain));
+        EXPECT_TRUE(SameSamples(transient, plain_transient));
+        EXPECT_EQ(fitted.count, plain.count);
+        EXPECT_EQ(fitted.first_frame, plain.first_frame);
+        EXPECT_EQ(fitted.first_channel, plain.first_channel);
+
+        std::vector<double> shaped = input, plain_shaped = input;
+        storage.FitShaped(shaped.data(), static_cast<int64_t>(length), position, 1, fitted_shape,
+                          fitted_shape_noise);
+        PlainFitShaped(scale, dither, plain_shaped, position, 1, plain_shape, plain_shape_noise);
+        EXPECT_TRUE(SameSamples(shaped, plain_shaped));
+        EXPECT_EQ(fitted_shape.count, plain_shape.count);
+        EXPECT_EQ(fitted_shape.first_frame, plain_shape.first_frame);
+        position += static_cast<int64_t>(length);
+      }
+      EXPECT_GT(plain.count, 0);
+    }
+  }
 }
 
 }  // namespace

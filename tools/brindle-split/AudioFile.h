@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/brindle-split/NonFiniteSamples.h"
+
 namespace split {
 
 // The full-scale value by which an integer PCM format is read and written
@@ -57,6 +59,15 @@ class AudioReader {
   // A decoding error before the stated end ends the data there (see
   // EndReason); any other is thrown as SplitError.
   int64_t Read(double* interleaved, int64_t frames);
+  // Whether ReadChannels can read this file: 16, 24 or 32 bit PCM or 32 bit
+  // float in a little-endian RIFF family file (WAV, WAVEX, W64, RF64).
+  bool TakesChannels() const { return raw_bytes_ > 0; }
+  // As Read and then SilenceNonFinite (NonFiniteSamples.h) would, but into one
+  // array per channel, from the file's bytes in one pass: up to `frames`
+  // frames, non-finite samples read as 0 and counted in `non_finite`, where
+  // `first_frame` is the position of the first. Only where TakesChannels.
+  int64_t ReadChannels(double* const* channels, int64_t frames, int64_t first_frame,
+                       NonFiniteTally& non_finite);
   // Why the data ended before StatedFrames, when a decoder said so; else empty.
   const std::string& EndReason() const { return end_reason_; }
 
@@ -83,10 +94,16 @@ class AudioReader {
   int64_t stated_frames_ = -1;
   int64_t frames_read_ = 0;
   std::string end_reason_;
+  int raw_bytes_ = 0;  // bytes per sample for ReadChannels; 0: not this format
+  bool raw_float_ = false;
+  std::vector<unsigned char> raw_buffer_;
 };
 
 // An audio file written through an open descriptor (of a PendingFile) in the
-// given format; the descriptor stays the caller's.
+// given format; the descriptor stays the caller's. libsndfile hands its
+// writes on in pieces of a few kilobytes; a seekable descriptor is written
+// through a buffer of its own instead (the same bytes, in calls of about a
+// megabyte), which a seek, a read and Close flush.
 class AudioWriter {
  public:
   AudioWriter(int fd, const std::string& display_path, const SF_INFO& format);
@@ -100,14 +117,33 @@ class AudioWriter {
   // Writes `frames` interleaved frames. The samples are scaled in place for
   // integer formats, so the buffer is clobbered.
   void Write(double* interleaved, int64_t frames);
+  // Whether WriteChannels can write this file: 16, 24 or 32 bit PCM or 32 bit
+  // float in a little-endian RIFF family file (WAV, WAVEX, W64, RF64).
+  bool TakesChannels() const { return raw_bytes_ > 0; }
+  // Writes `frames` frames from one array per channel: turned into the file's
+  // bytes here, in one pass, and handed to libsndfile raw, the bytes its own
+  // conversion gives. Integer samples must be whole steps of the format's
+  // grid within its ends, as StemStorage::Fit leaves them; float ones are
+  // rounded to float as libsndfile rounds them. Answers false, having written
+  // nothing, where TakesChannels is false or an integer format's sample is not
+  // such a step (not a number, say); the caller then uses Write.
+  bool WriteChannels(const double* const* channels, int64_t frames);
   // Finishes the file (headers); throws SplitError when anything failed.
   void Close();
 
  private:
+  struct BufferedOutput;
+  // Why writing failed, where the buffer's own writes said; else libsndfile's.
+  std::string FailureMessage() const;
+
   std::string path_;
+  std::unique_ptr<BufferedOutput> output_;  // outlives file_
   SNDFILE* file_ = nullptr;
   int channels_ = 0;
   double scale_ = 0.0;
+  int raw_bytes_ = 0;  // bytes per sample for WriteChannels; 0: not this format
+  bool raw_float_ = false;
+  std::vector<unsigned char> raw_buffer_;
 };
 
 // Whether libsndfile can write files of this format, rate and channel count.

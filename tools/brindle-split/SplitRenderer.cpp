@@ -97,7 +97,17 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
     throw SplitError("the render was given " + std::to_string(targets.outputs.size()) +
                      " output files for " + std::to_string(parts) + " outputs per channel");
   }
-  const int64_t chunk_frames = ChunkFramesFor(block_frames, channels);
+  // A file whose frame count is exact (the RIFF family's PCM and float, read
+  // from a file whose header states its length) and shorter than a chunk is
+  // read in one chunk of its own length, as it would be anyway: the buffers
+  // are that long, not a chunk's, which a batch of short files would
+  // otherwise allocate and clear file after file.
+  const int64_t full_chunk_frames = ChunkFramesFor(block_frames, channels);
+  const bool exact_length = input.TakesChannels() && !input.IsStream() && !input.LengthUnstated() &&
+                            input.Frames() >= 0;
+  const int64_t chunk_frames = exact_length && input.Frames() < full_chunk_frames
+                                   ? std::max<int64_t>(1, input.Frames())
+                                   : full_chunk_frames;
   const size_t frames_size = static_cast<size_t>(chunk_frames);
   const size_t channel_count = static_cast<size_t>(channels);
   const bool separate = channels > 1;
@@ -246,11 +256,18 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
         const int slot = queue.Pop();
         if (slot < 0) return;
         Chunk& chunk = *chunks[static_cast<size_t>(slot)];
-        std::vector<double>& mixed = chunk.mixed_outputs[static_cast<size_t>(part)];
-        if (separate) Interleave(chunk.channel_outputs[static_cast<size_t>(part)], chunk.frames, mixed.data());
-        // Before writing, which scales the samples in place.
-        summarise(summary, mixed.data(), chunk.frames);
-        writer.Write(mixed.data(), chunk.frames);
+        // The samples go from the channels' arrays to the file's bytes in one
+        // pass where the writer takes them so (integer ones fitted to the grid
+        // by the processor); the plot needs them interleaved.
+        const bool written = summary == nullptr &&
+                             writer.WriteChannels(chunk.output_of[static_cast<size_t>(part)].data(), chunk.frames);
+        if (!written) {
+          std::vector<double>& mixed = chunk.mixed_outputs[static_cast<size_t>(part)];
+          if (separate) Interleave(chunk.channel_outputs[static_cast<size_t>(part)], chunk.frames, mixed.data());
+          // Before writing, which scales the samples in place.
+          summarise(summary, mixed.data(), chunk.frames);
+          writer.Write(mixed.data(), chunk.frames);
+        }
         if (counts_progress && targets.written_frames) targets.written_frames->fetch_add(chunk.frames);
         if (chunk.writers_pending.fetch_sub(1) == 1) free_slots.Push(slot);
       }
@@ -261,24 +278,35 @@ RenderResult RenderSplit(const EffectSetup& setup, int block_frames, const Rende
   std::vector<std::thread> writers;
   for (int p = 0; p < parts; ++p) writers.emplace_back(writer_stage, p);
 
-  // Reading, on the calling thread.
+  // Reading, on the calling thread: straight into the channels' arrays where
+  // the reader takes them so and nothing needs the interleaved input (the
+  // plot, the copy for lossy stems).
+  const bool read_channels =
+      input.TakesChannels() && targets.input_summary == nullptr && targets.input_copy == nullptr;
   try {
     for (;;) {
       if (targets.cancelled && targets.cancelled()) throw SplitError("interrupted", 130);
       const int slot = free_slots.Pop();
       if (slot < 0) break;
       Chunk& chunk = *chunks[static_cast<size_t>(slot)];
-      chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
+      if (read_channels) {
+        chunk.frames = input.ReadChannels(chunk.input_of.data(), chunk_frames, result.frames,
+                                          result.non_finite);
+      } else {
+        chunk.frames = input.Read(chunk.mixed_input.data(), chunk_frames);
+      }
       if (chunk.frames <= 0) {
         to_process.Push(SlotQueue::kEnd);
         break;
       }
       chunk.start = result.frames;
-      SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
-                       result.non_finite);
-      summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
-      if (targets.input_copy) targets.input_copy->Write(chunk.mixed_input.data(), chunk.frames);
-      if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
+      if (!read_channels) {
+        SilenceNonFinite(chunk.mixed_input.data(), chunk.frames, channels, result.frames,
+                         result.non_finite);
+        summarise(targets.input_summary, chunk.mixed_input.data(), chunk.frames);
+        if (targets.input_copy) targets.input_copy->Write(chunk.mixed_input.data(), chunk.frames);
+        if (separate) Deinterleave(chunk.mixed_input.data(), chunk.frames, chunk.channel_input);
+      }
       result.frames += chunk.frames;
       to_process.Push(slot);
     }

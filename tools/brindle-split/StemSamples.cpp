@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "tools/brindle-split/AudioFile.h"
 #include "tools/brindle-split/StemFormat.h"
@@ -41,11 +43,42 @@ StemStorage::StemStorage(int format, bool dither)
 
 namespace {
 
-// The grid's loop, with or without dither; the clips counted per sample.
-template <bool kDither>
-void FitToGrid(double scale, const double* input, double* transient, double* sustain,
-               int64_t frames, int64_t first_frame, int channel, ClipTally& clipped,
-               DitherNoise& noise) {
+// std::nearbyint in the default rounding mode (to nearest, ties to even) for
+// the values a grid holds, without a call into the maths library: below 2^52
+// adding and taking away 2^52 rounds the magnitude exactly, and the sign (of
+// a zero too) is the value's own. From 2^52 on the answer is not the value
+// but is still beyond 2^52, and so beyond every grid's ends (at most 2^31)
+// as the value is: held there, and counted, just the same. NaN stays NaN.
+// No branch, so that the loops below vectorise.
+inline double RoundForGrid(double value) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  return std::copysign((std::fabs(value) + kTwo52) - kTwo52, value);
+}
+
+// std::clamp for a grid's ends, written out (the same answers, NaN and signed
+// zeros included).
+inline double Hold(double value, double lowest, double highest) {
+  value = value < lowest ? lowest : value;
+  return highest < value ? highest : value;
+}
+
+// One sample on the grid (the steps scaled to whole numbers): the sustain
+// rounded, the transient the rounded input minus it, both held at the ends;
+// answers 1 where anything was held or is not a number, else 0.
+inline double FitScaled(double in_scaled, double held_scaled, double lowest, double highest,
+                        double& held, double& rest) {
+  const double in_rounded = RoundForGrid(in_scaled);
+  const double held_rounded = RoundForGrid(held_scaled);
+  const double in = Hold(in_rounded, lowest, highest);
+  held = Hold(held_rounded, lowest, highest);
+  rest = Hold(in - held, lowest, highest);
+  return in != in_rounded || held != held_rounded || rest != in - held ? 1.0 : 0.0;
+}
+
+// With dither: the noise is drawn in order, two values per sample.
+void FitToGridDithered(double scale, const double* input, double* transient, double* sustain,
+                       int64_t frames, int64_t first_frame, int channel, ClipTally& clipped,
+                       DitherNoise& noise) {
   const double step = 1.0 / scale;
   const double lowest = -scale;
   const double highest = scale - 1.0;
@@ -54,20 +87,94 @@ void FitToGrid(double scale, const double* input, double* transient, double* sus
     // Steps are powers of two, so these are exact in double.
     double in_scaled = input[i] * scale;
     double held_scaled = sustain[i] * scale;
-    if constexpr (kDither) {
-      in_scaled += noise.Next();
-      held_scaled += noise.Next();
-    }
-    const double in_rounded = std::nearbyint(in_scaled);
-    const double held_rounded = std::nearbyint(held_scaled);
-    const double in = std::clamp(in_rounded, lowest, highest);
-    const double held = std::clamp(held_rounded, lowest, highest);
-    const double rest = std::clamp(in - held, lowest, highest);
-    const bool clip = in != in_rounded || held != held_rounded || rest != in - held;
+    in_scaled += noise.Next();
+    held_scaled += noise.Next();
+    double held, rest;
+    const bool clip = FitScaled(in_scaled, held_scaled, lowest, highest, held, rest) != 0.0;
     if (clip && clips++ == 0 && clipped.count == 0) {
       clipped.first_frame = first_frame + i;
       clipped.first_channel = channel;
     }
+    sustain[i] = held * step;
+    transient[i] = rest * step;
+  }
+  clipped.count += clips;
+}
+
+// Two lanes of doubles, and the masks their comparisons give (GCC's and
+// Clang's generic vectors: SIMD where the target has it, pairs of scalars where not).
+typedef double Doubles2 __attribute__((vector_size(16)));
+typedef int64_t Masks2 __attribute__((vector_size(16)));
+
+// FitScaled on two samples at once, the same arithmetic lane by lane: the
+// rounding's sign from the value's sign bit, the holding by comparisons;
+// answers each lane's clip as a mask of all ones.
+inline Masks2 FitScaled2(Doubles2 in_scaled, Doubles2 held_scaled, Doubles2 lowest,
+                         Doubles2 highest, Doubles2& held, Doubles2& rest) {
+  const Masks2 sign = {INT64_MIN, INT64_MIN};
+  const Doubles2 two52 = {4503599627370496.0, 4503599627370496.0};
+  // A cast between vector types of one size keeps the bits.
+  const auto round = [&](Doubles2 value) {
+    const Masks2 bits = (Masks2)value;
+    const Doubles2 magnitude = (Doubles2)(bits & ~sign);
+    const Doubles2 rounded = (magnitude + two52) - two52;
+    return (Doubles2)((Masks2)rounded | (bits & sign));
+  };
+  // Lane by lane, a where the mask is set, else b: in bits, which every
+  // target's vectors do as such.
+  const auto select = [](Masks2 mask, Doubles2 a, Doubles2 b) {
+    return (Doubles2)(((Masks2)a & mask) | ((Masks2)b & ~mask));
+  };
+  const auto hold = [&](Doubles2 value) {
+    value = select(value < lowest, lowest, value);
+    return select(highest < value, highest, value);
+  };
+  const Doubles2 in_rounded = round(in_scaled);
+  const Doubles2 held_rounded = round(held_scaled);
+  const Doubles2 in = hold(in_rounded);
+  held = hold(held_rounded);
+  rest = hold(in - held);
+  return (in != in_rounded) | (held != held_rounded) | (rest != in - held);
+}
+
+// Without: two samples at a time without branches, straight into the
+// arrays; the rare pair with a clip is counted on its own, and the first of
+// the channel's clips noted.
+void FitToGrid(double scale, const double* input, double* transient, double* sustain,
+               int64_t frames, int64_t first_frame, int channel, ClipTally& clipped) {
+  const double step = 1.0 / scale;
+  const double lowest = -scale;
+  const double highest = scale - 1.0;
+  const Doubles2 scale2 = {scale, scale};
+  const Doubles2 step2 = {step, step};
+  const Doubles2 lowest2 = {lowest, lowest};
+  const Doubles2 highest2 = {highest, highest};
+  const bool none_before = clipped.count == 0;
+  int64_t clips = 0;
+  const auto note = [&](int64_t i) {
+    if (clips++ == 0 && none_before) {
+      clipped.first_frame = first_frame + i;
+      clipped.first_channel = channel;
+    }
+  };
+  int64_t i = 0;
+  for (; i + 2 <= frames; i += 2) {
+    Doubles2 in, held_in, held, rest;
+    std::memcpy(&in, input + i, sizeof in);
+    std::memcpy(&held_in, sustain + i, sizeof held_in);
+    const Masks2 clip = FitScaled2(in * scale2, held_in * scale2, lowest2, highest2, held, rest);
+    held *= step2;
+    rest *= step2;
+    std::memcpy(sustain + i, &held, sizeof held);
+    std::memcpy(transient + i, &rest, sizeof rest);
+    if (__builtin_expect((clip[0] | clip[1]) != 0, 0)) {
+      if (clip[0] != 0) note(i);
+      if (clip[1] != 0) note(i + 1);
+    }
+  }
+  for (; i < frames; ++i) {
+    double held, rest;
+    if (FitScaled(input[i] * scale, sustain[i] * scale, lowest, highest, held, rest) != 0.0) note(i);
     sustain[i] = held * step;
     transient[i] = rest * step;
   }
@@ -91,9 +198,9 @@ void StemStorage::Fit(const double* input, double* transient, double* sustain, i
   }
   if (scale_ <= 0.0) return;
   if (dither_) {
-    FitToGrid<true>(scale_, input, transient, sustain, frames, first_frame, channel, clipped, noise);
+    FitToGridDithered(scale_, input, transient, sustain, frames, first_frame, channel, clipped, noise);
   } else {
-    FitToGrid<false>(scale_, input, transient, sustain, frames, first_frame, channel, clipped, noise);
+    FitToGrid(scale_, input, transient, sustain, frames, first_frame, channel, clipped);
   }
 }
 
@@ -106,8 +213,8 @@ void StemStorage::FitShaped(double* shaped, int64_t frames, int64_t first_frame,
   for (int64_t i = 0; i < frames; ++i) {
     double scaled = shaped[i] * scale_;
     if (dither_) scaled += noise.Next();
-    const double rounded = std::nearbyint(scaled);
-    const double held = std::clamp(rounded, lowest, highest);
+    const double rounded = RoundForGrid(scaled);
+    const double held = Hold(rounded, lowest, highest);
     if (held != rounded && clipped.count++ == 0) {
       clipped.first_frame = first_frame + i;
       clipped.first_channel = channel;
