@@ -126,26 +126,6 @@ std::string Result(const ArdourHarness::SessionRun& run, const std::string& key)
   return it == run.results.end() ? "(not reported)" : it->second;
 }
 
-// The channels of a bounce, from the files the run reported; empty when one does not read.
-std::vector<std::vector<float>> ReadBounce(const std::string& files) {
-  std::vector<std::vector<float>> channels;
-  std::istringstream paths(files);
-  std::string path;
-  while (std::getline(paths, path, '|')) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 1) {
-      if (file != nullptr) sf_close(file);
-      return {};
-    }
-    std::vector<float> samples(static_cast<size_t>(info.frames));
-    samples.resize(static_cast<size_t>(sf_readf_float(file, samples.data(), info.frames)));
-    sf_close(file);
-    channels.push_back(std::move(samples));
-  }
-  return channels;
-}
-
 double Rms(const std::vector<float>& x, int from, int to) {
   double sum = 0.0;
   for (int i = from; i < to; ++i) sum += static_cast<double>(x[i]) * x[i];

@@ -285,27 +285,6 @@ std::map<std::string, double> Parameters(const ArdourHarness::SessionRun& run, c
   return values;
 }
 
-// The channels of a bounce, from the files the run reported; empty when one
-// does not read.
-std::vector<std::vector<float>> ReadBounce(const std::string& files) {
-  std::vector<std::vector<float>> channels;
-  std::istringstream paths(files);
-  std::string path;
-  while (std::getline(paths, path, '|')) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 1) {
-      if (file != nullptr) sf_close(file);
-      return {};
-    }
-    std::vector<float> samples(static_cast<size_t>(info.frames));
-    samples.resize(static_cast<size_t>(sf_readf_float(file, samples.data(), info.frames)));
-    sf_close(file);
-    channels.push_back(std::move(samples));
-  }
-  return channels;
-}
-
 // Where the hits start (after a stretch of silence) with their tails whole in the take.
 std::vector<int> Hits(const std::vector<float>& take) {
   std::vector<int> hits;

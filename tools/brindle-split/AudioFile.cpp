@@ -200,10 +200,8 @@ std::string AudioReader::DefaultExtension() const {
   return info.extension;
 }
 
-int64_t AudioReader::Read(double* interleaved, int64_t frames) {
-  if (!end_reason_.empty()) return 0;
-  const sf_count_t read = sf_readf_double(file_, interleaved, frames);
-  if (read < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
+void AudioReader::Advance(int64_t read, int64_t asked) {
+  if (read < asked && sf_error(file_) != SF_ERR_NO_ERROR) {
     // A decoder that loses its way before the stated end, after some audio,
     // met a file cut short: what came before is kept, and the caller warns.
     if (frames_read_ + read > 0 && frames_read_ + read < stated_frames_) {
@@ -213,6 +211,12 @@ int64_t AudioReader::Read(double* interleaved, int64_t frames) {
     }
   }
   frames_read_ += read;
+}
+
+int64_t AudioReader::Read(double* interleaved, int64_t frames) {
+  if (!end_reason_.empty()) return 0;
+  const sf_count_t read = sf_readf_double(file_, interleaved, frames);
+  Advance(read, frames);
   if (read > 0 && inverse_scale_ > 0.0) {
     const int64_t count = read * info_.channels;
     for (int64_t i = 0; i < count; ++i) interleaved[i] *= inverse_scale_;
@@ -353,15 +357,7 @@ int64_t AudioReader::ReadChannels(double* const* channels, int64_t frames, int64
   raw_buffer_.resize(static_cast<size_t>(frames) * frame_bytes);
   const sf_count_t bytes = sf_read_raw(file_, raw_buffer_.data(), static_cast<sf_count_t>(raw_buffer_.size()));
   const int64_t read = bytes > 0 ? bytes / static_cast<sf_count_t>(frame_bytes) : 0;
-  if (read < frames && sf_error(file_) != SF_ERR_NO_ERROR) {
-    // As Read: a file cut short keeps what came before.
-    if (frames_read_ + read > 0 && frames_read_ + read < stated_frames_) {
-      end_reason_ = LibraryMessage(file_);
-    } else {
-      throw SplitError("cannot read " + Quoted(path_) + ": " + LibraryMessage(file_));
-    }
-  }
-  frames_read_ += read;
+  Advance(read, frames);
   // In the order SilenceNonFinite counts them: the earliest frame, then the lowest channel.
   int64_t earliest = -1;
   int earliest_channel = -1;

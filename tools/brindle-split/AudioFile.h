@@ -74,6 +74,10 @@ class AudioReader {
  private:
   void Open(int fd, bool owns_descriptor);
   void ReadDataToTheEnd(int fd, int64_t data_offset);
+  // Counts `read` of `asked` frames; a short read that the decoder calls an
+  // error ends the data there (EndReason) after some audio and before the
+  // stated end, and is thrown otherwise.
+  void Advance(int64_t read, int64_t asked);
 
   // A window on a file, read as a whole one (by ReadDataToTheEnd).
   struct DataWindow {
