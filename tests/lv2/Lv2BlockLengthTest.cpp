@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "tests/hosts/lv2/Lv2TestHost.h"
@@ -97,7 +98,16 @@ double InstanceKilobytes(const Lv2PluginInfo& plugin, const BlockAnnouncement& a
   return kilobytes;
 }
 
+// Whether this process's allocator reports what it holds (a sanitizer's does not).
+bool HeapIsCounted() {
+  const size_t before = mallinfo2().uordblks;
+  auto probe = std::make_unique<volatile char[]>(1 << 16);
+  probe[0] = 1;
+  return mallinfo2().uordblks >= before + (1 << 16);
+}
+
 TEST_P(Lv2BlockLength, AnInstanceAtA1024FrameHostBlockHoldsAtMost150KilobytesOfHeapAChannel) {
+  if (!HeapIsCounted()) GTEST_SKIP() << "the allocator reports no heap in use here";
   const double announced = InstanceKilobytes(*info, {1024, 1024, true});
   const double unannounced = InstanceKilobytes(*info, {});
   EXPECT_LE(announced, 150.0 * static_cast<double>(info->audio_inputs.size())) << "KB";
