@@ -1,6 +1,5 @@
 #include "tests/vst3/ArdourHarness.h"
 
-#include <sndfile.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -233,25 +232,6 @@ ArdourHarness::SessionRun ArdourHarness::RunScript(const std::string& script,
     }
   }
   return run;
-}
-
-std::vector<std::vector<float>> ReadBounce(const std::string& files) {
-  std::vector<std::vector<float>> channels;
-  std::istringstream paths(files);
-  std::string path;
-  while (std::getline(paths, path, '|')) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (file == nullptr || info.channels != 1) {
-      if (file != nullptr) sf_close(file);
-      return {};
-    }
-    std::vector<float> samples(static_cast<size_t>(info.frames));
-    samples.resize(static_cast<size_t>(sf_readf_float(file, samples.data(), info.frames)));
-    sf_close(file);
-    channels.push_back(std::move(samples));
-  }
-  return channels;
 }
 
 }  // namespace vst3test

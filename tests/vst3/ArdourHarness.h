@@ -89,8 +89,4 @@ class ArdourHarness {
   std::filesystem::path home_;
 };
 
-// The channels of a bounce: one mono file per channel, their paths as a Lua run
-// reports them, joined by '|'; empty when one does not read.
-std::vector<std::vector<float>> ReadBounce(const std::string& files);
-
 }  // namespace vst3test

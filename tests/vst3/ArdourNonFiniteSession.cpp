@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/vst3/ArdourBounce.h"
 #include "tests/vst3/ArdourHarness.h"
 
 namespace vst3test {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "effect/BrindleParameters.h"
+#include "tests/vst3/ArdourBounce.h"
 #include "tests/vst3/ArdourHarness.h"
 
 namespace vst3test {
