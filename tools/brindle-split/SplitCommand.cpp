@@ -360,13 +360,18 @@ int Split(const SplitOptions& options, const EffectCatalogue& catalogue) {
   if (!ready.empty()) RunAll(ready, outcomes, options, context, workers);
   if (keeping.joinable()) keeping.join();
   table_keepers.clear();
-  for (const SplitOutcome& outcome : outcomes) failed = failed || !outcome.ok;
+  bool all_done = true;
+  for (const SplitOutcome& outcome : outcomes) all_done = all_done && outcome.ok;
+  failed = failed || !all_done;
+  // A stop asked for once every input was done (as the last files were renamed)
+  // stopped nothing: the run ends as it would have without it.
+  const bool stopped = Interrupted() && !all_done;
 
-  if (Interrupted()) std::fputs(ErrorLine("interrupted").c_str(), stderr);
-  if (failed || Interrupted()) {
+  if (stopped) std::fputs(ErrorLine("interrupted").c_str(), stderr);
+  if (failed || stopped) {
     for (auto it = created.rbegin(); it != created.rend(); ++it) rmdir(it->c_str());
   }
-  if (Interrupted()) return InterruptExitCode();
+  if (stopped) return InterruptExitCode();
   return failed ? 1 : 0;
 }
 
