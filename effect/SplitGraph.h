@@ -76,7 +76,7 @@ class SplitGraph {
   // Channel c of `inputs` splits into `transient[c]` ((1 - g) x) and `sustain[c]`
   // (g x), `frames` samples each; an output may be its channel's input array. A block
   // longer than MaxFrames() runs as consecutive pieces of at most that size, with the
-  // same result. A sample that is not finite is read as silence: both parts 0 for it,
+  // same result. A sample that is not finite is read as silence: transient and sustain 0 for it,
   // the detectors (the other channel's too) going on as if it were 0.
   void Process(const double* const* inputs, double* const* transient, double* const* sustain, int frames);
 

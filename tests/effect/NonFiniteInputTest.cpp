@@ -118,7 +118,7 @@ TEST(NonFiniteInput, EveryPluginReadsABadSampleAsSilenceAndGoesOnAsIfItWere) {
 
 TEST(NonFiniteInput, BeforeTheGainTableIsBuiltTheSplittersPartsStayFinite) {
   // Right after activation the curve is evaluated directly (its table is built in
-  // the background); a detector that was not a number made both parts so for seconds.
+  // the background); a detector that was not a number made transient and sustain so for seconds.
   for (const plug::PluginDescription* plugin : plug::ModulePlugins()) {
     Opened opened(*plugin);
     if (!Splits(opened.Plug())) continue;

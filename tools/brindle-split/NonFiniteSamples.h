@@ -5,7 +5,7 @@
 namespace split {
 
 // Input samples that are not finite numbers (NaN, infinities; float files can
-// hold them) are read as silence, as the effect itself reads them (both parts 0,
+// hold them) are read as silence, as the effect itself reads them (transient and sustain 0,
 // the detector going on as if the sample were 0): the stems are the same. Done
 // here first, so that the stems' own arithmetic (an integer transient stem is the
 // input minus the sustained one) sees numbers, and the tool can say how many.
