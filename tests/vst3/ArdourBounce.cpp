@@ -6,6 +6,18 @@
 
 namespace vst3test {
 
+const char* const kLuaBounce = R"lua(
+local function render(track, proc, through, key)
+  local region = track:bounce_range(0, FRAMES, ARDOUR.InterThreadInfo(), proc, through, key)
+  if region:isnil() then return end
+  local files = {}
+  for c = 0, region:to_audioregion():n_channels() - 1 do
+    files[#files + 1] = region:source(c):to_filesource():path()
+  end
+  report(key, table.concat(files, "|"))
+end
+)lua";
+
 std::vector<std::vector<float>> ReadBounce(const std::string& files) {
   std::vector<std::vector<float>> channels;
   std::istringstream paths(files);

@@ -9,4 +9,9 @@ namespace vst3test {
 // reports them, joined by '|'; empty when one does not read.
 std::vector<std::vector<float>> ReadBounce(const std::string& files);
 
+// Lua for a session script that has FRAMES and report(key, text): render(track,
+// proc, through, key) bounces the track up to `proc` (through it when `through`)
+// and reports the files of its channels, "|" between them, for ReadBounce.
+extern const char* const kLuaBounce;
+
 }  // namespace vst3test

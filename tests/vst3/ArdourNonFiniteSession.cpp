@@ -82,18 +82,7 @@ local function new_track(inputs, outputs, name)
       ARDOUR.TrackMode.Normal, true, false):front()
 end
 
--- Ardour's bounce of the track up to `proc` (through it when `through`): the files
--- of its channels, "|" between them.
-local function render(track, proc, through, key)
-  local region = track:bounce_range(0, FRAMES, ARDOUR.InterThreadInfo(), proc, through, key)
-  if region:isnil() then return end
-  local files = {}
-  for c = 0, region:to_audioregion():n_channels() - 1 do
-    files[#files + 1] = region:source(c):to_filesource():path()
-  end
-  report(key, table.concat(files, "|"))
-end
-
+)lua" << kLuaBounce << R"lua(
 local function build()
   local takes = {}
   for channels = 1, 2 do
@@ -163,7 +152,7 @@ void ExpectSplitGoesOn(const ArdourHarness::SessionRun& run, const std::string& 
     EXPECT_NEAR(after, before, 0.1 * before) << "channel " << c;
   }
 
-  // Sample by sample: both parts 0 at a bad sample, elsewhere finite and adding up.
+  // Sample by sample: transient and sustain 0 at a bad sample, elsewhere finite and adding up.
   for (size_t c = 0; c < channels; ++c) {
     const std::vector<float>&x = input[c], &transient = parts[c], &sustain = parts[c + channels];
     double worst = 0.0;

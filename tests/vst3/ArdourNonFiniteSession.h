@@ -5,7 +5,7 @@
 // plug-ins emit them now and then) through the mono and the stereo splitter,
 // bounced by Ardour. The sustained part used to fall silent for good after the
 // first one (or stay not a number), the transient part carrying everything; now
-// the bad sample is read as silence (both parts 0 there) and the split goes on as
+// the bad sample is read as silence (transient and sustain 0 there) and the split goes on as
 // before it. One Ardour run for both.
 
 #include <string>

@@ -185,18 +185,7 @@ local function settle(key)
   report(key, ARDOUR.LuaAPI.wait_for_process_callback(4, 5000))
 end
 
--- Ardour's bounce of the track's take up to `proc` (through it when `through`):
--- the files of its channels, "|" between them.
-local function render(track, proc, through, key)
-  local region = track:bounce_range(0, FRAMES, ARDOUR.InterThreadInfo(), proc, through, key)
-  if region:isnil() then return end
-  local files = {}
-  for c = 0, region:to_audioregion():n_channels() - 1 do
-    files[#files + 1] = region:source(c):to_filesource():path()
-  end
-  report(key, table.concat(files, "|"))
-end
-
+)lua" << kLuaBounce << R"lua(
 -- A take of `channels` channels: the drums bounced on a track of their own.
 local function take(channels, name)
   local source = new_track(channels, name)
